@@ -1,0 +1,80 @@
+#include "HazardFunction.h"
+
+#include "Error.h"
+#include "Extended.h"
+#include "FloatChecks.h"
+#include "StringFormat.h"
+
+#include <cmath>
+
+namespace {
+
+tExtended Exponential(tExtended x)
+{
+    const tExtended result = std::exp(x);
+    if (std::isinf(result))
+        throw tError(msg::kFloatOverflow);
+    return result;
+}
+
+tExtended Term(double magnitude, tExtended exponent)
+{
+    // The exponential is formed even for a zero magnitude: its overflow is an
+    // error whatever it is multiplied by.
+    const tExtended term = static_cast<tExtended>(magnitude) * Exponential(exponent);
+    if (std::isinf(term))
+        throw tError(msg::kFloatOverflow);
+    return term;
+}
+
+} // namespace
+
+tHazardFunction tHazardFunction::Create(int32_t declineLead, double finalMagnitude, double riseSteepness,
+                                        double initialMagnitude, double declineSteepness, int32_t span)
+{
+    const double spanAsReal = static_cast<double>(span);
+    tHazardFunction h;
+    h.riseMagnitude_ = CheckedDivide(finalMagnitude, spanAsReal);
+    h.riseSteepness_ = riseSteepness;
+    h.riseAnchorDay_ = span;
+    h.declineMagnitude_ = CheckedDivide(initialMagnitude, spanAsReal);
+    h.declineSteepness_ = declineSteepness;
+    h.declineLead_ = declineLead;
+    return h;
+}
+
+tHazardFunction tHazardFunction::CreateRising(int32_t span, double magnitude, double steepness)
+{
+    return Create(0, magnitude, steepness, 0.0, 0.0, span);
+}
+
+double tHazardFunction::Evaluate(double t) const
+{
+    const tExtended day = t;
+    const tExtended decline = Term(declineMagnitude_, static_cast<tExtended>(declineSteepness_) *
+                                                          (static_cast<tExtended>(declineLead_) - day));
+    const tExtended rise = Term(riseMagnitude_, static_cast<tExtended>(riseSteepness_) *
+                                                    (day - static_cast<tExtended>(riseAnchorDay_)));
+    const tExtended sum = decline + rise;
+    const double result = static_cast<double>(sum);
+    if (std::isinf(result))
+        throw tError(msg::kFloatOverflow);
+    return result;
+}
+
+std::string tHazardFunction::AsText() const
+{
+    std::string decline;
+    if (declineMagnitude_ != 0.0)
+        decline = StringFormat("%.5f * exp(%.5f * (%d-t))", declineMagnitude_, declineSteepness_, declineLead_);
+    std::string rise;
+    if (riseMagnitude_ != 0.0)
+        rise = StringFormat("%.5f * exp(%.5f * (t-%d))", riseMagnitude_, riseSteepness_, riseAnchorDay_);
+    if (!decline.empty() && !rise.empty())
+        return decline + " + " + rise;
+    if (!decline.empty())
+        return decline;
+    if (!rise.empty())
+        return rise;
+    return "0";
+}

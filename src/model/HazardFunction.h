@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// h(t) = riseMagnitude * exp(riseSteepness * (t - riseAnchorDay))
+//      + declineMagnitude * exp(declineSteepness * (declineLead - t))
+// Immutable once built; the magnitudes given to the constructors are spread over
+// `span` days, so a flat term sums to its given magnitude over the span.
+class tHazardFunction {
+public:
+    // Arguments in the order the scenario passes them; fails on a span of 0.
+    static tHazardFunction Create(int32_t declineLead, double finalMagnitude, double riseSteepness,
+                                  double initialMagnitude, double declineSteepness, int32_t span);
+    // A rising term alone: Create(0, magnitude, steepness, 0.0, 0.0, span).
+    static tHazardFunction CreateRising(int32_t span, double magnitude, double steepness);
+
+    // The hazard on day t; throws "Floating point overflow" when an exponential
+    // or the rounded result leaves the representable range.
+    double Evaluate(double t) const;
+
+    // "%.5f * exp(%.5f * (%d-t)) + %.5f * exp(%.5f * (t-%d))", either piece, or "0".
+    std::string AsText() const;
+
+    double riseMagnitude() const { return riseMagnitude_; }
+    double riseSteepness() const { return riseSteepness_; }
+    int32_t riseAnchorDay() const { return riseAnchorDay_; }
+    double declineMagnitude() const { return declineMagnitude_; }
+    double declineSteepness() const { return declineSteepness_; }
+    int32_t declineLead() const { return declineLead_; }
+
+private:
+    tHazardFunction() = default;
+
+    double riseMagnitude_ = 0.0;
+    double riseSteepness_ = 0.0;
+    int32_t riseAnchorDay_ = 0;
+    double declineMagnitude_ = 0.0;
+    double declineSteepness_ = 0.0;
+    int32_t declineLead_ = 0;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Parameters.h"
+#include "Scenario.h"
+
+#include <array>
+#include <cstdint>
+
+// The seventeen input values held as plain numbers, starting from the inputs'
+// initial values: what a headless run captures from.
+class tParameterValues : public tParameterSource {
+public:
+    tParameterValues();
+
+    int32_t WholeValue(tParam id) const override;
+    double RealValue(tParam id) const override;
+
+    void SetWhole(tParam id, int32_t value);
+    // Held to the input's range, as its spin edit holds it.
+    void SetReal(tParam id, double value);
+
+private:
+    std::array<int32_t, kParamCount> whole_{};
+    std::array<double, kParamCount> real_{};
+};

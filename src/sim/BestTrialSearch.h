@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/Scenario.h"
+
+#include <cstdint>
+#include <functional>
+
+class tLogSink;
+class tTrialSweep;
+
+// The largest Z a method reached in the current search, and where.
+struct tBestTrial {
+    double bestZ = 0.0;
+    int32_t bestDay = -1;
+    double bestDeaths = 0.0;
+
+    // Strictly greater wins, so of equal Zs the shortest trial stays.
+    void Offer(double z, int32_t day, double deaths);
+};
+
+// The one simulation state of a window: shared by every run, including runs
+// started while a search yields.
+struct tSimulationState {
+    bool verbose = false;
+    bool stop = false;
+    double lastTotalDeaths = 0.0;
+    tBestTrial gehan;
+    tBestTrial logRank;
+};
+
+// Runs trials on the live scenario, writing to a log. The search yields once
+// per trial length through `yield`; whatever runs there sees the same state.
+class tTrialRunner {
+public:
+    tTrialRunner(const tScenario &scenario, tSimulationState &state, tLogSink &log, std::function<void()> yield);
+
+    // Trials of every length from 1 to the maximum, then a conclusion per test.
+    void FindBestTrial(bool verboseChecked);
+    // One verbose trial of the maximum length.
+    void RunOneTrial();
+
+private:
+    void SimulateTrial(tTrialSweep &sweep, int32_t n);
+
+    const tScenario &scenario_;
+    tSimulationState &state_;
+    tLogSink &log_;
+    std::function<void()> yield_;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "model/Drug.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The subjects entering on one calendar day, followed per randomized arm and
+// per drug currently taken, in expected (non-integral) numbers.
+struct tCohort {
+    struct tArm {
+        int32_t randomized = 0;
+        std::array<double, 2> onDrug = {0.0, 0.0}; // by drug taken
+    };
+    int32_t entryDay = 0;
+    std::array<tArm, 2> arm; // by randomized arm
+
+    tCohort(int32_t entry, int32_t randomizedND, int32_t randomizedOD);
+};
+
+// Tallies of one day of participation, pooled over cohorts, per randomized arm.
+struct tDayOfParticipation {
+    struct tTally {
+        double start = 0.0;
+        double died = 0.0;
+        double censored = 0.0;
+    };
+    std::array<tTally, 2> arm;
+};
+
+// Entry k holds day of participation k + 1; a trial of T days has T + 1
+// entries, the last all zero.
+using tLedger = std::vector<tDayOfParticipation>;
+
+// The error a negative list size gives: "List capacity out of bounds (%d)".
+void CheckListCapacity(int64_t capacity);
+
+// Cohorts of entry days 1..min(R, lastEntryDay), each taking the truncated share
+// of what remains, so the later days take the remainder. Cohorts entering after
+// lastEntryDay are never run, so they are not built.
+std::vector<tCohort> RecruitCohorts(int32_t randomizedND, int32_t randomizedOD, int32_t recruitmentPeriod,
+                                    int32_t lastEntryDay);

@@ -1,0 +1,78 @@
+#include "Statistics.h"
+
+#include "model/Extended.h"
+#include "model/FloatChecks.h"
+
+#include <cmath>
+
+namespace {
+
+const tDayOfParticipation kNoOne{};
+
+const tDayOfParticipation &Day(const tLedger &ledger, int64_t t)
+{
+    return t >= 1 && t <= static_cast<int64_t>(ledger.size()) ? ledger[static_cast<size_t>(t - 1)] : kNoOne;
+}
+
+} // namespace
+
+tGehanResult ComputeGehan(const tLedger &ledger, int32_t T, int32_t randomizedND, int32_t randomizedOD)
+{
+    ClearFloatFlags();
+    // The products are exact in extended precision for any two 32-bit arm
+    // sizes, where 32-bit integer products would overflow past 46340 each.
+    const int64_t N = int64_t{randomizedND} + randomizedOD;
+    const tExtended pairs = static_cast<tExtended>(randomizedND) * static_cast<tExtended>(randomizedOD);
+    const tExtended ordered = static_cast<tExtended>(N - 1) * static_cast<tExtended>(N);
+    const double f = static_cast<double>(CheckedDivide(pairs, ordered));
+
+    const double n = static_cast<double>(N);
+    double W = 0.0, S1 = 0.0, S2 = 0.0, S3 = 0.0, Dprev = 0.0, Cprev = 0.0;
+    for (int64_t t = 1; t <= T; ++t) {
+        const tDayOfParticipation &today = Day(ledger, t);
+        const tDayOfParticipation &next = Day(ledger, t + 1);
+        const double d = today.arm[ND].died + today.arm[OD].died;
+        const double c = today.arm[ND].censored + today.arm[OD].censored;
+        const double Dnow = Dprev + d;
+        const double Cnow = Cprev + c;
+        S1 = S1 + d * Dprev * (Dprev + 1);
+        S2 = S2 + c * Dnow * (Dnow + 1);
+        S3 = S3 + d * (n - Dnow - Cprev) * (n - 3 * Dprev - d - Cprev - 1);
+        W = W + (today.arm[OD].died * next.arm[ND].start - today.arm[ND].died * next.arm[OD].start);
+        Dprev = Dnow;
+        Cprev = Cnow;
+    }
+    tGehanResult result;
+    result.W = std::fabs(W);
+    const double variance = std::fabs((S1 + S2 + S3) * f);
+    result.SD = std::sqrt(variance);
+    result.Z = result.SD != 0.0 ? result.W / result.SD : 0.0;
+    result.totalDeaths = Dprev;
+    ThrowOnFloatFlags();
+    return result;
+}
+
+tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T)
+{
+    ClearFloatFlags();
+    double U = 0.0, V = 0.0, deaths = 0.0;
+    for (int64_t t = 1; t <= T; ++t) {
+        const tDayOfParticipation &today = Day(ledger, t);
+        const double nOD = today.arm[OD].start;
+        const double n = today.arm[ND].start + nOD;
+        if (n < 1.0)
+            break;
+        const double p = nOD / n;
+        const double d = today.arm[ND].died + today.arm[OD].died;
+        deaths = deaths + d;
+        const double E = p * d;
+        U = U + today.arm[OD].died - E;
+        // Exactly one subject at risk makes this divisor zero.
+        V = V + CheckedDivide(d * p * (1 - p) * (n - d), n - 1);
+    }
+    ThrowOnFloatFlags();
+    tLogRankResult result;
+    result.Z = V > 0 ? U / std::sqrt(V) : 0.0;
+    result.deaths = deaths;
+    return result;
+}

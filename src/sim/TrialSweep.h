@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Ledger.h"
+#include "model/HazardFunction.h"
+#include "model/Scenario.h"
+
+#include <cstdint>
+#include <vector>
+
+// The scenario values one trial reads, copied so that a recapture while a
+// search yields cannot change them under a trial.
+struct tTrialSetup {
+    int32_t RandomizedND;
+    int32_t RandomizedOD;
+    int32_t RecruitmentPeriod;
+    int32_t CensorAfter;
+    int32_t MaximumTrialLength;
+    std::array<double, 2> eventMultiplier;
+    tHazardFunction primary;
+    tHazardFunction dropIn;
+    tHazardFunction dropOut;
+    tHazardFunction ltfu;
+
+    // Fails when a hazard has never been built.
+    static tTrialSetup From(const tScenario &scenario);
+};
+
+// Simulates trials of increasing length in one sweep over calendar days.
+//
+// A trial of n days and one of n + 1 days share every cohort-day except those
+// of calendar day n, where the shorter trial censors every survivor. So the
+// sweep advances each cohort through its ordinary days once, keeps the ledger
+// sums of those days per day of participation (added in cohort order, as a
+// trial adds them), and forms trial n's ledger as those sums plus each cohort's
+// tally of its last day. Hazard values depend only on the day and are
+// evaluated once, in the set a trial of length n evaluates, so an overflow
+// fails the same trial length that the direct simulation would fail.
+class tTrialSweep {
+public:
+    // Ready to simulate trials of at most lastLength days.
+    tTrialSweep(const tTrialSetup &setup, int32_t lastLength);
+
+    // Simulates the trial of n days (n >= 0, and not below the last one
+    // simulated); afterwards Ledger() is that trial's ledger.
+    void SimulateTo(int32_t n);
+
+    int32_t length() const { return length_; }
+    const tLedger &Ledger() const { return ledger_; }
+    const tTrialSetup &Setup() const { return setup_; }
+
+private:
+    void EvaluateHazardsFor(int32_t n);
+    void AdvanceOrdinaryDay(int32_t calendarDay);
+    void FormLedger(int32_t n, int32_t fromDay);
+    tDayOfParticipation LastDayTally(const tCohort &cohort, int32_t day) const;
+
+    tTrialSetup setup_;
+    std::vector<tCohort> cohorts_;
+    int32_t length_ = 0;
+    int32_t ordinaryDaysDone_ = 0; // calendar days all cohorts have passed as ordinary days
+    std::vector<tDayOfParticipation> ordinarySums_; // index d - 1
+    tLedger ledger_;
+    // Hazards by day: primary at d + 0.5, loss at d + 1, drop-out at d + 1
+    // (days of participation), drop-in at i + 1 (calendar days); index day - 1.
+    std::vector<double> primary_, loss_, dropIn_, dropOut_;
+};

@@ -1,0 +1,59 @@
+#include "model/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(NumberText, GeneralFormatTable)
+{
+    struct Case {
+        double value;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0.0, "0"},          {1.0, "1"},           {0.5, "0.5"},          {0.00005, "5E-5"},
+        {0.0001, "0.0001"},  {-0.0001, "-0.0001"}, {100.0, "100"},        {0.1 + 0.2, "0.3"},
+        {1e15, "1E15"},      {123456789012345.0, "123456789012345"},      {1.5e-7, "1.5E-7"},
+        {-1000.25, "-1000.25"}, {0.95 + 0.1, "1.05"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatGeneral(c.value, "."), c.text) << c.value;
+    EXPECT_EQ(FormatGeneral(2.5, ","), "2,5");
+    EXPECT_EQ(FormatGeneral(0.00005, ","), "5E-5");
+}
+
+TEST(NumberText, TenStepsOfATenthReadBackAsOne)
+{
+    double value = 0.0;
+    for (int i = 0; i < 10; ++i)
+        value = *ParseReal(FormatGeneral(value + 0.1, "."), ".");
+    EXPECT_EQ(FormatGeneral(value, "."), "1");
+}
+
+TEST(NumberText, WholeReads)
+{
+    EXPECT_EQ(ParseWhole(" 42 "), 42);
+    EXPECT_EQ(ParseWhole("-1000"), -1000);
+    EXPECT_EQ(ParseWhole("+7"), 7);
+    EXPECT_EQ(ParseWhole("2147483647"), 2147483647);
+    EXPECT_EQ(ParseWhole("-2147483648"), INT32_MIN);
+    for (const char *bad : {"2147483648", "12.5", "", "-", "1e3", "0x10", "1 2", "99999999999999999999"})
+        EXPECT_FALSE(ParseWhole(bad).has_value()) << bad;
+}
+
+TEST(NumberText, RealReads)
+{
+    EXPECT_EQ(ParseReal("0.95", "."), 0.95);
+    EXPECT_EQ(ParseReal(".5", "."), 0.5);
+    EXPECT_EQ(ParseReal("5.", "."), 5.0);
+    EXPECT_EQ(ParseReal("5E-5", "."), 0.00005);
+    EXPECT_EQ(ParseReal("-1e+2", "."), -100.0);
+    EXPECT_EQ(ParseReal("2,5", ","), 2.5);
+    EXPECT_EQ(ParseReal("1e-400", "."), 0.0);
+    for (const char *bad : {"1,000.5", "1-2", "", "e5", ".", "1e", "inf", "nan", "1e400", "0x1p3", "2,5"})
+        EXPECT_FALSE(ParseReal(bad, ".").has_value()) << bad;
+}
+
+} // namespace
