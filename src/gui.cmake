@@ -1,0 +1,31 @@
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+set(CMAKE_AUTOMOC ON)
+
+add_library(quarvel_controls STATIC
+  controls/AxisScale.cpp
+  controls/LineChart.cpp
+  controls/NumericSpinEdit.cpp
+  controls/SpinArrowButton.cpp
+)
+target_link_libraries(quarvel_controls PUBLIC quarvel_core Qt6::Widgets)
+target_compile_definitions(quarvel_controls PUBLIC QT_NO_CONTEXTLESS_CONNECT)
+
+add_library(quarvel_ui STATIC
+  ui/HazardView.cpp
+  ui/LogFile.cpp
+  ui/RunLog.cpp
+)
+target_link_libraries(quarvel_ui PUBLIC quarvel_controls)
+
+add_library(quarvel_app STATIC
+  app/ErrorReport.cpp
+  app/MainWindow.cpp
+  app/NotesText.cpp
+  app/Pictures.cpp
+  app/SingleInstance.cpp
+)
+target_link_libraries(quarvel_app PUBLIC quarvel_ui)
+
+add_executable(quarvel app/main.cpp)
+target_link_libraries(quarvel PRIVATE quarvel_app)
+install(TARGETS quarvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

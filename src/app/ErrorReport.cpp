@@ -1,0 +1,61 @@
+#include "ErrorReport.h"
+
+#include "model/Error.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <new>
+
+QString ApplicationTitle(const QString &executablePath)
+{
+    QString name = QFileInfo(executablePath).fileName();
+    if (const qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0)
+        name.truncate(dot);
+    if (name.isEmpty())
+        return name;
+    return name.left(1) + name.mid(1).toLower();
+}
+
+void ShowErrorBox(const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                    QString::fromStdString(ErrorBoxText(message.toStdString())), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("errorBox"));
+    box.exec();
+}
+
+void ShowError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc &) {
+        ShowErrorBox(QStringLiteral("Out of memory"));
+    } catch (const std::exception &e) {
+        ShowErrorBox(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowErrorBox(QStringLiteral("Unexpected error"));
+    }
+}
+
+void RunReportingErrors(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        ShowError(std::current_exception());
+    }
+}
+
+tApplication::tApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool tApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowError(std::current_exception());
+        return false;
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+// The one place where errors are shown: the standard error box, modal,
+// titled with the application title, with an error icon and one OK button.
+void ShowErrorBox(const QString &message);
+void ShowError(std::exception_ptr error);
+
+// Runs a handler; an error it raises ends it and is shown, and the program
+// goes on with the next event.
+void RunReportingErrors(const std::function<void()> &handler);
+
+// The application title: the executable's name up to its first full stop,
+// every letter after the first in lower case.
+QString ApplicationTitle(const QString &executablePath);
+
+// Shows errors that escape event handlers instead of letting them end the
+// program.
+class tApplication : public QApplication {
+public:
+    tApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};

@@ -1,0 +1,374 @@
+#include "MainWindow.h"
+
+#include "ErrorReport.h"
+#include "NotesText.h"
+#include "Pictures.h"
+#include "controls/LineChart.h"
+#include "controls/NumericSpinEdit.h"
+#include "ui/HazardView.h"
+#include "ui/RunLog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The window was laid out at 120 pixels per inch.
+constexpr double kLayoutDpi = 120.0;
+constexpr int kLayoutWidth = 1048;
+constexpr int kLayoutHeight = 1403;
+constexpr int kLabelMargin = 8;
+constexpr int kInputWidth = 130;
+constexpr int kInputSpacing = 10;
+constexpr int kColumnPadding = 10;
+
+int Scaled(int layoutPixels) { return static_cast<int>(std::lround(layoutPixels * 96.0 / kLayoutDpi)); }
+
+} // namespace
+
+tfmTavelin::tfmTavelin(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("fmTavelin"));
+    setWindowTitle(QStringLiteral("quarvel"));
+    setWindowIcon(pictures::WindowIcon());
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+
+    pgctlTavelin_ = new QTabWidget(this);
+    pgctlTavelin_->setObjectName(QStringLiteral("pgctlTavelin"));
+    setCentralWidget(pgctlTavelin_);
+    const struct {
+        const char *name;
+        const char *caption;
+    } tabs[] = {{"tabBasics", "basics"},
+                {"tabHazard", "hazard function"},
+                {"tabDropInHazard", "drop-in hazard function"},
+                {"tabDropOutHazard", "drop-out hazard function"},
+                {"tabLTFU", "loss to follow-up"},
+                {"tabAction", "action"},
+                {"tabNotes", "notes"}};
+    QWidget *pages[7];
+    for (int i = 0; i < 7; ++i) {
+        pages[i] = new QWidget;
+        pages[i]->setObjectName(QString::fromLatin1(tabs[i].name));
+        pgctlTavelin_->addTab(pages[i], QString::fromLatin1(tabs[i].caption));
+    }
+    buildBasicsTab(pages[0]);
+    buildHazardTab(pages[1]);
+    buildRisingHazardTab(pages[2], tHazardKind::DropIn, true);
+    buildRisingHazardTab(pages[3], tHazardKind::DropOut, false);
+    buildRisingHazardTab(pages[4], tHazardKind::LTFU, false);
+    buildActionTab(pages[5]);
+    buildNotesTab(pages[6]);
+    buildMenu();
+
+    // The inputs notify changes only once the window is built.
+    for (tNumericSpinEdit *spin : spins_)
+        spin->finishLoading();
+    for (const auto &info : Parameters()) {
+        tNumericSpinEdit *spin = input(info.id);
+        if (info.rebuilds) {
+            const tHazardKind kind = *info.rebuilds;
+            connect(spin, &tNumericSpinEdit::OnChange, this, [this, kind] { Handle([=, this] { CaptureHazard(kind); }); });
+        } else {
+            connect(spin, &tNumericSpinEdit::OnExit, this, [this] { Handle([this] { CaptureBasicData(); }); });
+        }
+    }
+}
+
+tfmTavelin::~tfmTavelin() = default;
+
+void tfmTavelin::Handle(const std::function<void()> &handler)
+{
+    if (programWrites_ > 0) {
+        if (pendingError_)
+            return;
+        try {
+            handler();
+        } catch (...) {
+            pendingError_ = std::current_exception();
+        }
+        return;
+    }
+    RunReportingErrors(handler);
+}
+
+tNumericSpinEdit *tfmTavelin::createInput(tParam id, QWidget *parent)
+{
+    const tParameterInfo &info = ParameterInfo(id);
+    auto *spin = new tNumericSpinEdit(parent);
+    spin->setObjectName(QString::fromLatin1(info.controlName));
+    spin->setAlignment(Qt::AlignCenter);
+    if (info.kind == tParamKind::Whole) {
+        spin->setSpinType(tNumericSpinEdit::sptNormal);
+        spin->setMinValue(static_cast<int32_t>(info.minimum));
+        spin->setMaxValue(static_cast<int32_t>(info.maximum));
+        spin->setIncrement(static_cast<int32_t>(info.step));
+        spin->setIncrementPage(static_cast<int32_t>(info.pageStep));
+        spin->setText(QString::number(static_cast<int32_t>(info.initial)));
+    } else {
+        spin->setSpinType(tNumericSpinEdit::sptFloat);
+        spin->setMinFloatValue(info.minimum);
+        spin->setMaxFloatValue(info.maximum);
+        spin->setIncrementFloat(info.step);
+        spin->setIncrementFloatPage(info.pageStep);
+        spin->setText(QString::number(info.initial));
+    }
+    spin->setLabelMargin(kLabelMargin);
+    spin->setLabelCaption(QString::fromLatin1(info.caption));
+    spins_[static_cast<size_t>(id)] = spin;
+    return spin;
+}
+
+QWidget *tfmTavelin::inputColumn(QWidget *parent, std::initializer_list<tParam> ids)
+{
+    // The labels stand left of their boxes, placed by the boxes themselves; the
+    // boxes line up after the widest label.
+    auto *column = new QWidget(parent);
+    column->setFont(font());
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (tParam id : ids)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(ParameterInfo(id).caption)));
+    const int left = kColumnPadding + widest + 2 * kLabelMargin;
+    int top = kColumnPadding;
+    for (tParam id : ids) {
+        tNumericSpinEdit *spin = createInput(id, column);
+        const int height = std::max(spin->minimumSizeHint().height(), Scaled(26));
+        spin->setGeometry(left, top, kInputWidth, height);
+        top += height + kInputSpacing;
+    }
+    column->setMinimumSize(left + kInputWidth + kColumnPadding, top);
+    return column;
+}
+
+void tfmTavelin::buildBasicsTab(QWidget *tab)
+{
+    auto *layout = new QVBoxLayout(tab);
+    auto *subjects = new QGroupBox(QStringLiteral("subjects"), tab);
+    auto *subjectsLayout = new QVBoxLayout(subjects);
+    subjectsLayout->addWidget(
+        inputColumn(subjects, {tParam::RandomizedOD, tParam::RandomizedND, tParam::RecruitmentPeriod}));
+    subjects->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+    layout->addWidget(subjects);
+    layout->addWidget(inputColumn(tab, {tParam::RelativeRisk, tParam::MaximumTrialLength, tParam::CensorAfter}));
+    layout->addStretch(1);
+}
+
+void tfmTavelin::buildHazardTab(QWidget *tab)
+{
+    auto *layout = new QVBoxLayout(tab);
+    lbHazardConsequence_ = new QLabel(tHazardView::ConsequenceFormat(), tab);
+    lbHazardConsequence_->setObjectName(QStringLiteral("lbHazardConsequence"));
+    views_[static_cast<size_t>(tHazardKind::Primary)] =
+        std::make_unique<tHazardView>(tHazardKind::Primary, tab, lbHazardConsequence_);
+    layout->addWidget(view(tHazardKind::Primary).chart(), 1);
+    layout->addWidget(lbHazardConsequence_);
+    auto *groups = new QHBoxLayout;
+    auto *decline = new QGroupBox(QStringLiteral("initial decline"), tab);
+    (new QVBoxLayout(decline))
+        ->addWidget(inputColumn(decline, {tParam::HazardInitialMagnitude, tParam::HazardInitialSteepness,
+                                          tParam::HazardInitialLead}));
+    auto *rise = new QGroupBox(QStringLiteral("late rise"), tab);
+    (new QVBoxLayout(rise))
+        ->addWidget(inputColumn(rise, {tParam::HazardFinalMagnitude, tParam::HazardFinalSteepness}));
+    rise->setAlignment(Qt::AlignLeft);
+    groups->addWidget(decline, 0, Qt::AlignTop);
+    groups->addWidget(rise, 0, Qt::AlignTop);
+    groups->addStretch(1);
+    layout->addLayout(groups);
+}
+
+void tfmTavelin::buildRisingHazardTab(QWidget *tab, tHazardKind kind, bool inputsFirst)
+{
+    auto *layout = new QVBoxLayout(tab);
+    views_[static_cast<size_t>(kind)] = std::make_unique<tHazardView>(kind, tab);
+    tParam magnitude = tParam::DropInMagnitude, steepness = tParam::DropInSteepness;
+    if (kind == tHazardKind::DropOut) {
+        magnitude = tParam::DropOutMagnitude;
+        steepness = tParam::DropOutSteepness;
+    } else if (kind == tHazardKind::LTFU) {
+        magnitude = tParam::LTFUMagnitude;
+        steepness = tParam::LTFUSteepness;
+    }
+    QWidget *inputs = inputColumn(tab, {magnitude, steepness});
+    if (inputsFirst)
+        layout->addWidget(inputs, 0, Qt::AlignLeft);
+    layout->addWidget(view(kind).chart(), 1);
+    if (!inputsFirst)
+        layout->addWidget(inputs, 0, Qt::AlignLeft);
+}
+
+void tfmTavelin::buildActionTab(QWidget *tab)
+{
+    auto *layout = new QVBoxLayout(tab);
+    auto *top = new QHBoxLayout;
+    auto *files = new QVBoxLayout;
+    auto *btnClearLog = new QPushButton(QStringLiteral("clear"), tab);
+    btnClearLog->setObjectName(QStringLiteral("btnClearLog"));
+    auto *btnSaveLog = new QPushButton(QStringLiteral("save log to file"), tab);
+    btnSaveLog->setObjectName(QStringLiteral("btnSaveLog"));
+    files->addWidget(btnClearLog);
+    files->addWidget(btnSaveLog);
+    top->addLayout(files);
+    top->addStretch(1);
+
+    ckbxVerbose_ = new QCheckBox(QStringLiteral("verbose"), tab);
+    ckbxVerbose_->setObjectName(QStringLiteral("ckbxVerbose"));
+    auto *btnFindBestTrial = new QPushButton(QStringLiteral("find best trial"), tab);
+    btnFindBestTrial->setObjectName(QStringLiteral("btnFindBestTrial"));
+    QFont larger = font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.4);
+    btnFindBestTrial->setFont(larger);
+    const int snailHeight = QFontMetrics(larger).height() + 6;
+    btnFindBestTrial->setIcon(QIcon(pictures::Snail(snailHeight, devicePixelRatioF())));
+    btnFindBestTrial->setIconSize(QSize(snailHeight * 3 / 2, snailHeight));
+    btnOneTrial_ = new QPushButton(QString::fromStdString(OneTrialCaption(1000)), tab);
+    btnOneTrial_->setObjectName(QStringLiteral("btnOneTrial"));
+    auto *btnStop = new QPushButton(tab);
+    btnStop->setObjectName(QStringLiteral("btnStop"));
+    const int stopSize = snailHeight + 8;
+    btnStop->setIcon(QIcon(pictures::StopSign(stopSize, devicePixelRatioF())));
+    btnStop->setIconSize(QSize(stopSize, stopSize));
+    btnStop->setToolTip(QStringLiteral("stop the search"));
+    top->addWidget(ckbxVerbose_);
+    top->addWidget(btnFindBestTrial);
+    top->addWidget(btnOneTrial_);
+    top->addWidget(btnStop);
+    layout->addLayout(top);
+
+    lbxLog_ = new QListView(tab);
+    lbxLog_->setObjectName(QStringLiteral("lbxLog"));
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setBold(true);
+    lbxLog_->setFont(fixed);
+    layout->addWidget(lbxLog_, 1);
+    runLog_ = new tRunLog(lbxLog_, this);
+
+    connect(btnClearLog, &QPushButton::clicked, this, [this] { Handle([this] { runLog_->btnClearLogClick(); }); });
+    connect(btnSaveLog, &QPushButton::clicked, this, [this] { Handle([this] { runLog_->btnSaveLogClick(this); }); });
+    connect(btnFindBestTrial, &QPushButton::clicked, this, [this] { Handle([this] { btnFindBestTrialClick(); }); });
+    connect(btnOneTrial_, &QPushButton::clicked, this, [this] { Handle([this] { btnOneTrialClick(); }); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
+}
+
+void tfmTavelin::buildNotesTab(QWidget *tab)
+{
+    auto *layout = new QHBoxLayout(tab);
+    auto *memoNotes = new QPlainTextEdit(NotesText(), tab);
+    memoNotes->setObjectName(QStringLiteral("memoNotes"));
+    memoNotes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memoNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoNotes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont plain = memoNotes->font();
+    plain.setBold(false);
+    memoNotes->setFont(plain);
+    layout->addWidget(memoNotes, 1);
+
+    auto *grpSpinEdit = new QGroupBox(QStringLiteral("here is a spinedit, in case you wondered what they were"), tab);
+    grpSpinEdit->setObjectName(QStringLiteral("grpSpinEdit"));
+    auto *groupLayout = new QVBoxLayout(grpSpinEdit);
+    auto *spinSample = new tNumericSpinEdit(grpSpinEdit);
+    spinSample->setObjectName(QStringLiteral("spinSample"));
+    spinSample->setSpinType(tNumericSpinEdit::sptFloat);
+    spinSample->setMinFloatValue(-10.0);
+    spinSample->setMaxFloatValue(100.0);
+    spinSample->setIncrementFloat(0.1);
+    spinSample->setIncrementFloatPage(1.0);
+    spinSample->setAlignment(Qt::AlignCenter);
+    spinSample->setFixedWidth(kInputWidth);
+    spinSample->finishLoading();
+    groupLayout->addWidget(spinSample, 0, Qt::AlignHCenter);
+    auto *right = new QVBoxLayout;
+    right->addWidget(grpSpinEdit);
+    right->addStretch(1);
+    layout->addLayout(right);
+}
+
+void tfmTavelin::buildMenu()
+{
+    menuSettings_ = menuBar()->addMenu(QStringLiteral("settings"));
+    menuSettings_->setObjectName(QStringLiteral("menuSettings"));
+    QAction *menuAbout = menuBar()->addAction(QStringLiteral("about"));
+    menuAbout->setObjectName(QStringLiteral("menuAbout"));
+}
+
+int32_t tfmTavelin::WholeValue(tParam id) const { return input(id)->Value(); }
+double tfmTavelin::RealValue(tParam id) const { return input(id)->FloatValue(); }
+
+void tfmTavelin::OneTrialCaptionChanged(const std::string &caption)
+{
+    btnOneTrial_->setText(QString::fromStdString(caption));
+}
+
+void tfmTavelin::HazardRebuilt(tHazardKind kind) { view(kind).Redraw(scenario_); }
+
+void tfmTavelin::CaptureBasicData() { ::CaptureBasicData(scenario_, *this, *this); }
+
+void tfmTavelin::CaptureHazard(tHazardKind kind) { ::CaptureHazard(scenario_, *this, kind, *this); }
+
+void tfmTavelin::btnFindBestTrialClick()
+{
+    tTrialRunner runner(scenario_, simulation_, *runLog_, [] { QCoreApplication::processEvents(); });
+    runner.FindBestTrial(ckbxVerbose_->isChecked());
+}
+
+void tfmTavelin::btnOneTrialClick()
+{
+    tTrialRunner runner(scenario_, simulation_, *runLog_, [] {});
+    runner.RunOneTrial();
+}
+
+void tfmTavelin::btnStopClick() { simulation_.stop = true; }
+
+void tfmTavelin::FormShow()
+{
+    RunReportingErrors([this] {
+        CaptureBasicData();
+        pgctlTavelin_->setCurrentIndex(0);
+        CaptureBasicData();
+    });
+}
+
+void tfmTavelin::FormClose() {}
+
+void tfmTavelin::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void tfmTavelin::PlaceOnScreen()
+{
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const double scale = (screen ? screen->logicalDotsPerInch() : 96.0) / kLayoutDpi;
+    QSize size(static_cast<int>(kLayoutWidth * scale), static_cast<int>(kLayoutHeight * scale));
+    // Room for every tab caption in the user's font.
+    size.setWidth(std::max(size.width(), pgctlTavelin_->tabBar()->sizeHint().width() + 24));
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        size = size.boundedTo(available.size() - frame);
+        resize(size);
+        move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+    } else {
+        resize(size);
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "model/Scenario.h"
+#include "sim/BestTrialSearch.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <exception>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QListView;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class tHazardView;
+class tNumericSpinEdit;
+class tRunLog;
+
+// The main window: the scenario inputs and hazard views on five tabs, the run
+// controls and log on "action", the help text on "notes".
+class tfmTavelin : public QMainWindow, private tParameterSource, private tCaptureListener {
+    Q_OBJECT
+public:
+    explicit tfmTavelin(QWidget *parent = nullptr);
+    ~tfmTavelin() override;
+
+    void FormShow();
+    void FormClose();
+
+    void CaptureBasicData();
+    void CaptureHazard(tHazardKind kind);
+
+    void btnFindBestTrialClick();
+    void btnOneTrialClick();
+    void btnStopClick();
+
+    tNumericSpinEdit *input(tParam id) const { return spins_[static_cast<size_t>(id)]; }
+    const tScenario &scenario() const { return scenario_; }
+    const tSimulationState &simulation() const { return simulation_; }
+    tRunLog &runLog() const { return *runLog_; }
+    tHazardView &view(tHazardKind kind) const { return *views_[static_cast<size_t>(kind)]; }
+    QTabWidget *tabs() const { return pgctlTavelin_; }
+
+    // The window sized from its layout at 120 pixels per inch to the screen,
+    // kept within the screen's available area, centred.
+    void PlaceOnScreen();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    int32_t WholeValue(tParam id) const override;
+    double RealValue(tParam id) const override;
+    void OneTrialCaptionChanged(const std::string &caption) override;
+    void HazardRebuilt(tHazardKind kind) override;
+
+    // Every handler runs through here: its error ends it and is shown. An
+    // error raised by a change notification while the program itself writes
+    // an input is handed back to that writer instead, which it ends.
+    void Handle(const std::function<void()> &handler);
+
+    void buildBasicsTab(QWidget *tab);
+    void buildHazardTab(QWidget *tab);
+    void buildRisingHazardTab(QWidget *tab, tHazardKind kind, bool inputsFirst);
+    void buildActionTab(QWidget *tab);
+    void buildNotesTab(QWidget *tab);
+    void buildMenu();
+    tNumericSpinEdit *createInput(tParam id, QWidget *parent);
+    QWidget *inputColumn(QWidget *parent, std::initializer_list<tParam> ids);
+
+    tScenario scenario_;
+    tSimulationState simulation_;
+    std::array<tNumericSpinEdit *, kParamCount> spins_{};
+    std::array<std::unique_ptr<tHazardView>, 4> views_;
+    QTabWidget *pgctlTavelin_ = nullptr;
+    QLabel *lbHazardConsequence_ = nullptr;
+    QPushButton *btnOneTrial_ = nullptr;
+    QCheckBox *ckbxVerbose_ = nullptr;
+    QListView *lbxLog_ = nullptr;
+    tRunLog *runLog_ = nullptr;
+    QMenu *menuSettings_ = nullptr;
+    int programWrites_ = 0;
+    std::exception_ptr pendingError_;
+};

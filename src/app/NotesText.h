@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The help text of the "notes" tab.
+QString NotesText();

@@ -1,0 +1,25 @@
+#include "ErrorReport.h"
+#include "MainWindow.h"
+#include "SingleInstance.h"
+
+#include <QCoreApplication>
+
+#include <clocale>
+
+int main(int argc, char **argv)
+{
+    if (TakeSingleInstanceLock("20130301 1432") == tInstanceCheck::AlreadyRunning)
+        return 0;
+
+    tApplication application(argc, argv);
+    QGuiApplication::setApplicationDisplayName(ApplicationTitle(QString::fromLocal8Bit(argv[0])));
+    // Log texts are formatted with a full stop as the decimal point, whatever
+    // the desktop's locale; the inputs use the user's separators through QLocale.
+    std::setlocale(LC_NUMERIC, "C");
+
+    tfmTavelin fmTavelin;
+    fmTavelin.PlaceOnScreen();
+    fmTavelin.FormShow();
+    fmTavelin.show();
+    return application.exec();
+}

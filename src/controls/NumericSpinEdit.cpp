@@ -1,0 +1,376 @@
+#include "NumericSpinEdit.h"
+
+#include "SpinArrowButton.h"
+#include "model/Extended.h"
+#include "model/NumberText.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::string Utf8(const QString &text) { return text.toStdString(); }
+
+} // namespace
+
+tNumericSpinEdit::tNumericSpinEdit(QWidget *parent)
+    : QLineEdit(QStringLiteral("0"), parent),
+      downButton_(new tSpinArrowButton(tSpinArrowButton::tArrow::Down, this)),
+      upButton_(new tSpinArrowButton(tSpinArrowButton::tArrow::Up, this))
+{
+    setTextMargins(0, 0, kButtonStripWidth, 0);
+    setDragEnabled(false);
+    setAcceptDrops(false);
+    for (tSpinArrowButton *button : {downButton_, upButton_}) {
+        const int direction = button == upButton_ ? 1 : -1;
+        connect(button, &tSpinArrowButton::pressed, this, [this] {
+            if (!hasFocus())
+                setFocus(Qt::OtherFocusReason);
+        });
+        connect(button, &tSpinArrowButton::stepRequested, this,
+                [this, direction] { stepBy(direction, false, tStepSource::ArrowButton); });
+    }
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!loading_)
+            emit OnChange(this);
+    });
+    placeButtons();
+}
+
+QString tNumericSpinEdit::decimalSeparator() const { return locale().decimalPoint(); }
+QString tNumericSpinEdit::groupSeparator() const { return locale().groupSeparator(); }
+
+void tNumericSpinEdit::finishLoading()
+{
+    if (spinType_ == sptFloat)
+        setFloatValue(FloatValue());
+    else
+        setValue(Value());
+    setMinimumHeight(minimumHeight());
+    loading_ = false;
+}
+
+void tNumericSpinEdit::setTextIfChanged(const QString &newText)
+{
+    if (newText != text())
+        setText(newText);
+}
+
+int32_t tNumericSpinEdit::Value() const
+{
+    const std::string raw = Utf8(text());
+    if (TrimBlanks(raw).empty())
+        return 0;
+    return ParseWhole(raw).value_or(minValue_);
+}
+
+int32_t tNumericSpinEdit::holdWhole(int32_t value) const
+{
+    const bool active =
+        minValue_ != maxValue_ || checkMinValue_ != checkMaxValue_ || (checkMinValue_ && checkMaxValue_);
+    if (!active)
+        return value;
+    if (checkMinValue_ && value < minValue_)
+        return minValue_;
+    if (checkMaxValue_ && value > maxValue_)
+        return maxValue_;
+    return value;
+}
+
+void tNumericSpinEdit::setValue(int32_t value) { setTextIfChanged(QString::number(holdWhole(value))); }
+
+double tNumericSpinEdit::FloatValue() const
+{
+    const std::string raw = Utf8(text());
+    if (TrimBlanks(raw).empty())
+        return 0.0;
+    double value = ParseReal(raw, Utf8(decimalSeparator())).value_or(static_cast<double>(minValue_));
+    if (precision_ != 0) {
+        const double scale = std::pow(10.0, precision_);
+        value = std::round(value * scale) / scale;
+    }
+    return value;
+}
+
+double tNumericSpinEdit::holdReal(double value) const
+{
+    const bool active = minFloatValue_ != maxFloatValue_ || checkMinValue_ != checkMaxValue_;
+    if (!active)
+        return value;
+    return std::clamp(value, minFloatValue_, maxFloatValue_);
+}
+
+void tNumericSpinEdit::setFloatValue(double value)
+{
+    value = holdReal(value);
+    QString formatted;
+    if (precision_ > 0)
+        formatted = locale().toString(value, 'f', precision_).remove(groupSeparator());
+    else
+        formatted = QString::fromStdString(FormatGeneral(value, Utf8(decimalSeparator())));
+    setTextIfChanged(formatted);
+}
+
+void tNumericSpinEdit::stepBy(int direction, bool page, tStepSource source)
+{
+    const int oldStart = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int oldLength = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
+    const bool hadMinus = text().contains(QLatin1Char('-'));
+
+    if (spinType_ == sptNormal) {
+        const int64_t step = page ? incrementPage_ : increment_;
+        // Whole numbers wrap at 32 bits like the rest of the program's integer arithmetic.
+        setValue(static_cast<int32_t>(static_cast<uint32_t>(int64_t{Value()} + direction * step)));
+    } else {
+        const double step = page ? incrementFloatPage_ : incrementFloat_;
+        const tExtended sum = static_cast<tExtended>(FloatValue()) + direction * static_cast<tExtended>(step);
+        setFloatValue(static_cast<double>(sum));
+    }
+
+    int start = oldStart;
+    if (source == tStepSource::ArrowButton) {
+        const bool hasMinus = text().contains(QLatin1Char('-'));
+        if (hadMinus && !hasMinus)
+            start = std::max(0, start - 1);
+        else if (!hadMinus && hasMinus)
+            ++start;
+    }
+    start = std::min<int>(start, static_cast<int>(text().size()));
+    if (oldLength > 0)
+        setSelection(start, std::min<int>(oldLength, static_cast<int>(text().size()) - start));
+    else
+        setCursorPosition(start);
+
+    if (!page)
+        emit(direction > 0 ? OnUpClick(this) : OnDownClick(this));
+}
+
+bool tNumericSpinEdit::acceptsCharacter(const QString &typed) const
+{
+    if (typed.size() == 1 && typed.at(0).isDigit() && typed.at(0).unicode() < 128)
+        return true;
+    const bool sign = typed == QLatin1String("+") || typed == QLatin1String("-");
+    if (spinType_ == sptNormal) {
+        const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
+        return sign && caret <= 1;
+    }
+    return sign || typed == QLatin1String("E") || typed == QLatin1String("e") || typed == decimalSeparator() ||
+           typed == groupSeparator();
+}
+
+void tNumericSpinEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Paste)) {
+        pasteText(QApplication::clipboard()->text());
+        return;
+    }
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        stepBy(1, false, tStepSource::Key);
+        return;
+    case Qt::Key_Down:
+        stepBy(-1, false, tStepSource::Key);
+        return;
+    case Qt::Key_PageUp:
+        stepBy(1, true, tStepSource::Key);
+        return;
+    case Qt::Key_PageDown:
+        stepBy(-1, true, tStepSource::Key);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (ctrl)
+            stepBy(1, false, tStepSource::Key);
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    const QString typed = event->text();
+    const bool printable = !typed.isEmpty() && typed.at(0).isPrint() &&
+                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (printable && !acceptsCharacter(typed)) {
+        QApplication::beep();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void tNumericSpinEdit::pasteText(const QString &clip)
+{
+    if (isReadOnly())
+        return;
+    QString result = text();
+    const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int length = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
+    result.replace(start, length, clip);
+    if (!ParseReal(Utf8(result), Utf8(decimalSeparator())))
+        return;
+    insert(clip);
+}
+
+void tNumericSpinEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Paste from the menu follows the same rule as the paste key.
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-paste")) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [this] { pasteText(QApplication::clipboard()->text()); });
+        }
+    }
+    menu->popup(event->globalPos());
+}
+
+void tNumericSpinEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The middle-button paste of X11 obeys the paste rule as well.
+    if (event->button() == Qt::MiddleButton) {
+        pasteText(QApplication::clipboard()->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void tNumericSpinEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (autoSelect_ && event->reason() != Qt::MouseFocusReason)
+        selectAll();
+}
+
+void tNumericSpinEdit::exitRewrite()
+{
+    if (text().isEmpty() && allowNullValue_)
+        return;
+    if (spinType_ == sptFloat) {
+        setFloatValue(FloatValue());
+    } else {
+        const int32_t value = Value();
+        if (holdWhole(value) != value)
+            setValue(value);
+    }
+}
+
+void tNumericSpinEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Leaving the window or opening a menu keeps this the window's focused
+    // control; the exit comes when the focus moves on inside the window.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    exitRewrite();
+    emit OnExit(this);
+}
+
+int tNumericSpinEdit::minimumHeight() const
+{
+    const int fontHeight = fontMetrics().height();
+    const int systemHeight = QFontMetrics(QApplication::font()).height();
+    const int border = hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) : 0;
+    return fontHeight + std::min(fontHeight, systemHeight) / 4 + 2 + 4 * border;
+}
+
+QSize tNumericSpinEdit::sizeHint() const
+{
+    QSize size = QLineEdit::sizeHint();
+    size.setHeight(std::max(size.height(), minimumHeight()));
+    return size;
+}
+
+QSize tNumericSpinEdit::minimumSizeHint() const
+{
+    QSize size = QLineEdit::minimumSizeHint();
+    size.setHeight(std::max(size.height(), minimumHeight()));
+    return size;
+}
+
+void tNumericSpinEdit::placeButtons()
+{
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    const int half = kButtonStripWidth / 2;
+    const int left = width() - frame - kButtonStripWidth;
+    const int height = std::max(0, this->height() - 2 * frame);
+    downButton_->setGeometry(left, frame, half, height);
+    upButton_->setGeometry(left + half, frame, half, height);
+}
+
+void tNumericSpinEdit::setLabelCaption(const QString &caption)
+{
+    if (!label_ && parentWidget()) {
+        label_ = new QLabel(parentWidget());
+        label_->setFont(font());
+    }
+    if (label_) {
+        label_->setText(caption);
+        label_->adjustSize();
+        placeLabel();
+    }
+}
+
+void tNumericSpinEdit::setLabelMargin(int pixels)
+{
+    labelMargin_ = pixels;
+    placeLabel();
+}
+
+void tNumericSpinEdit::placeLabel()
+{
+    if (!label_)
+        return;
+    label_->adjustSize();
+    const QRect box = geometry();
+    label_->move(box.left() - label_->width() - labelMargin_, box.top() + (box.height() - label_->height()) / 2);
+}
+
+void tNumericSpinEdit::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    placeButtons();
+    placeLabel();
+}
+
+void tNumericSpinEdit::moveEvent(QMoveEvent *event)
+{
+    QLineEdit::moveEvent(event);
+    placeLabel();
+}
+
+void tNumericSpinEdit::showEvent(QShowEvent *event)
+{
+    QLineEdit::showEvent(event);
+    if (label_)
+        label_->show();
+    placeLabel();
+}
+
+void tNumericSpinEdit::hideEvent(QHideEvent *event)
+{
+    QLineEdit::hideEvent(event);
+    if (label_ && !event->spontaneous() && isHidden())
+        label_->hide();
+}
+
+void tNumericSpinEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        if (label_)
+            label_->setFont(font());
+        setMinimumHeight(minimumHeight());
+        placeLabel();
+    }
+}

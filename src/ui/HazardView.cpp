@@ -1,0 +1,152 @@
+#include "HazardView.h"
+
+#include "controls/LineChart.h"
+#include "model/Error.h"
+#include "model/Scenario.h"
+#include "model/StringFormat.h"
+
+#include <QLabel>
+
+#include <cmath>
+
+namespace {
+
+// Sizes in the window's layout are at 120 pixels per inch.
+int LayoutPixels(int pixels) { return static_cast<int>(std::lround(pixels * 96.0 / 120.0)); }
+
+QFont Arial(int layoutPixels)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(LayoutPixels(layoutPixels));
+    return font;
+}
+
+constexpr const char *kConsequence = "With %d subjects followed on old drug for %d days, expect %.0f events";
+
+struct tViewSettings {
+    const char *chartName;
+    const char *bottomTitle;
+    const char *leftTitle;
+    const char *hazardName;
+    const char *hazardTitle;
+    const char *secondName; // nullptr: no second series
+    const char *secondTitle;
+};
+
+tViewSettings SettingsOf(tHazardKind kind)
+{
+    switch (kind) {
+    case tHazardKind::Primary:
+        return {"chartHazardFunction", "day of participation in trial (subject day)",
+                "hazard (events per subject per day)", "seriesHazardFunction", "hazard function", nullptr, nullptr};
+    case tHazardKind::DropIn:
+        return {"chartDropInHazard", "day of trial (calendar day)", "hazard (OD subject's daily risk of drop-in)",
+                "seriesDropInHazard", "hazard", "seriesStillOnOD", "still on old drug"};
+    case tHazardKind::DropOut:
+        return {"chartDropOutHazard", "day of participation in trial (subject day)",
+                "hazard (ND subject's daily risk of drop-out", "seriesDropOutHazard", "hazard", "seriesStillOnND",
+                "still on new drug"};
+    case tHazardKind::LTFU:
+        break;
+    }
+    return {"chartLTFU", "day of participation in trial (subject day)", "hazard (subject's daily risk of disappearance)",
+            "seriesLTFUHazard", "hazard", "seriesNotLost", "not yet lost"};
+}
+
+} // namespace
+
+QString tHazardView::ConsequenceFormat() { return QString::fromLatin1(kConsequence); }
+
+tHazardView::tHazardView(tHazardKind kind, QWidget *parent, QLabel *consequence)
+    : kind_(kind), chart_(new tLineChart(parent)), consequence_(consequence)
+{
+    const tViewSettings settings = SettingsOf(kind);
+    tLineChart &c = *chart_;
+    c.setObjectName(QString::fromLatin1(settings.chartName));
+    c.SetTitleText(QString());
+
+    c.LeftAxis.Automatic = false;
+    c.LeftAxis.AutomaticMinimum = false;
+    c.LeftAxis.Minimum = 0.0;
+    c.LeftAxis.AutomaticMaximum = true;
+    c.LeftAxis.AxisValuesFormat = QStringLiteral("0.000000");
+    c.LeftAxis.LabelsSeparation = 30;
+    c.LeftAxis.StartPosition = 1;
+    c.LeftAxis.EndPosition = 98;
+    c.LeftAxis.Title.Caption = QString::fromLatin1(settings.leftTitle);
+    c.LeftAxis.Title.Font = Arial(17);
+    c.LeftAxis.Title.Color = Qt::blue;
+    c.BottomAxis.Title.Caption = QString::fromLatin1(settings.bottomTitle);
+    c.BottomAxis.Title.Font = Arial(17);
+
+    hazard_ = c.AddSeries(QString::fromLatin1(settings.hazardName));
+    hazard_->Title = QString::fromLatin1(settings.hazardTitle);
+    hazard_->SeriesColor = Qt::blue;
+    hazard_->VertAxis = tLineChartSeries::aLeftAxis;
+
+    if (kind == tHazardKind::Primary) {
+        c.Legend.Visible = false;
+        c.LeftAxis.GridVisible = true;
+        c.RightAxis.Labels = false;
+        return;
+    }
+    c.MarginRight = 5;
+    c.ClipPoints = false;
+    c.LeftAxis.LabelsFont = Arial(13);
+    c.LeftAxis.LabelsColor = Qt::blue;
+    c.LeftAxis.GridVisible = false;
+    c.TopAxis.Visible = false;
+    c.Legend.Visible = true;
+    c.Legend.TopPos = 1;
+    c.Legend.ColorWidth = 15;
+    c.Legend.ShadowSize = 0;
+    tLineChartAxis &right = c.RightAxis;
+    right.Automatic = false;
+    right.AutomaticMinimum = false;
+    right.Minimum = 0.0;
+    right.AutomaticMaximum = true;
+    right.LabelsFont = Arial(17);
+    right.LabelsColor = QColor(255, 0, 0);
+    right.LabelsSeparation = 50;
+    right.LabelsSize = LayoutPixels(9);
+    right.MinorTickCount = 2;
+    right.StartPosition = 1;
+    right.EndPosition = 98;
+    right.TickOnLabelsOnly = false;
+    right.GridVisible = true;
+    right.Title.Angle = 90;
+    right.Title.Font = Arial(17);
+
+    second_ = c.AddSeries(QString::fromLatin1(settings.secondName));
+    second_->Title = QString::fromLatin1(settings.secondTitle);
+    second_->SeriesColor = QColor(255, 0, 0);
+    second_->VertAxis = tLineChartSeries::aRightAxis;
+}
+
+void tHazardView::Redraw(const tScenario &s)
+{
+    const tHazardFunction *hazard = s.Hazard(kind_);
+    if (!hazard)
+        return;
+    chart_->SetTitleText(QString::fromStdString(hazard->AsText()));
+    const bool calendarDays = kind_ == tHazardKind::DropIn;
+    const bool oldDrugArm = kind_ == tHazardKind::Primary || kind_ == tHazardKind::DropIn;
+    double remaining = oldDrugArm ? s.RandomizedOD : s.RandomizedND;
+    const int32_t days = calendarDays ? s.MaximumTrialLength : s.followUpLength;
+
+    chart_->Clear(hazard_);
+    if (second_)
+        chart_->Clear(second_);
+    for (int32_t day = 1; day <= days; ++day) {
+        const double h = hazard->Evaluate(day);
+        remaining = (1 - h) * remaining;
+        if (std::isinf(remaining))
+            throw tError(msg::kFloatOverflow);
+        chart_->AddXY(hazard_, day, h);
+        if (second_)
+            chart_->AddXY(second_, day, remaining);
+    }
+    if (consequence_)
+        consequence_->setText(QString::fromStdString(
+            StringFormat(kConsequence, s.RandomizedOD, s.MaximumTrialLength, s.RandomizedOD - remaining)));
+}

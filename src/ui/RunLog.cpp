@@ -1,0 +1,111 @@
+#include "RunLog.h"
+
+#include "LogFile.h"
+#include "model/Error.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListView>
+
+namespace {
+constexpr int kFrameMs = 16;
+}
+
+tRunLogModel::tRunLogModel(QObject *parent) : QAbstractListModel(parent)
+{
+    flushTimer_.setSingleShot(true);
+    flushTimer_.setInterval(kFrameMs);
+    connect(&flushTimer_, &QTimer::timeout, this, &tRunLogModel::Flush);
+}
+
+void tRunLogModel::Append(std::string_view line)
+{
+    if (starts_.size() >= cap_)
+        throw tError("Unable to insert a line");
+    starts_.push_back(text_.size());
+    text_.append(line);
+    if (!flushTimer_.isActive())
+        flushTimer_.start();
+}
+
+void tRunLogModel::Clear()
+{
+    flushTimer_.stop();
+    beginResetModel();
+    text_.clear();
+    text_.shrink_to_fit();
+    starts_.clear();
+    starts_.shrink_to_fit();
+    shown_ = 0;
+    endResetModel();
+}
+
+std::string_view tRunLogModel::Line(size_t index) const
+{
+    const size_t end = index + 1 < starts_.size() ? starts_[index + 1] : text_.size();
+    return std::string_view(text_).substr(starts_[index], end - starts_[index]);
+}
+
+std::vector<std::string_view> tRunLogModel::Lines() const
+{
+    std::vector<std::string_view> lines;
+    lines.reserve(starts_.size());
+    for (size_t i = 0; i < starts_.size(); ++i)
+        lines.push_back(Line(i));
+    return lines;
+}
+
+void tRunLogModel::Flush()
+{
+    const int total = static_cast<int>(std::min<size_t>(starts_.size(), INT_MAX));
+    if (total <= shown_)
+        return;
+    beginInsertRows(QModelIndex(), shown_, total - 1);
+    shown_ = total;
+    endInsertRows();
+    emit linesShown(total - 1);
+}
+
+int tRunLogModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : shown_; }
+
+QVariant tRunLogModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= shown_)
+        return {};
+    const std::string_view line = Line(static_cast<size_t>(index.row()));
+    return QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
+}
+
+tRunLog::tRunLog(QListView *view, QObject *parent) : QObject(parent), view_(view)
+{
+    view_->setModel(&model_);
+    view_->setUniformItemSizes(true);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setLayoutMode(QListView::SinglePass);
+    connect(&model_, &tRunLogModel::linesShown, this, [this](int lastRow) {
+        const QModelIndex last = model_.index(lastRow);
+        view_->setCurrentIndex(last);
+        view_->scrollTo(last);
+    });
+}
+
+void tRunLog::AddToLog(std::string_view line) { model_.Append(line); }
+
+void tRunLog::btnClearLogClick() { model_.Clear(); }
+
+void tRunLog::btnSaveLogClick(QWidget *dialogParent)
+{
+    QFileDialog dialog(dialogParent, QStringLiteral("save Log to file"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.selectFile(QStringLiteral("Quarvel.txt"));
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+    WriteLogFile(QFile::encodeName(path).toStdString(), model_.Lines());
+}
