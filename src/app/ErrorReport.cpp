@@ -17,10 +17,25 @@ QString ApplicationTitle(const QString &executablePath)
     return name.left(1) + name.mid(1).toLower();
 }
 
+namespace {
+tErrorBoxPresenter &Presenter()
+{
+    static tErrorBoxPresenter presenter;
+    return presenter;
+}
+} // namespace
+
+void SetErrorBoxPresenter(tErrorBoxPresenter presenter) { Presenter() = std::move(presenter); }
+
 void ShowErrorBox(const QString &message)
 {
+    const QString text = QString::fromStdString(ErrorBoxText(message.toStdString()));
+    if (Presenter()) {
+        Presenter()(text);
+        return;
+    }
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
-                    QString::fromStdString(ErrorBoxText(message.toStdString())), QMessageBox::Ok,
+                    text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("errorBox"));
     box.exec();

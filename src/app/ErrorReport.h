@@ -10,6 +10,9 @@ class QWidget;
 // The one place where errors are shown: the standard error box, modal,
 // titled with the application title, with an error icon and one OK button.
 void ShowErrorBox(const QString &message);
+// Tests replace the box to read what it would show; null restores the box.
+using tErrorBoxPresenter = std::function<void(const QString &text)>;
+void SetErrorBoxPresenter(tErrorBoxPresenter presenter);
 void ShowError(std::exception_ptr error);
 
 // Runs a handler; an error it raises ends it and is shown, and the program

@@ -176,11 +176,12 @@ tLineChart::tLayout tLineChart::computeLayout() const
     auto labelWidth = [&](const tLineChartAxis &axis, const tRange &range) {
         if (!axis.Labels)
             return 0;
-        if (axis.LabelsSize > 0)
-            return axis.LabelsSize;
+        // The reserved room, widened where the labels need more, so that they
+        // never run under the legend.
         const QFontMetrics metrics(axis.LabelsFont);
-        return std::max(metrics.horizontalAdvance(axisscale::FormatValue(range.minimum, axis.AxisValuesFormat, locale())),
-                        metrics.horizontalAdvance(axisscale::FormatValue(range.maximum, axis.AxisValuesFormat, locale())));
+        return std::max({axis.LabelsSize,
+                         metrics.horizontalAdvance(axisscale::FormatValue(range.minimum, axis.AxisValuesFormat, locale())),
+                         metrics.horizontalAdvance(axisscale::FormatValue(range.maximum, axis.AxisValuesFormat, locale()))});
     };
     auto titleRoom = [](const tLineChartAxis &axis) {
         return axis.Title.Caption.isEmpty() ? 0 : QFontMetrics(axis.Title.Font).height() + kGap;

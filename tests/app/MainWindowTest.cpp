@@ -1,0 +1,225 @@
+#include "app/ErrorReport.h"
+#include "app/MainWindow.h"
+#include "controls/LineChart.h"
+#include "controls/NumericSpinEdit.h"
+#include "ui/HazardView.h"
+#include "ui/RunLog.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetErrorBoxPresenter([this](const QString &text) { errors << text; });
+        window = std::make_unique<tfmTavelin>();
+        window->FormShow();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override { SetErrorBoxPresenter(nullptr); }
+
+    template <typename T> T *find(const char *name) const
+    {
+        T *widget = window->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QString oneTrialCaption() const { return find<QPushButton>("btnOneTrial")->text(); }
+
+    // Types a new text into an input and leaves it with Tab.
+    void Enter(tParam id, const QString &text)
+    {
+        tNumericSpinEdit *spin = window->input(id);
+        window->tabs()->setCurrentWidget(spin->window() == window.get() ? spin->parentWidget() : spin);
+        for (QWidget *w = spin; w; w = w->parentWidget())
+            if (window->tabs()->indexOf(w) >= 0)
+                window->tabs()->setCurrentWidget(w);
+        spin->setFocus(Qt::TabFocusReason);
+        spin->selectAll();
+        QTest::keyClicks(spin, text);
+        QTest::keyClick(spin, Qt::Key_Tab);
+    }
+
+    QStringList LogLines() const
+    {
+        QStringList lines;
+        for (std::string_view line : window->runLog().model().Lines())
+            lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+        return lines;
+    }
+
+    QStringList errors;
+    std::unique_ptr<tfmTavelin> window;
+};
+
+TEST_F(MainWindowTest, TabsControlsAndInitialCapture)
+{
+    QStringList captions;
+    for (int i = 0; i < window->tabs()->count(); ++i)
+        captions << window->tabs()->tabText(i);
+    EXPECT_EQ(captions, (QStringList{"basics", "hazard function", "drop-in hazard function",
+                                     "drop-out hazard function", "loss to follow-up", "action", "notes"}));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("quarvel"));
+    for (const auto &info : Parameters()) {
+        tNumericSpinEdit *spin = find<tNumericSpinEdit>(info.controlName);
+        ASSERT_NE(spin->label(), nullptr);
+        EXPECT_EQ(spin->label()->text(), QString::fromLatin1(info.caption));
+    }
+    for (const char *name : {"btnClearLog", "btnSaveLog", "btnFindBestTrial", "btnStop"})
+        find<QPushButton>(name);
+    EXPECT_FALSE(find<QCheckBox>("ckbxVerbose")->isChecked());
+    find<QListView>("lbxLog");
+    EXPECT_TRUE(find<QPlainTextEdit>("memoNotes")->toPlainText().startsWith(QStringLiteral("trial scenarios")));
+    find<tNumericSpinEdit>("spinSample");
+    EXPECT_EQ(oneTrialCaption(), QStringLiteral("one 1-day trial"));
+    EXPECT_EQ(window->scenario().RandomizedOD, 10);
+    EXPECT_TRUE(window->scenario().HasAllHazards());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(MainWindowTest, BasicInputsTakeEffectOnLeaving)
+{
+    tNumericSpinEdit *duration = window->input(tParam::MaximumTrialLength);
+    duration->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(duration, QStringLiteral("365"));
+    EXPECT_EQ(oneTrialCaption(), QStringLiteral("one 1-day trial"));
+    EXPECT_EQ(window->scenario().MaximumTrialLength, 1);
+    QTest::keyClick(duration, Qt::Key_Tab);
+    EXPECT_EQ(oneTrialCaption(), QStringLiteral("one 365-day trial"));
+    EXPECT_EQ(window->scenario().MaximumTrialLength, 365);
+    EXPECT_EQ(window->view(tHazardKind::DropIn).hazardSeries()->Count(), 365u);
+
+    Enter(tParam::RelativeRisk, QStringLiteral("1.5"));
+    EXPECT_EQ(window->input(tParam::RelativeRisk)->text(), QStringLiteral("1"));
+    EXPECT_EQ(window->scenario().eventMultiplier[ND], 1.0);
+}
+
+TEST_F(MainWindowTest, HazardInputsRebuildAtEveryChange)
+{
+    Enter(tParam::MaximumTrialLength, QStringLiteral("2"));
+    Enter(tParam::CensorAfter, QStringLiteral("2"));
+    Enter(tParam::RandomizedND, QStringLiteral("1000"));
+    tNumericSpinEdit *magnitude = window->input(tParam::LTFUMagnitude);
+    window->tabs()->setCurrentIndex(4);
+    magnitude->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(magnitude, QStringLiteral("0.002"));
+    const tHazardView &view = window->view(tHazardKind::LTFU);
+    EXPECT_EQ(view.chart()->TitleLines(), QStringList{QStringLiteral("0.00100 * exp(0.00000 * (t-2))")});
+    EXPECT_DOUBLE_EQ(view.secondSeries()->YValues()[1], 998.001);
+}
+
+TEST_F(MainWindowTest, ZeroLengthShowsTheErrorAndKeepsWhatWasCaptured)
+{
+    Enter(tParam::RandomizedOD, QStringLiteral("50"));
+    Enter(tParam::MaximumTrialLength, QStringLiteral("0"));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Invalid floating point operation.")});
+    EXPECT_EQ(oneTrialCaption(), QStringLiteral("one 0-day trial"));
+    EXPECT_EQ(window->scenario().RandomizedOD, 50);
+    EXPECT_TRUE(window->scenario().HasAllHazards());
+}
+
+TEST_F(MainWindowTest, SearchInTheWindowPrintsWhatTheBatchRunnerPrints)
+{
+    const QStringList settings = {"RandomizedOD=120", "RandomizedND=110", "RecruitmentPeriod=7",
+                                  "RelativeRisk=0.6", "Maximum,TrialLength=40", "CensorAfter=25",
+                                  "HazardFinalMagnitude=0.8", "HazardFinalSteepness=0.01",
+                                  "LTFUMagnitude=0.05", "DropInMagnitude=0.3", "DropInSteepness=0.01"};
+    for (const QString &setting : settings) {
+        const QString name = setting.section(QLatin1Char('='), 0, 0);
+        const QString value = setting.section(QLatin1Char('='), 1);
+        Enter(*ParameterByStoredName(name.toStdString()), value);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    find<QPushButton>("btnFindBestTrial")->click();
+
+    QProcess batch;
+    batch.start(QStringLiteral(QUARVEL_BATCH_EXE), settings);
+    ASSERT_TRUE(batch.waitForFinished(30000));
+    EXPECT_EQ(batch.exitCode(), 0);
+    QStringList expected = QString::fromLatin1(batch.readAllStandardOutput()).split(QLatin1Char('\n'));
+    expected.removeLast(); // after the last LF
+    EXPECT_EQ(LogLines(), expected);
+}
+
+TEST_F(MainWindowTest, StopButtonEndsTheSearchAtTheNextBlock)
+{
+    Enter(tParam::MaximumTrialLength, QStringLiteral("60"));
+    Enter(tParam::CensorAfter, QStringLiteral("100"));
+    QPushButton *stop = find<QPushButton>("btnStop");
+    // Click once the first result line is in: the search is then past the
+    // block header of length 1.
+    QTimer clicker;
+    clicker.setInterval(0);
+    QObject::connect(&clicker, &QTimer::timeout, stop, [&] {
+        if (window->runLog().model().LineCount() >= 12) {
+            stop->click();
+            clicker.stop();
+        }
+    });
+    clicker.start();
+    find<QPushButton>("btnFindBestTrial")->click();
+    const QStringList lines = LogLines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[lines.size() - 3], QStringLiteral("(stopped by user)"));
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^ *\\d+ +\\d+ +\\d+ +\\d\\.\\d{3}"))).size(), 25);
+}
+
+TEST_F(MainWindowTest, OneTrialButtonWritesAVerboseTrial)
+{
+    Enter(tParam::MaximumTrialLength, QStringLiteral("3"));
+    find<QPushButton>("btnOneTrial")->click();
+    const QStringList lines = LogLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("3-day trial of 10 on old drug, 10 on new drug, entered as a single cohort"));
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Gehan's W = ")));
+    find<QPushButton>("btnClearLog")->click();
+    EXPECT_TRUE(LogLines().isEmpty());
+}
+
+TEST_F(MainWindowTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("QUARVEL_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set QUARVEL_SCREENSHOTS to a folder to keep pictures of every tab";
+    for (const char *setting : {"Maximum,TrialLength=1000", "CensorAfter=400", "RandomizedOD=1000",
+                                "RandomizedND=1000", "RecruitmentPeriod=100", "RelativeRisk=0.7"}) {
+        const QString text = QString::fromLatin1(setting);
+        Enter(*ParameterByStoredName(text.section(QLatin1Char('='), 0, 0).toStdString()),
+              text.section(QLatin1Char('='), 1));
+    }
+    for (const char *setting : {"HazardInitialMagnitude=0.2", "HazardInitialSteepness=0.02", "HazardInitialLead=0",
+                                "HazardFinalMagnitude=0.3", "HazardFinalSteepness=0.004", "DropInMagnitude=0.4",
+                                "DropInSteepness=0.004", "DropOutMagnitude=0.2", "DropOutSteepness=0.002",
+                                "LTFUMagnitude=0.1", "LTFUSteepness=0.001"}) {
+        const QString text = QString::fromLatin1(setting);
+        Enter(*ParameterByStoredName(text.section(QLatin1Char('='), 0, 0).toStdString()),
+              text.section(QLatin1Char('='), 1));
+    }
+    window->resize(900, 1000);
+    find<QPushButton>("btnFindBestTrial")->click();
+    QDir().mkpath(folder);
+    for (int i = 0; i < window->tabs()->count(); ++i) {
+        window->tabs()->setCurrentIndex(i);
+        QTest::qWait(50);
+        window->grab().save(QStringLiteral("%1/tab%2.png").arg(folder).arg(i + 1));
+    }
+}
+
+} // namespace

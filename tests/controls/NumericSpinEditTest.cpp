@@ -1,0 +1,257 @@
+#include "controls/NumericSpinEdit.h"
+#include "controls/SpinArrowButton.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A window with the box under test, a second box and a button, so the focus
+// has somewhere to go.
+class SpinEditTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(400, 200);
+        spin = new tNumericSpinEdit(window.get());
+        spin->setGeometry(150, 20, 130, 26);
+        other = new tNumericSpinEdit(window.get());
+        other->setGeometry(150, 60, 130, 26);
+        other->finishLoading();
+        button = new QPushButton(QStringLiteral("go"), window.get());
+        button->setGeometry(150, 100, 80, 26);
+    }
+
+    void Configure(tNumericSpinEdit::tSpinType type, double minimum, double maximum, double step, double page,
+                   const QString &text)
+    {
+        spin->setSpinType(type);
+        if (type == tNumericSpinEdit::sptFloat) {
+            spin->setMinFloatValue(minimum);
+            spin->setMaxFloatValue(maximum);
+            spin->setIncrementFloat(step);
+            spin->setIncrementFloatPage(page);
+        } else {
+            spin->setMinValue(static_cast<int32_t>(minimum));
+            spin->setMaxValue(static_cast<int32_t>(maximum));
+            spin->setIncrement(static_cast<int32_t>(step));
+            spin->setIncrementPage(static_cast<int32_t>(page));
+        }
+        spin->setText(text);
+        spin->finishLoading();
+        changes = std::make_unique<QSignalSpy>(spin, &tNumericSpinEdit::OnChange);
+        exits = std::make_unique<QSignalSpy>(spin, &tNumericSpinEdit::OnExit);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        spin->setFocus(Qt::TabFocusReason);
+    }
+
+    std::unique_ptr<QWidget> window;
+    tNumericSpinEdit *spin = nullptr;
+    tNumericSpinEdit *other = nullptr;
+    QPushButton *button = nullptr;
+    std::unique_ptr<QSignalSpy> changes, exits;
+};
+
+TEST_F(SpinEditTest, RealStepsStopAtTheLimits)
+{
+    Configure(tNumericSpinEdit::sptFloat, 0.0, 1.0, 0.1, 1.0, QStringLiteral("0.95"));
+    QTest::keyClick(spin, Qt::Key_Up);
+    EXPECT_EQ(spin->text(), QStringLiteral("1"));
+    QTest::keyClick(spin, Qt::Key_PageDown);
+    EXPECT_EQ(spin->text(), QStringLiteral("0"));
+    EXPECT_EQ(changes->count(), 2);
+    QTest::keyClick(spin, Qt::Key_Down);
+    EXPECT_EQ(spin->text(), QStringLiteral("0"));
+    EXPECT_EQ(changes->count(), 2) << "writing the value shown must not notify";
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(spin, Qt::Key_Up);
+    EXPECT_EQ(spin->text(), QStringLiteral("1"));
+}
+
+TEST_F(SpinEditTest, WholeNumbersIgnoreTheirBounds)
+{
+    struct Case {
+        const char *start;
+        Qt::Key key;
+        double step, page;
+        const char *result;
+    };
+    const Case cases[] = {
+        {"1", Qt::Key_Down, 30, 365, "-29"},      {"1", Qt::Key_PageUp, 30, 365, "366"},
+        {"-1000", Qt::Key_Up, 1, 10, "-999"},     {"-999", Qt::Key_PageUp, 1, 10, "-989"},
+        {"-1000", Qt::Key_Down, 1, 10, "-1001"},  {"10", Qt::Key_Down, 1, 100, "9"},
+    };
+    Configure(tNumericSpinEdit::sptNormal, -1000, 1000, 1, 10, QStringLiteral("0"));
+    for (const auto &c : cases) {
+        spin->setIncrement(static_cast<int32_t>(c.step));
+        spin->setIncrementPage(static_cast<int32_t>(c.page));
+        spin->setText(QString::fromLatin1(c.start));
+        QTest::keyClick(spin, c.key);
+        EXPECT_EQ(spin->text().toStdString(), c.result) << c.start;
+    }
+}
+
+TEST_F(SpinEditTest, TypedValueIsHeldToItsRangeOnLeaving)
+{
+    Configure(tNumericSpinEdit::sptFloat, 0.0, 100.0, 0.01, 0.1, QStringLiteral("0"));
+    std::vector<double> read;
+    std::vector<QString> events;
+    QObject::connect(spin, &tNumericSpinEdit::OnChange, spin, [&] {
+        read.push_back(spin->FloatValue());
+        events.push_back(QStringLiteral("change"));
+    });
+    QObject::connect(spin, &tNumericSpinEdit::OnExit, spin, [&] { events.push_back(QStringLiteral("exit ") + spin->text()); });
+    EXPECT_EQ(spin->selectedText(), QStringLiteral("0")) << "focus selects the whole text";
+    QTest::keyClicks(spin, QStringLiteral("150"));
+    EXPECT_EQ(read, (std::vector<double>{1, 15, 150}));
+    QTest::keyClick(spin, Qt::Key_Tab);
+    EXPECT_EQ(spin->text(), QStringLiteral("100"));
+    EXPECT_EQ(read.back(), 100.0);
+    EXPECT_EQ(events.back(), QStringLiteral("exit 100"));
+    EXPECT_EQ(events[events.size() - 2], QStringLiteral("change"));
+}
+
+TEST_F(SpinEditTest, UnreadableTextsReadTheirFallback)
+{
+    Configure(tNumericSpinEdit::sptNormal, 10, 15000, 1, 100, QStringLiteral("10"));
+    spin->setText(QStringLiteral("12.5"));
+    EXPECT_EQ(spin->Value(), 10);
+    QTest::keyClick(spin, Qt::Key_Tab);
+    EXPECT_EQ(spin->text(), QStringLiteral("12.5")) << "whole-number texts are not rewritten";
+    EXPECT_EQ(exits->count(), 1);
+
+    spin->setSpinType(tNumericSpinEdit::sptFloat);
+    spin->setMinFloatValue(0);
+    spin->setMaxFloatValue(100);
+    spin->setMinValue(0);
+    spin->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(spin, QStringLiteral("1,000.5"));
+    EXPECT_EQ(spin->text(), QStringLiteral("1,000.5"));
+    EXPECT_EQ(spin->FloatValue(), 0.0);
+    QTest::keyClick(spin, Qt::Key_Tab);
+    EXPECT_EQ(spin->text(), QStringLiteral("0"));
+}
+
+TEST_F(SpinEditTest, EmptyBoxReadsZeroAndStaysEmpty)
+{
+    Configure(tNumericSpinEdit::sptFloat, 0.0, 100.0, 0.01, 0.1, QStringLiteral("5"));
+    QTest::keyClick(spin, Qt::Key_Backspace);
+    EXPECT_EQ(spin->text(), QString());
+    EXPECT_EQ(spin->Value(), 0);
+    EXPECT_EQ(spin->FloatValue(), 0.0);
+    QTest::keyClick(spin, Qt::Key_Tab);
+    EXPECT_EQ(spin->text(), QString());
+}
+
+TEST_F(SpinEditTest, CharacterFilter)
+{
+    Configure(tNumericSpinEdit::sptNormal, 0, 100, 1, 10, QStringLiteral(""));
+    QTest::keyClicks(spin, QStringLiteral("-1a2.-e3"));
+    EXPECT_EQ(spin->text(), QStringLiteral("-123"));
+    spin->setSpinType(tNumericSpinEdit::sptFloat);
+    spin->clear();
+    QTest::keyClicks(spin, QStringLiteral("1-2e5,.x"));
+    EXPECT_EQ(spin->text(), QStringLiteral("1-2e5,."));
+    // Enter alone is consumed; Ctrl+Enter steps up.
+    spin->setMinFloatValue(0);
+    spin->setMaxFloatValue(10);
+    spin->setText(QStringLiteral("1"));
+    QTest::keyClick(spin, Qt::Key_Return);
+    EXPECT_EQ(spin->text(), QStringLiteral("1"));
+    QTest::keyClick(spin, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(spin->text(), QStringLiteral("1.1"));
+}
+
+TEST_F(SpinEditTest, PasteOnlyWhatReadsAsANumber)
+{
+    Configure(tNumericSpinEdit::sptNormal, 0, 100, 1, 10, QStringLiteral("12"));
+    spin->setCursorPosition(2);
+    QApplication::clipboard()->setText(QStringLiteral("abc"));
+    QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(spin->text(), QStringLiteral("12"));
+    QApplication::clipboard()->setText(QStringLiteral(".5"));
+    QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(spin->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(spin->Value(), 0);
+}
+
+TEST_F(SpinEditTest, KeyStepKeepsTheCaret)
+{
+    Configure(tNumericSpinEdit::sptNormal, 0, 100, 1, 10, QStringLiteral("0"));
+    spin->setText(QStringLiteral("12"));
+    spin->setCursorPosition(1);
+    QTest::keyClick(spin, Qt::Key_Up);
+    EXPECT_EQ(spin->text(), QStringLiteral("13"));
+    EXPECT_EQ(spin->cursorPosition(), 1);
+}
+
+TEST_F(SpinEditTest, ArrowButtonsStepOnReleaseAndRepeatWhileHeld)
+{
+    Configure(tNumericSpinEdit::sptNormal, 0, 100, 1, 10, QStringLiteral("0"));
+    button->setFocus();
+    const auto buttons = spin->findChildren<tSpinArrowButton *>();
+    ASSERT_EQ(buttons.size(), 2);
+    tSpinArrowButton *up = buttons[0]->geometry().x() > buttons[1]->geometry().x() ? buttons[0] : buttons[1];
+    EXPECT_LE(up->geometry().right(), spin->width());
+    EXPECT_GE(up->geometry().left(), spin->width() - tNumericSpinEdit::kButtonStripWidth - 4);
+
+    const QPoint middle = up->rect().center();
+    QTest::mousePress(up, Qt::LeftButton, {}, middle);
+    EXPECT_TRUE(spin->hasFocus()) << "a press moves the focus into the box";
+    QTest::qWait(100);
+    QTest::mouseRelease(up, Qt::LeftButton, {}, middle);
+    EXPECT_EQ(spin->text(), QStringLiteral("1"));
+
+    QTest::mousePress(up, Qt::LeftButton, {}, middle);
+    QTest::qWait(950);
+    const int whileHeld = spin->Value() - 1;
+    QTest::mouseRelease(up, Qt::LeftButton, {}, middle);
+    EXPECT_GE(whileHeld, 5);
+    EXPECT_LE(whileHeld, 6);
+    EXPECT_EQ(spin->Value(), 1 + whileHeld + 1);
+
+    const int before = spin->Value();
+    QTest::mousePress(up, Qt::LeftButton, {}, middle);
+    QTest::mouseRelease(up, Qt::LeftButton, {}, QPoint(-20, -20));
+    EXPECT_EQ(spin->Value(), before) << "released off the button: no step";
+}
+
+TEST_F(SpinEditTest, LabelStandsLeftOfTheBox)
+{
+    spin->setLabelMargin(8);
+    spin->setLabelCaption(QStringLiteral("magnitude"));
+    Configure(tNumericSpinEdit::sptFloat, 0.0, 100.0, 0.01, 0.1, QStringLiteral("0"));
+    QLabel *label = spin->label();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->parentWidget(), window.get());
+    EXPECT_EQ(label->geometry().right() + 1, spin->geometry().left() - 8);
+    EXPECT_EQ(label->y(), spin->y() + (spin->height() - label->height()) / 2);
+    spin->move(150, 120);
+    EXPECT_EQ(label->geometry().right() + 1, spin->geometry().left() - 8);
+    EXPECT_GE(spin->minimumSizeHint().height(), spin->fontMetrics().height() + 2);
+}
+
+TEST_F(SpinEditTest, ProgramWritesNotifyChangesOnlyNotExits)
+{
+    Configure(tNumericSpinEdit::sptFloat, 0.0, 100.0, 0.01, 0.1, QStringLiteral("0"));
+    spin->setFloatValue(0.00005);
+    EXPECT_EQ(spin->text(), QStringLiteral("5E-5"));
+    spin->setFloatValue(0.00005);
+    spin->setFloatValue(250);
+    EXPECT_EQ(spin->text(), QStringLiteral("100"));
+    EXPECT_EQ(changes->count(), 2);
+    EXPECT_EQ(exits->count(), 0);
+}
+
+} // namespace
