@@ -38,7 +38,8 @@ struct tLineChart::tLayout {
 
 tLineChart::tLineChart(QWidget *parent) : QWidget(parent)
 {
-    const QFont arial(QStringLiteral("Arial"), 8);
+    QFont arial(QStringLiteral("Arial"), 8);
+    arial.setBold(false); // never the window's bold face, which an unset weight would inherit
     TitleFont = arial;
     Legend.Font = arial;
     for (tLineChartAxis *axis : {&LeftAxis, &RightAxis, &BottomAxis, &TopAxis}) {

@@ -18,6 +18,7 @@ QFont Arial(int layoutPixels)
 {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(LayoutPixels(layoutPixels));
+    font.setBold(false);
     return font;
 }
 
