@@ -14,6 +14,9 @@ add_library(quarvel_ui STATIC
   ui/HazardView.cpp
   ui/LogFile.cpp
   ui/RunLog.cpp
+  ui/AboutWindow.cpp
+  ui/SettingsMenu.cpp
+  ui/VersionRecord.cpp
 )
 target_link_libraries(quarvel_ui PUBLIC quarvel_controls)
 
@@ -26,6 +29,10 @@ add_library(quarvel_app STATIC
 )
 target_link_libraries(quarvel_app PUBLIC quarvel_ui)
 
-add_executable(quarvel app/main.cpp)
+# The version record goes into the executable itself.
+set(QUARVEL_VERSION_BLOCK "040904E4")
+set(QUARVEL_RECORD_FILE_VERSION "${QUARVEL_FILE_VERSION}")
+configure_file(app/VersionRecord.cpp.in ${CMAKE_CURRENT_BINARY_DIR}/QuarvelVersionRecord.cpp @ONLY)
+add_executable(quarvel app/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/QuarvelVersionRecord.cpp)
 target_link_libraries(quarvel PRIVATE quarvel_app)
 install(TARGETS quarvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -6,7 +6,10 @@
 #include "controls/LineChart.h"
 #include "controls/NumericSpinEdit.h"
 #include "ui/HazardView.h"
+#include "settings/SettingsSets.h"
+#include "ui/AboutWindow.h"
 #include "ui/RunLog.h"
+#include "ui/SettingsMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace {
@@ -42,8 +46,9 @@ int Scaled(int layoutPixels) { return static_cast<int>(std::lround(layoutPixels 
 
 } // namespace
 
-tfmTavelin::tfmTavelin(QWidget *parent) : QMainWindow(parent)
+tfmTavelin::tfmTavelin(const std::string &storePath, QWidget *parent) : QMainWindow(parent), store_(storePath)
 {
+    store_.SetNoticeHandler([](const std::string &text) { ShowErrorBox(QString::fromStdString(text)); });
     setObjectName(QStringLiteral("fmTavelin"));
     setWindowTitle(QStringLiteral("quarvel"));
     setWindowIcon(pictures::WindowIcon());
@@ -306,12 +311,43 @@ void tfmTavelin::buildMenu()
 {
     menuSettings_ = menuBar()->addMenu(QStringLiteral("settings"));
     menuSettings_->setObjectName(QStringLiteral("menuSettings"));
+    auto handle = [this](const std::function<void()> &handler) { Handle(handler); };
+    settingsMenu_ = new tSettingsMenu(menuSettings_, store_, *this, [this] { CaptureBasicData(); }, handle, this);
     QAction *menuAbout = menuBar()->addAction(QStringLiteral("about"));
     menuAbout->setObjectName(QStringLiteral("menuAbout"));
+    fmAbout_ = new tfmAbout(this, handle);
+    fmAbout_->hide();
+    connect(menuAbout, &QAction::triggered, this, [this] { Handle([this] { menuAboutClick(); }); });
 }
 
 int32_t tfmTavelin::WholeValue(tParam id) const { return input(id)->Value(); }
 double tfmTavelin::RealValue(tParam id) const { return input(id)->FloatValue(); }
+
+void tfmTavelin::RethrowPendingError()
+{
+    if (pendingError_) {
+        std::exception_ptr error = std::exchange(pendingError_, nullptr);
+        std::rethrow_exception(error);
+    }
+}
+
+// A restored value reaches the input as if typed, so a hazard input rebuilds
+// its hazard; an error of that rebuild ends the restore here.
+void tfmTavelin::WriteWhole(tParam id, int32_t value)
+{
+    ++programWrites_;
+    input(id)->setValue(value);
+    --programWrites_;
+    RethrowPendingError();
+}
+
+void tfmTavelin::WriteReal(tParam id, double value)
+{
+    ++programWrites_;
+    input(id)->setFloatValue(value);
+    --programWrites_;
+    RethrowPendingError();
+}
 
 void tfmTavelin::OneTrialCaptionChanged(const std::string &caption)
 {
@@ -338,20 +374,48 @@ void tfmTavelin::btnOneTrialClick()
 
 void tfmTavelin::btnStopClick() { simulation_.stop = true; }
 
+void tfmTavelin::menuAboutClick()
+{
+    fmAbout_->show();
+    fmAbout_->raise();
+    fmAbout_->activateWindow();
+}
+
 void tfmTavelin::FormShow()
 {
+    // An error skips the remaining steps; the window is shown all the same.
     RunReportingErrors([this] {
         CaptureBasicData();
         pgctlTavelin_->setCurrentIndex(0);
+        if (settings::EnsureStartingSets(store_, *this))
+            pgctlTavelin_->setCurrentWidget(findChild<QWidget *>(QStringLiteral("tabNotes")));
+        settingsMenu_->RebuildSettingsMenu();
+        settings::RestoreSettingsSet(store_, settings::kLastSession, *this);
         CaptureBasicData();
     });
 }
 
-void tfmTavelin::FormClose() {}
+void tfmTavelin::FormClose() { settings::StoreSettingsSet(store_, settings::kLastSession, *this); }
 
 void tfmTavelin::closeEvent(QCloseEvent *event)
 {
-    FormClose();
+    // When the inputs cannot be stored the close is abandoned once, so the
+    // user learns of it; closing again then goes through.
+    bool stored = true;
+    RunReportingErrors([&] {
+        try {
+            FormClose();
+        } catch (...) {
+            stored = false;
+            throw;
+        }
+    });
+    if (!stored && !closeFailedOnce_) {
+        closeFailedOnce_ = true;
+        event->ignore();
+        return;
+    }
+    fmAbout_->close();
     event->accept();
 }
 

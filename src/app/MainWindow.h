@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Scenario.h"
+#include "settings/SettingsStore.h"
 #include "sim/BestTrialSearch.h"
 
 #include <QMainWindow>
@@ -19,13 +20,16 @@ class QTabWidget;
 class tHazardView;
 class tNumericSpinEdit;
 class tRunLog;
+class tSettingsMenu;
+class tfmAbout;
 
 // The main window: the scenario inputs and hazard views on five tabs, the run
 // controls and log on "action", the help text on "notes".
-class tfmTavelin : public QMainWindow, private tParameterSource, private tCaptureListener {
+class tfmTavelin : public QMainWindow, private tParameterSink, private tCaptureListener {
     Q_OBJECT
 public:
-    explicit tfmTavelin(QWidget *parent = nullptr);
+    // The settings store lives at `storePath`, the user's own by default.
+    explicit tfmTavelin(const std::string &storePath = tSettingsStore::DefaultPath(), QWidget *parent = nullptr);
     ~tfmTavelin() override;
 
     void FormShow();
@@ -37,6 +41,7 @@ public:
     void btnFindBestTrialClick();
     void btnOneTrialClick();
     void btnStopClick();
+    void menuAboutClick();
 
     tNumericSpinEdit *input(tParam id) const { return spins_[static_cast<size_t>(id)]; }
     const tScenario &scenario() const { return scenario_; }
@@ -44,6 +49,10 @@ public:
     tRunLog &runLog() const { return *runLog_; }
     tHazardView &view(tHazardKind kind) const { return *views_[static_cast<size_t>(kind)]; }
     QTabWidget *tabs() const { return pgctlTavelin_; }
+    tSettingsStore &store() { return store_; }
+    tSettingsMenu &settingsMenu() const { return *settingsMenu_; }
+    QMenu *menuSettings() const { return menuSettings_; }
+    tfmAbout *about() const { return fmAbout_; }
 
     // The window sized from its layout at 120 pixels per inch to the screen,
     // kept within the screen's available area, centred.
@@ -55,6 +64,9 @@ protected:
 private:
     int32_t WholeValue(tParam id) const override;
     double RealValue(tParam id) const override;
+    void WriteWhole(tParam id, int32_t value) override;
+    void WriteReal(tParam id, double value) override;
+    void RethrowPendingError();
     void OneTrialCaptionChanged(const std::string &caption) override;
     void HazardRebuilt(tHazardKind kind) override;
 
@@ -72,6 +84,7 @@ private:
     tNumericSpinEdit *createInput(tParam id, QWidget *parent);
     QWidget *inputColumn(QWidget *parent, std::initializer_list<tParam> ids);
 
+    tSettingsStore store_;
     tScenario scenario_;
     tSimulationState simulation_;
     std::array<tNumericSpinEdit *, kParamCount> spins_{};
@@ -83,6 +96,9 @@ private:
     QListView *lbxLog_ = nullptr;
     tRunLog *runLog_ = nullptr;
     QMenu *menuSettings_ = nullptr;
+    tSettingsMenu *settingsMenu_ = nullptr;
+    tfmAbout *fmAbout_ = nullptr;
+    bool closeFailedOnce_ = false;
     int programWrites_ = 0;
     std::exception_ptr pendingError_;
 };

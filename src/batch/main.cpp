@@ -6,8 +6,10 @@
 #include "model/ParameterValues.h"
 #include "model/Scenario.h"
 #include "sim/BestTrialSearch.h"
+#include "settings/SettingsSets.h"
 #include "sim/LogSink.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <exception>
@@ -50,6 +52,13 @@ int main(int argc, char **argv)
     tStdoutLog log;
     try {
         tParameterValues values;
+        if (options.setName) {
+            tSettingsStore store(options.storeFile.value_or(tSettingsStore::DefaultPath()));
+            store.SetNoticeHandler([](const std::string &text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+            if (!settings::SetExists(store, *options.setName))
+                return Fail("No set named \"" + *options.setName + "\" is stored in \"" + store.path() + "\"");
+            settings::RestoreSettingsSet(store, *options.setName, values);
+        }
         for (const auto &[id, text] : options.overrides)
             ApplyOverride(values, id, text);
         tScenario scenario;

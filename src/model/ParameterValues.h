@@ -8,12 +8,15 @@
 
 // The seventeen input values held as plain numbers, starting from the inputs'
 // initial values: what a headless run captures from.
-class tParameterValues : public tParameterSource {
+class tParameterValues : public tParameterSink {
 public:
     tParameterValues();
 
     int32_t WholeValue(tParam id) const override;
     double RealValue(tParam id) const override;
+
+    void WriteWhole(tParam id, int32_t value) override { SetWhole(id, value); }
+    void WriteReal(tParam id, double value) override { SetReal(id, value); }
 
     void SetWhole(tParam id, int32_t value);
     // Held to the input's range, as its spin edit holds it.

@@ -38,6 +38,14 @@ public:
     virtual double RealValue(tParam id) const = 0;
 };
 
+// Inputs that can also be written, as a stored set is restored: each write
+// follows the input's own rules and notifies its change.
+class tParameterSink : public tParameterSource {
+public:
+    virtual void WriteWhole(tParam id, int32_t value) = 0;
+    virtual void WriteReal(tParam id, double value) = 0;
+};
+
 // What a capture tells the window: the one-trial button's new caption, and each
 // hazard rebuilt (whose view is then redrawn; a redraw may throw).
 class tCaptureListener {

@@ -1,0 +1,406 @@
+#include "RegFormat.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::string_view kVersion5 = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kRegedit4 = "REGEDIT4";
+constexpr size_t kHexLineWidth = 80; // where the registry editor wraps hex data
+
+bool IsValidUtf8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 99;
+        if (extra == 99 || i + extra >= s.size())
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The file's text as UTF-8, whatever its encoding.
+std::string DecodeText(std::string_view bytes)
+{
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        if (bytes.size() % 2 != 0)
+            throw tRegParseError(0, "UTF-16 text of odd length");
+        std::u16string units;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                           (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        return Utf16ToUtf8(units);
+    }
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    if (IsValidUtf8(bytes))
+        return std::string(bytes);
+    std::string text; // 8-bit: taken as Latin-1
+    for (char c : bytes)
+        AppendUtf8(text, static_cast<unsigned char>(c));
+    return text;
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<uint32_t> ParseHexNumber(std::string_view s, size_t maxDigits)
+{
+    if (s.empty() || s.size() > maxDigits)
+        return std::nullopt;
+    uint32_t value = 0;
+    for (char c : s) {
+        const int d = HexDigit(c);
+        if (d < 0)
+            return std::nullopt;
+        value = value * 16 + static_cast<uint32_t>(d);
+    }
+    return value;
+}
+
+// A quoted string from s[0] == '"'; advances past the closing quote.
+std::optional<std::string> ParseQuoted(std::string_view s, size_t &end)
+{
+    std::string text;
+    for (size_t i = 1; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            text += s[++i];
+        } else if (s[i] == '"') {
+            end = i + 1;
+            return text;
+        } else {
+            text += s[i];
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<uint8_t> Utf16Bytes(std::string_view utf8, bool terminate)
+{
+    std::vector<uint8_t> bytes;
+    std::u16string units = Utf8ToUtf16(utf8);
+    if (terminate)
+        units += u'\0';
+    for (char16_t u : units) {
+        bytes.push_back(static_cast<uint8_t>(u & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    return bytes;
+}
+
+tRegValue ParseValueData(size_t line, std::string name, std::string_view data)
+{
+    tRegValue value{std::move(name), kRegSz, {}};
+    if (!data.empty() && data.front() == '"') {
+        size_t end = 0;
+        const auto text = ParseQuoted(data, end);
+        if (!text || !Trim(data.substr(end)).empty())
+            throw tRegParseError(line, "malformed string value");
+        value.data = Utf16Bytes(*text, true);
+        return value;
+    }
+    if (data.substr(0, 6) == "dword:") {
+        const auto number = ParseHexNumber(data.substr(6), 8);
+        if (!number)
+            throw tRegParseError(line, "malformed dword value");
+        value.type = kRegDword;
+        for (int shift = 0; shift < 32; shift += 8)
+            value.data.push_back(static_cast<uint8_t>(*number >> shift));
+        return value;
+    }
+    if (data.substr(0, 3) != "hex")
+        throw tRegParseError(line, "unknown value data");
+    data.remove_prefix(3);
+    value.type = kRegBinary;
+    if (!data.empty() && data.front() == '(') {
+        const size_t close = data.find(')');
+        const auto type = close == std::string_view::npos ? std::nullopt : ParseHexNumber(data.substr(1, close - 1), 8);
+        if (!type)
+            throw tRegParseError(line, "malformed value type");
+        value.type = *type;
+        data.remove_prefix(close + 1);
+    }
+    if (data.empty() || data.front() != ':')
+        throw tRegParseError(line, "malformed hex value");
+    data.remove_prefix(1);
+    data = Trim(data);
+    while (!data.empty()) {
+        const size_t comma = data.find(',');
+        const std::string_view byte = Trim(data.substr(0, comma));
+        const auto number = ParseHexNumber(byte, 2);
+        if (!number)
+            throw tRegParseError(line, "malformed hex byte");
+        value.data.push_back(static_cast<uint8_t>(*number));
+        if (comma == std::string_view::npos)
+            break;
+        data.remove_prefix(comma + 1);
+        if (Trim(data).empty())
+            throw tRegParseError(line, "hex data ends in a comma");
+    }
+    return value;
+}
+
+std::string Escape(std::string_view name)
+{
+    std::string escaped;
+    for (char c : name) {
+        if (c == '\\' || c == '"')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// A REG_SZ that reads back as the same bytes from its quoted form.
+std::optional<std::string> PlainString(const std::vector<uint8_t> &data)
+{
+    if (data.size() < 2 || data.size() % 2 != 0 || data[data.size() - 1] != 0 || data[data.size() - 2] != 0)
+        return std::nullopt;
+    std::u16string units;
+    for (size_t i = 0; i + 2 < data.size(); i += 2) {
+        const char16_t u = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+        if (u == 0 || u == u'\r' || u == u'\n')
+            return std::nullopt;
+        units += u;
+    }
+    std::string text = Utf16ToUtf8(units);
+    if (Utf16Bytes(text, true) != data)
+        return std::nullopt;
+    return text;
+}
+
+void WriteKey(std::string &out, const tRegKey &key, const std::string &path)
+{
+    // A key that only leads to others is made by their sections, as in the
+    // registry editor's own exports.
+    if (!key.values().empty() || key.children().empty())
+        out += "[" + path + "]\r\n";
+    for (const tRegValue &value : key.values()) {
+        std::string line = value.name.empty() ? std::string("@=") : "\"" + Escape(value.name) + "\"=";
+        const auto text = value.type == kRegSz ? PlainString(value.data) : std::nullopt;
+        if (text) {
+            line += "\"" + Escape(*text) + "\"";
+        } else if (value.type == kRegDword && value.data.size() == 4) {
+            char digits[9];
+            const uint32_t number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
+                                    (static_cast<uint32_t>(value.data[3]) << 24);
+            std::snprintf(digits, sizeof digits, "%08x", number);
+            line += "dword:";
+            line += digits;
+        } else {
+            if (value.type == kRegBinary) {
+                line += "hex:";
+            } else {
+                char type[16];
+                std::snprintf(type, sizeof type, "hex(%x):", value.type);
+                line += type;
+            }
+            for (size_t i = 0; i < value.data.size(); ++i) {
+                char byte[4];
+                std::snprintf(byte, sizeof byte, "%02x", value.data[i]);
+                line += byte;
+                if (i + 1 < value.data.size()) {
+                    line += ',';
+                    if (line.size() >= kHexLineWidth - 4) {
+                        out += line + "\\\r\n";
+                        line = "  ";
+                    }
+                }
+            }
+        }
+        out += line + "\r\n";
+    }
+    if (!key.values().empty() || key.children().empty())
+        out += "\r\n";
+    for (const auto &[name, child] : key.children())
+        WriteKey(out, *child, path + "\\" + child->name());
+}
+
+} // namespace
+
+std::u16string Utf8ToUtf16(std::string_view text)
+{
+    std::u16string units;
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        char32_t code = c;
+        size_t extra = 0;
+        if (c >= 0xF0) {
+            code = c & 0x07;
+            extra = 3;
+        } else if (c >= 0xE0) {
+            code = c & 0x0F;
+            extra = 2;
+        } else if (c >= 0xC0) {
+            code = c & 0x1F;
+            extra = 1;
+        }
+        for (size_t k = 1; k <= extra && i + k < text.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += extra + 1;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            units += static_cast<char16_t>(0xD800 + (code >> 10));
+            units += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(code);
+        }
+    }
+    return units;
+}
+
+std::string Utf16ToUtf8(std::u16string_view units)
+{
+    std::string text;
+    for (size_t i = 0; i < units.size(); ++i) {
+        char32_t code = units[i];
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        }
+        AppendUtf8(text, code);
+    }
+    return text;
+}
+
+void ParseRegFile(std::string_view bytes, tRegistryTree &tree)
+{
+    const std::string text = DecodeText(bytes);
+    std::vector<std::string_view> lines;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(std::string_view(text).substr(start, end - start));
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+
+    size_t index = 0;
+    while (index < lines.size() && Trim(lines[index]).empty())
+        ++index;
+    if (index == lines.size())
+        throw tRegParseError(1, "empty file");
+    const std::string_view header = Trim(lines[index]);
+    if (header != kVersion5 && header != kRegedit4)
+        throw tRegParseError(index + 1, "not a registry file");
+
+    tRegKey *current = nullptr;
+    for (++index; index < lines.size(); ++index) {
+        const size_t lineNumber = index + 1;
+        std::string logical(Trim(lines[index]));
+        // Data continued over lines with a trailing backslash.
+        while (!logical.empty() && logical.back() == '\\' && logical.find("=hex") != std::string::npos &&
+               index + 1 < lines.size()) {
+            logical.pop_back();
+            logical += Trim(lines[++index]);
+        }
+        const std::string_view line = logical;
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            if (line.back() != ']')
+                throw tRegParseError(lineNumber, "malformed key line");
+            std::string_view path = line.substr(1, line.size() - 2);
+            if (!path.empty() && path.front() == '-') {
+                tree.Delete(path.substr(1));
+                current = nullptr;
+                continue;
+            }
+            current = tree.Create(path);
+            if (!current)
+                throw tRegParseError(lineNumber, "malformed key path");
+            continue;
+        }
+        std::string name;
+        size_t end = 0;
+        if (line.front() == '@') {
+            end = 1;
+        } else if (line.front() == '"') {
+            const auto quoted = ParseQuoted(line, end);
+            if (!quoted)
+                throw tRegParseError(lineNumber, "malformed value name");
+            name = *quoted;
+        } else {
+            throw tRegParseError(lineNumber, "unexpected text");
+        }
+        std::string_view rest = Trim(line.substr(end));
+        if (rest.empty() || rest.front() != '=')
+            throw tRegParseError(lineNumber, "value without '='");
+        rest = Trim(rest.substr(1));
+        if (rest == "-") {
+            if (current)
+                current->DeleteValue(name);
+            continue;
+        }
+        tRegValue value = ParseValueData(lineNumber, std::move(name), rest);
+        // Values under a deleted key are ignored, as the registry editor ignores them.
+        if (current)
+            current->SetValue(std::move(value));
+    }
+}
+
+tRegistryTree ParseRegFile(std::string_view bytes)
+{
+    tRegistryTree tree;
+    ParseRegFile(bytes, tree);
+    return tree;
+}
+
+std::string WriteRegFile(const tRegistryTree &tree)
+{
+    std::string text = std::string(kVersion5) + "\r\n\r\n";
+    for (const auto &[name, hive] : tree.root().children())
+        WriteKey(text, *hive, hive->name());
+    std::string bytes = "\xFF\xFE";
+    for (char16_t u : Utf8ToUtf16(text)) {
+        bytes += static_cast<char>(u & 0xFF);
+        bytes += static_cast<char>(u >> 8);
+    }
+    return bytes;
+}

@@ -1,0 +1,135 @@
+#include "RegistryTree.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kMaxKeyNameLength = 255;
+
+// Key names are limited in characters, not bytes.
+size_t CharacterCount(std::string_view utf8)
+{
+    size_t count = 0;
+    for (char c : utf8)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
+
+} // namespace
+
+bool tRegNameLess::operator()(std::string_view a, std::string_view b) const
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return Fold(static_cast<unsigned char>(x)) < Fold(static_cast<unsigned char>(y));
+    });
+}
+
+bool RegNamesEqual(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Fold(static_cast<unsigned char>(x)) == Fold(static_cast<unsigned char>(y));
+           });
+}
+
+tRegKey *tRegKey::Child(std::string_view name) const
+{
+    const auto it = children_.find(std::string(name));
+    return it == children_.end() ? nullptr : it->second.get();
+}
+
+tRegKey &tRegKey::CreateChild(std::string_view name)
+{
+    if (tRegKey *existing = Child(name))
+        return *existing;
+    auto key = std::make_unique<tRegKey>(std::string(name));
+    tRegKey &created = *key;
+    children_.emplace(std::string(name), std::move(key));
+    return created;
+}
+
+bool tRegKey::DeleteChild(std::string_view name) { return children_.erase(std::string(name)) > 0; }
+
+const tRegValue *tRegKey::Value(std::string_view name) const
+{
+    for (const auto &value : values_)
+        if (RegNamesEqual(value.name, name))
+            return &value;
+    return nullptr;
+}
+
+void tRegKey::SetValue(tRegValue value)
+{
+    for (auto &existing : values_) {
+        if (RegNamesEqual(existing.name, value.name)) {
+            existing.type = value.type;
+            existing.data = std::move(value.data);
+            return;
+        }
+    }
+    values_.push_back(std::move(value));
+}
+
+void tRegKey::DeleteValue(std::string_view name)
+{
+    values_.erase(std::remove_if(values_.begin(), values_.end(),
+                                 [&](const tRegValue &v) { return RegNamesEqual(v.name, name); }),
+                  values_.end());
+}
+
+bool tRegKey::operator==(const tRegKey &other) const
+{
+    if (name_ != other.name_ || values_ != other.values_ || children_.size() != other.children_.size())
+        return false;
+    auto a = children_.begin();
+    auto b = other.children_.begin();
+    for (; a != children_.end(); ++a, ++b)
+        if (!(*a->second == *b->second))
+            return false;
+    return true;
+}
+
+std::vector<std::string_view> SplitKeyPath(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = path.find('\\', start);
+        parts.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos)
+            break;
+        start = slash + 1;
+    }
+    return parts;
+}
+
+tRegKey *tRegistryTree::Find(std::string_view path) const
+{
+    const tRegKey *key = &root_;
+    for (std::string_view part : SplitKeyPath(path)) {
+        key = key->Child(part);
+        if (!key)
+            return nullptr;
+    }
+    return const_cast<tRegKey *>(key);
+}
+
+tRegKey *tRegistryTree::Create(std::string_view path)
+{
+    const auto parts = SplitKeyPath(path);
+    for (std::string_view part : parts)
+        if (part.empty() || CharacterCount(part) > kMaxKeyNameLength)
+            return nullptr;
+    tRegKey *key = &root_;
+    for (std::string_view part : parts)
+        key = &key->CreateChild(part);
+    return key;
+}
+
+bool tRegistryTree::Delete(std::string_view path)
+{
+    const size_t slash = path.rfind('\\');
+    tRegKey *parent = slash == std::string_view::npos ? &root_ : Find(path.substr(0, slash));
+    return parent && parent->DeleteChild(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Registry value types the program meets.
+enum : uint32_t { kRegSz = 1, kRegBinary = 3, kRegDword = 4 };
+
+struct tRegValue {
+    std::string name; // "" is the key's default value
+    uint32_t type = kRegBinary;
+    std::vector<uint8_t> data;
+    bool operator==(const tRegValue &) const = default;
+};
+
+// The registry's name order: without regard to case (ASCII letters folded to
+// upper case, as the registry folds them), then by bytes.
+struct tRegNameLess {
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+bool RegNamesEqual(std::string_view a, std::string_view b);
+
+// One key: its name as created, its values in the order written, its subkeys
+// enumerated as the registry enumerates them.
+class tRegKey {
+public:
+    explicit tRegKey(std::string name = {}) : name_(std::move(name)) {}
+
+    const std::string &name() const { return name_; }
+    const std::vector<tRegValue> &values() const { return values_; }
+    const std::map<std::string, std::unique_ptr<tRegKey>, tRegNameLess> &children() const { return children_; }
+
+    tRegKey *Child(std::string_view name) const;
+    tRegKey &CreateChild(std::string_view name);
+    bool DeleteChild(std::string_view name);
+
+    const tRegValue *Value(std::string_view name) const;
+    // Replaces a value of the same name (without regard to case) or adds it.
+    void SetValue(tRegValue value);
+    void DeleteValue(std::string_view name);
+
+    bool operator==(const tRegKey &other) const;
+
+private:
+    std::string name_;
+    std::vector<tRegValue> values_;
+    std::map<std::string, std::unique_ptr<tRegKey>, tRegNameLess> children_;
+};
+
+// Keys by backslash-separated paths from the hive names down
+// ("HKEY_CURRENT_USER\Software\...").
+class tRegistryTree {
+public:
+    tRegKey *Find(std::string_view path) const;
+    // Creates the key and any missing key above it; null when the path cannot
+    // name a key (an empty part, or a part longer than the registry allows).
+    tRegKey *Create(std::string_view path);
+    // Removes the key and everything below it; false when it does not exist.
+    bool Delete(std::string_view path);
+
+    const tRegKey &root() const { return root_; }
+    bool operator==(const tRegistryTree &other) const { return root_ == other.root_; }
+
+private:
+    tRegKey root_;
+};
+
+std::vector<std::string_view> SplitKeyPath(std::string_view path);

@@ -1,0 +1,148 @@
+#include "SettingsSets.h"
+
+#include "model/Error.h"
+
+#include <cstring>
+#include <optional>
+
+namespace settings {
+
+namespace {
+
+std::string SetPath(const std::string &name) { return std::string(kBaseKey) + "\\" + name; }
+
+std::vector<uint8_t> LittleEndian(uint64_t bits, size_t bytes)
+{
+    std::vector<uint8_t> data;
+    for (size_t i = 0; i < bytes; ++i)
+        data.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    return data;
+}
+
+uint64_t FromLittleEndian(const std::vector<uint8_t> &data)
+{
+    uint64_t bits = 0;
+    for (size_t i = data.size(); i-- > 0;)
+        bits = (bits << 8) | data[i];
+    return bits;
+}
+
+tRegValue Encode(const tParameterInfo &info, const tParameterSource &inputs)
+{
+    if (info.kind == tParamKind::Whole) {
+        const int32_t value = inputs.WholeValue(info.id);
+        return {info.storedName, kRegDword, LittleEndian(static_cast<uint32_t>(value), 4)};
+    }
+    const double value = inputs.RealValue(info.id);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return {info.storedName, kRegBinary, LittleEndian(bits, 8)};
+}
+
+std::string Named(const char *format, const char *name)
+{
+    std::string text = format;
+    text.replace(text.find("%s"), 2, name);
+    return text;
+}
+
+// The stored keys, or nothing when the file cannot be read at all (a store
+// that cannot be opened).
+std::optional<tRegistryTree> TryRead(tSettingsStore &store)
+{
+    try {
+        return store.Read();
+    } catch (const std::runtime_error &) {
+        return std::nullopt;
+    }
+}
+
+std::string FailedToSet() { return Named("Failed to set data for '%s'", ParameterInfo(StoredOrder().front()).storedName); }
+
+} // namespace
+
+bool IsUserSet(const std::string &name) { return name != kDemo && name != kLastSession; }
+
+void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tParameterSource &inputs)
+{
+    // Without the stored sets in hand, writing would lose them: fail instead.
+    std::optional<tRegistryTree> tree = TryRead(store);
+    if (!tree)
+        throw tError(FailedToSet());
+    tRegKey *key = tree->Create(SetPath(name));
+    if (!key)
+        return;
+    for (tParam id : StoredOrder())
+        key->SetValue(Encode(ParameterInfo(id), inputs));
+    try {
+        store.Write(*tree);
+    } catch (const std::runtime_error &) {
+        // One write holds the whole set, so it fails at the first value and
+        // the previous file stays as it was.
+        throw tError(FailedToSet());
+    }
+}
+
+void RestoreSettingsSet(tSettingsStore &store, const std::string &name, tParameterSink &inputs)
+{
+    const std::optional<tRegistryTree> tree = TryRead(store);
+    const tRegKey *key = tree && !name.empty() ? tree->Find(SetPath(name)) : nullptr;
+    if (!key)
+        return;
+    for (tParam id : StoredOrder()) {
+        const tParameterInfo &info = ParameterInfo(id);
+        const tRegValue *value = key->Value(info.storedName);
+        const size_t size = info.kind == tParamKind::Whole ? 4 : 8;
+        const uint32_t type = info.kind == tParamKind::Whole ? kRegDword : kRegBinary;
+        if (!value || value->data.size() > size)
+            throw tError(Named("Failed to get data for '%s'", info.storedName));
+        if (value->type != type || value->data.size() < size)
+            throw tError(Named("Invalid data type for '%s'", info.storedName));
+        const uint64_t bits = FromLittleEndian(value->data);
+        if (info.kind == tParamKind::Whole) {
+            inputs.WriteWhole(id, static_cast<int32_t>(static_cast<uint32_t>(bits)));
+        } else {
+            double real = 0.0;
+            std::memcpy(&real, &bits, sizeof real);
+            inputs.WriteReal(id, real);
+        }
+    }
+}
+
+bool EnsureStartingSets(tSettingsStore &store, const tParameterSource &inputs)
+{
+    if (const auto tree = TryRead(store); tree && tree->Find(SetPath(kLastSession)))
+        return false;
+    StoreSettingsSet(store, kDemo, inputs);
+    StoreSettingsSet(store, kLastSession, inputs);
+    return true;
+}
+
+std::vector<std::string> ListSettingsSets(tSettingsStore &store)
+{
+    std::vector<std::string> names;
+    const std::optional<tRegistryTree> tree = TryRead(store);
+    if (const tRegKey *base = tree ? tree->Find(kBaseKey) : nullptr)
+        for (const auto &[folded, child] : base->children())
+            names.push_back(child->name());
+    return names;
+}
+
+bool SetExists(tSettingsStore &store, const std::string &name)
+{
+    const std::optional<tRegistryTree> tree = TryRead(store);
+    return tree && !name.empty() && tree->Find(SetPath(name)) != nullptr;
+}
+
+void DeleteSettingsSet(tSettingsStore &store, const std::string &name)
+{
+    try {
+        tRegistryTree tree = store.Read();
+        if (!name.empty() && tree.Delete(SetPath(name)))
+            store.Write(tree);
+    } catch (const std::exception &) {
+        // As the registry's own deletion, a failure is not reported.
+    }
+}
+
+} // namespace settings
