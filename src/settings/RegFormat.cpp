@@ -8,17 +8,37 @@ constexpr std::string_view kVersion5 = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kRegedit4 = "REGEDIT4";
 constexpr size_t kHexLineWidth = 80; // where the registry editor wraps hex data
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool IsValidUtf8(std::string_view s)
 {
     size_t i = 0;
     while (i < s.size()) {
         const auto c = static_cast<unsigned char>(s[i]);
-        size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 99;
-        if (extra == 99 || i + extra >= s.size())
+        size_t extra = 0;
+        char32_t code = c;
+        char32_t minimum = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c >> 5) == 0x6) {
+            extra = 1, code = c & 0x1F, minimum = 0x80;
+        } else if ((c >> 4) == 0xE) {
+            extra = 2, code = c & 0x0F, minimum = 0x800;
+        } else if ((c >> 3) == 0x1E) {
+            extra = 3, code = c & 0x07, minimum = 0x10000;
+        } else {
             return false;
-        for (size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2)
+        }
+        if (i + extra >= s.size())
+            return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(s[i + k]);
+            if ((next >> 6) != 0x2)
                 return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
+            return false;
         i += extra + 1;
     }
     return true;

@@ -1,0 +1,190 @@
+#include "TestScenario.h"
+#include "model/Error.h"
+#include "settings/RegFormat.h"
+#include "settings/SettingsSets.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/stat.h>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
+
+class SettingsSetsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/quarvel-store-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        store = std::make_unique<tSettingsStore>(folder + "/Orwen/Tavelin.reg");
+        store->SetNoticeHandler([this](const std::string &text) { notices.push_back(text); });
+    }
+    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+
+    std::string ErrorOf(const std::function<void()> &action)
+    {
+        try {
+            action();
+        } catch (const tError &e) {
+            return e.what();
+        }
+        return "(no error)";
+    }
+
+    std::string folder;
+    std::unique_ptr<tSettingsStore> store;
+    std::vector<std::string> notices;
+};
+
+TEST_F(SettingsSetsTest, EveryValueSurvivesARoundTripBitForBit)
+{
+    tParameterValues values = MakeValues({{tParam::RandomizedOD, -7}, {tParam::MaximumTrialLength, 2147483647},
+                                          {tParam::HazardInitialLead, -1000}, {tParam::RelativeRisk, 0.1 + 0.2},
+                                          {tParam::LTFUMagnitude, 5e-324}, {tParam::DropInSteepness, 999.9999999999999}});
+    settings::StoreSettingsSet(*store, "Alpha", values);
+    tParameterValues restored = MakeValues({});
+    settings::RestoreSettingsSet(*store, "ALPHA", restored);
+    for (const auto &info : Parameters()) {
+        if (info.kind == tParamKind::Whole)
+            EXPECT_EQ(restored.WholeValue(info.id), values.WholeValue(info.id)) << info.storedName;
+        else {
+            const double a = restored.RealValue(info.id), b = values.RealValue(info.id);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << info.storedName;
+        }
+    }
+    EXPECT_EQ(settings::ListSettingsSets(*store), std::vector<std::string>{"Alpha"});
+    // The file is the registry editor's, private to the user.
+    const std::string bytes = ReadAll(store->path());
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    struct stat info {};
+    ::stat(store->path().c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ::stat((folder + "/Orwen").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(SettingsSetsTest, FirstStartWritesDemoAndLastSessionOnce)
+{
+    const tParameterValues initial;
+    EXPECT_TRUE(settings::EnsureStartingSets(*store, initial));
+    EXPECT_EQ(settings::ListSettingsSets(*store), (std::vector<std::string>{"(from last session)", "demo"}));
+    const tRegistryTree tree = store->Read();
+    const tRegKey *demo = tree.Find(std::string(settings::kBaseKey) + "\\demo");
+    const tRegKey *last = tree.Find(std::string(settings::kBaseKey) + "\\(from last session)");
+    ASSERT_TRUE(demo && last);
+    EXPECT_EQ(demo->values(), last->values());
+    EXPECT_EQ(demo->values().size(), 17u);
+    EXPECT_EQ(demo->Value("HazardInitialLead")->data, (std::vector<uint8_t>{0x18, 0xfc, 0xff, 0xff}));
+    const std::string before = ReadAll(store->path());
+    EXPECT_FALSE(settings::EnsureStartingSets(*store, initial));
+    EXPECT_EQ(ReadAll(store->path()), before);
+}
+
+TEST_F(SettingsSetsTest, RestoreStopsAtAMissingOrMalformedValue)
+{
+    struct Case {
+        const char *name;
+        std::function<void(tRegKey &)> spoil;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"missing", [](tRegKey &k) { k.DeleteValue("RelativeRisk"); }, "Failed to get data for 'RelativeRisk'"},
+        {"integer", [](tRegKey &k) { k.SetValue({"RelativeRisk", kRegDword, {1, 0, 0, 0}}); },
+         "Invalid data type for 'RelativeRisk'"},
+        {"short real", [](tRegKey &k) { k.SetValue({"RelativeRisk", kRegBinary, {1, 2, 3}}); },
+         "Invalid data type for 'RelativeRisk'"},
+        {"long real", [](tRegKey &k) { k.SetValue({"RelativeRisk", kRegBinary, std::vector<uint8_t>(9, 0)}); },
+         "Failed to get data for 'RelativeRisk'"},
+        {"long integer", [](tRegKey &k) { k.SetValue({"CensorAfter", kRegBinary, std::vector<uint8_t>(8, 0)}); },
+         "Failed to get data for 'CensorAfter'"},
+    };
+    for (const auto &c : cases) {
+        settings::StoreSettingsSet(*store, "s", MakeValues({{tParam::RandomizedOD, 55}, {tParam::RelativeRisk, 0.5}}));
+        tRegistryTree tree = store->Read();
+        c.spoil(*tree.Find(std::string(settings::kBaseKey) + "\\s"));
+        store->Write(tree);
+        tParameterValues target;
+        EXPECT_EQ(ErrorOf([&] { settings::RestoreSettingsSet(*store, "s", target); }), c.error) << c.name;
+        if (std::string(c.error).find("RelativeRisk") != std::string::npos) {
+            EXPECT_EQ(target.WholeValue(tParam::RandomizedOD), 55) << "the sixteen values before were set";
+        }
+    }
+    tParameterValues untouched = MakeValues({{tParam::RandomizedOD, 3}});
+    settings::RestoreSettingsSet(*store, "not stored", untouched);
+    EXPECT_EQ(untouched.WholeValue(tParam::RandomizedOD), 3);
+}
+
+TEST_F(SettingsSetsTest, DeleteRemovesTheWholeTree)
+{
+    settings::StoreSettingsSet(*store, "keep", tParameterValues());
+    settings::StoreSettingsSet(*store, "nest\\inner", tParameterValues());
+    EXPECT_EQ(settings::ListSettingsSets(*store), (std::vector<std::string>{"keep", "nest"}));
+    settings::DeleteSettingsSet(*store, "NEST");
+    EXPECT_EQ(settings::ListSettingsSets(*store), std::vector<std::string>{"keep"});
+    settings::DeleteSettingsSet(*store, "absent");
+    EXPECT_EQ(settings::ListSettingsSets(*store), std::vector<std::string>{"keep"});
+}
+
+TEST_F(SettingsSetsTest, UnparseableFileIsMovedAsideAndTheBackupServes)
+{
+    settings::StoreSettingsSet(*store, "first", tParameterValues());
+    settings::StoreSettingsSet(*store, "second", tParameterValues()); // the backup now holds "first" only
+    WriteText(store->path(), "this is not a registry file");
+    EXPECT_EQ(settings::ListSettingsSets(*store), std::vector<std::string>{"first"});
+    ASSERT_EQ(notices.size(), 1u);
+    const size_t quote = notices[0].find("moved to \"");
+    ASSERT_NE(quote, std::string::npos) << notices[0];
+    const std::string aside = notices[0].substr(quote + 10, notices[0].find('"', quote + 10) - quote - 10);
+    EXPECT_EQ(ReadAll(aside), "this is not a registry file");
+
+    // Again, with no readable backup: an empty store, and the earlier file kept.
+    WriteText(store->path(), "garbage again");
+    WriteText(store->backupPath(), "garbage backup");
+    EXPECT_TRUE(settings::ListSettingsSets(*store).empty());
+    EXPECT_EQ(ReadAll(aside), "this is not a registry file");
+    EXPECT_EQ(notices.size(), 2u);
+}
+
+TEST_F(SettingsSetsTest, FailedWriteLeavesTheOldFile)
+{
+    settings::StoreSettingsSet(*store, "old", tParameterValues());
+    const std::string before = ReadAll(store->path());
+    // A file size limit stands in for a full disk.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            settings::StoreSettingsSet(*store, "new", tParameterValues());
+        } catch (const tError &e) {
+            ::_exit(std::string(e.what()) == "Failed to set data for 'CensorAfter'" ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadAll(store->path()), before);
+
+    tSettingsStore nowhere("/proc/quarvel-cannot-be-here/Orwen/Tavelin.reg");
+    EXPECT_EQ(ErrorOf([&] { settings::StoreSettingsSet(nowhere, "x", tParameterValues()); }),
+              "Failed to set data for 'CensorAfter'");
+}
+
+} // namespace
