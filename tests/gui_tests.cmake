@@ -10,6 +10,8 @@ add_executable(gui_tests
   ui/HazardViewTest.cpp
   ui/RunLogTest.cpp
   app/MainWindowTest.cpp
+  app/SettingsMenuTest.cpp
+  ui/AboutWindowTest.cpp
 )
 target_include_directories(gui_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(gui_tests PRIVATE quarvel_app gui_test_main)
@@ -22,3 +24,23 @@ target_compile_definitions(single_instance_tests PRIVATE QUARVEL_EXE="$<TARGET_F
 gtest_discover_tests(single_instance_tests DISCOVERY_MODE PRE_TEST
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 target_compile_definitions(gui_tests PRIVATE QUARVEL_BATCH_EXE="$<TARGET_FILE:quarvel-batch>")
+
+# Programs with and without version records, for the about window.
+add_executable(version_sample_none ui/VersionSampleNone.cpp)
+foreach(sample blanks other_block)
+  if(sample STREQUAL "blanks")
+    set(SAMPLE_BLOCK "040904E4")
+    set(SAMPLE_VERSION " 5.2.0.42 ")
+  else()
+    set(SAMPLE_BLOCK "040904B0")
+    set(SAMPLE_VERSION "5.2.0.42")
+  endif()
+  configure_file(ui/VersionSample.cpp.in ${CMAKE_CURRENT_BINARY_DIR}/version_sample_${sample}.cpp @ONLY)
+  add_executable(version_sample_${sample} ${CMAKE_CURRENT_BINARY_DIR}/version_sample_${sample}.cpp)
+endforeach()
+target_compile_definitions(gui_tests PRIVATE
+  QUARVEL_EXE="$<TARGET_FILE:quarvel>"
+  SAMPLE_NONE="$<TARGET_FILE:version_sample_none>"
+  SAMPLE_BLANKS="$<TARGET_FILE:version_sample_blanks>"
+  SAMPLE_OTHER_BLOCK="$<TARGET_FILE:version_sample_other_block>")
+add_dependencies(gui_tests quarvel version_sample_none version_sample_blanks version_sample_other_block)

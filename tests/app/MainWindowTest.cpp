@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         SetErrorBoxPresenter([this](const QString &text) { errors << text; });
-        window = std::make_unique<tfmTavelin>();
+        window = std::make_unique<tfmTavelin>(storeFolder.filePath(QStringLiteral("Orwen/Tavelin.reg")).toStdString());
         window->FormShow();
         window->show();
         window->activateWindow();
@@ -65,6 +66,7 @@ protected:
         return lines;
     }
 
+    QTemporaryDir storeFolder;
     QStringList errors;
     std::unique_ptr<tfmTavelin> window;
 };

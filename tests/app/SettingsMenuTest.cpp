@@ -1,0 +1,176 @@
+#include "app/ErrorReport.h"
+#include "app/MainWindow.h"
+#include "controls/NumericSpinEdit.h"
+#include "model/ParameterValues.h"
+#include "settings/RegFormat.h"
+#include "settings/SettingsSets.h"
+#include "ui/AboutWindow.h"
+#include "ui/SettingsMenu.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Windows over one temporary store, started and closed as the program does.
+class StartAndMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetErrorBoxPresenter([this](const QString &text) { errors << text; });
+        SetYesNoAnswerer([this](const QString &question) {
+            questions << question;
+            return !answers.isEmpty() && answers.takeFirst();
+        });
+    }
+    void TearDown() override
+    {
+        SetErrorBoxPresenter(nullptr);
+        SetYesNoAnswerer(nullptr);
+        SetSetNameAnswerer(nullptr);
+    }
+
+    std::string storePath() const { return folder.filePath(QStringLiteral("Orwen/Tavelin.reg")).toStdString(); }
+
+    std::unique_ptr<tfmTavelin> Start()
+    {
+        auto window = std::make_unique<tfmTavelin>(storePath());
+        window->FormShow();
+        return window;
+    }
+
+    static QStringList Captions(const tfmTavelin &window)
+    {
+        QStringList captions;
+        for (QAction *action : window.menuSettings()->actions())
+            captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return captions;
+    }
+
+    static QAction *Entry(const tfmTavelin &window, const QString &caption)
+    {
+        for (QAction *action : window.menuSettings()->actions())
+            if (action->text() == caption)
+                return action;
+        return nullptr;
+    }
+
+    static QString CurrentTab(const tfmTavelin &window) { return window.tabs()->currentWidget()->objectName(); }
+
+    QTemporaryDir folder;
+    QStringList errors;
+    QStringList questions;
+    QList<bool> answers;
+};
+
+TEST_F(StartAndMenuTest, FirstStartThenLaterStarts)
+{
+    auto first = Start();
+    EXPECT_EQ(CurrentTab(*first), QStringLiteral("tabNotes"));
+    EXPECT_EQ(Captions(*first), (QStringList{"(from last session)", "demo", "-", "save"}));
+    EXPECT_EQ(first->input(tParam::RandomizedOD)->text(), QStringLiteral("10"));
+
+    first->input(tParam::RandomizedOD)->setText(QStringLiteral("321"));
+    first->input(tParam::MaximumTrialLength)->setText(QStringLiteral("365"));
+    first->close();
+    first.reset();
+
+    auto second = Start();
+    EXPECT_EQ(CurrentTab(*second), QStringLiteral("tabBasics"));
+    EXPECT_EQ(second->input(tParam::RandomizedOD)->text(), QStringLiteral("321"));
+    EXPECT_EQ(second->findChild<QPushButton *>(QStringLiteral("btnOneTrial"))->text(),
+              QStringLiteral("one 365-day trial"));
+    EXPECT_EQ(second->scenario().RandomizedOD, 321);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(StartAndMenuTest, SaveRestoreAndDeleteUserSets)
+{
+    auto window = Start();
+    for (const char *name : {"one", "two", "three"}) {
+        window->input(tParam::RandomizedND)->setText(QString::number(std::strlen(name) * 100));
+        SetSetNameAnswerer([name] { return std::optional<QString>(QString::fromLatin1(name)); });
+        window->settingsMenu().SaveSettingsClick();
+    }
+    SetSetNameAnswerer([] { return std::optional<QString>(QString()); });
+    window->settingsMenu().SaveSettingsClick(); // OK on an empty field stores nothing
+    EXPECT_EQ(Captions(*window),
+              (QStringList{"(from last session)", "demo", "one", "three", "two", "-", "save", "delete"}));
+
+    window->settingsMenu().SettingsSetClick(Entry(*window, QStringLiteral("three")));
+    EXPECT_EQ(window->input(tParam::RandomizedND)->text(), QStringLiteral("500"));
+    EXPECT_EQ(window->scenario().RandomizedND, 500) << "picking a set captures the basic data";
+
+    answers = {false, true, false};
+    window->settingsMenu().DeleteSettingsClick();
+    EXPECT_EQ(questions, (QStringList{"delete stored setting set \"one\"?", "delete stored setting set \"three\"?",
+                                      "delete stored setting set \"two\"?"}));
+    EXPECT_EQ(Captions(*window), (QStringList{"(from last session)", "demo", "one", "two", "-", "save", "delete"}));
+
+    answers = {true, true};
+    window->settingsMenu().DeleteSettingsClick();
+    EXPECT_EQ(Captions(*window), (QStringList{"(from last session)", "demo", "-", "save"}));
+}
+
+TEST_F(StartAndMenuTest, AccessKeyMarkersAreNotPartOfTheName)
+{
+    auto window = Start();
+    tParameterValues values;
+    values.SetWhole(tParam::RandomizedOD, 77);
+    tSettingsStore store(storePath());
+    settings::StoreSettingsSet(store, "ab", values);
+    settings::StoreSettingsSet(store, "c&d", values);
+    window->settingsMenu().RebuildSettingsMenu();
+    window->settingsMenu().SettingsSetClick(Entry(*window, QStringLiteral("c&d")));
+    EXPECT_EQ(window->input(tParam::RandomizedOD)->text(), QStringLiteral("10")) << "no set named cd";
+    QAction *ab = Entry(*window, QStringLiteral("ab"));
+    ab->setText(QStringLiteral("&ab"));
+    window->settingsMenu().SettingsSetClick(ab);
+    EXPECT_EQ(window->input(tParam::RandomizedOD)->text(), QStringLiteral("77"));
+}
+
+TEST_F(StartAndMenuTest, AMissingValueEndsTheStartWithTheErrorShown)
+{
+    Start()->close();
+    tSettingsStore store(storePath());
+    tParameterValues values;
+    values.SetWhole(tParam::RandomizedOD, 42);
+    values.SetWhole(tParam::MaximumTrialLength, 30);
+    settings::StoreSettingsSet(store, settings::kLastSession, values);
+    tRegistryTree tree = store.Read();
+    tree.Find(std::string(settings::kBaseKey) + "\\" + settings::kLastSession)->DeleteValue("RelativeRisk");
+    store.Write(tree);
+
+    auto window = Start();
+    // No full stop after a closing quotation mark.
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Failed to get data for 'RelativeRisk'")});
+    EXPECT_EQ(window->input(tParam::RandomizedOD)->text(), QStringLiteral("42"));
+    // The second capture was skipped: the scenario still holds the initial values.
+    EXPECT_EQ(window->scenario().RandomizedOD, 10);
+}
+
+TEST_F(StartAndMenuTest, AboutShowsOneWindowWithoutBlocking)
+{
+    auto window = Start();
+    QAction *about = nullptr;
+    for (QAction *action : window->menuBar()->actions())
+        if (action->text() == QStringLiteral("about"))
+            about = action;
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(window->about()->isVisible());
+    about->trigger();
+    about->trigger();
+    EXPECT_TRUE(window->about()->isVisible());
+    EXPECT_FALSE(window->about()->isModal());
+    EXPECT_EQ(window->findChildren<tfmAbout *>().size(), 1);
+}
+
+} // namespace

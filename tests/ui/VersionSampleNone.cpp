@@ -1,0 +1,2 @@
+// A program without a version record.
+int main() { return 0; }
