@@ -41,3 +41,21 @@ foreach(bad "RandomizedOD=1.5" "Nonsense=1" "RelativeRisk=abc" "--frobnicate" "R
     message(FATAL_ERROR "no usage message for ${bad}: ${err}")
   endif()
 endforeach()
+
+# Stored sets: --store names the file, --set the set; NAME=VALUE after it wins.
+run(0 --store ${STORE} --set "small trial" --one-trial RandomizedND=25)
+string(FIND "${out}" "3-day trial of 30 on old drug, 25 on new drug, entered as a single cohort\n    hazard function = 0.16667" at)
+if(NOT at EQUAL 0)
+  message(FATAL_ERROR "the stored set was not used:\n${out}")
+endif()
+
+run(1 --store ${STORE} --set broken)
+if(NOT err STREQUAL "Failed to get data for 'RelativeRisk'\n")
+  message(FATAL_ERROR "unexpected error for a set without RelativeRisk: ${err}")
+endif()
+
+run(1 --store ${STORE} --set "not there")
+string(FIND "${err}" "No set named \"not there\"" at)
+if(at LESS 0)
+  message(FATAL_ERROR "unexpected error for a missing set: ${err}")
+endif()
