@@ -9,6 +9,7 @@ add_executable(gui_tests
   controls/NumericSpinEditTest.cpp
   ui/HazardViewTest.cpp
   ui/RunLogTest.cpp
+  app/ErrorReportTest.cpp
   app/MainWindowTest.cpp
   app/SettingsMenuTest.cpp
   ui/AboutWindowTest.cpp

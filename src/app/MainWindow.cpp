@@ -415,6 +415,9 @@ void tfmTavelin::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // A search in progress ends at its next block instead of running on
+    // behind a closed window.
+    simulation_.stop = true;
     fmAbout_->close();
     event->accept();
 }

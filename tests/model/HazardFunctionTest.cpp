@@ -1,19 +1,11 @@
 #include "model/Error.h"
 #include "model/HazardFunction.h"
 
+#include "ErrorOf.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string ErrorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const tError &e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 TEST(HazardFunction, CreateSpreadsMagnitudesOverTheSpanAndPrintsBothPieces)
 {

@@ -3,6 +3,8 @@
 #include "settings/RegFormat.h"
 #include "settings/SettingsSets.h"
 
+#include "ErrorOf.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -36,15 +38,6 @@ protected:
     }
     void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
 
-    std::string ErrorOf(const std::function<void()> &action)
-    {
-        try {
-            action();
-        } catch (const tError &e) {
-            return e.what();
-        }
-        return "(no error)";
-    }
 
     std::string folder;
     std::unique_ptr<tSettingsStore> store;

@@ -4,6 +4,8 @@
 #include "sim/LogTexts.h"
 #include "sim/Statistics.h"
 
+#include "ErrorOf.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,16 +19,6 @@ tDayOfParticipation Day(double ndStart, double ndDied, double ndCensored, double
     day.arm[ND] = {ndStart, ndDied, ndCensored};
     day.arm[OD] = {odStart, odDied, odCensored};
     return day;
-}
-
-std::string ErrorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const tError &e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 TEST(Statistics, WorkedExampleWithWholeNumbers)
