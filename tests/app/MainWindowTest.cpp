@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "controls/LineChart.h"
 #include "controls/NumericSpinEdit.h"
+#include "ui/AboutWindow.h"
 #include "ui/HazardView.h"
 #include "ui/RunLog.h"
 
@@ -48,7 +49,6 @@ protected:
     void Enter(tParam id, const QString &text)
     {
         tNumericSpinEdit *spin = window->input(id);
-        window->tabs()->setCurrentWidget(spin->window() == window.get() ? spin->parentWidget() : spin);
         for (QWidget *w = spin; w; w = w->parentWidget())
             if (window->tabs()->indexOf(w) >= 0)
                 window->tabs()->setCurrentWidget(w);
@@ -222,6 +222,9 @@ TEST_F(MainWindowTest, Screenshots)
         QTest::qWait(50);
         window->grab().save(QStringLiteral("%1/tab%2.png").arg(folder).arg(i + 1));
     }
+    window->menuAboutClick();
+    QTest::qWait(50);
+    window->about()->grab().save(QStringLiteral("%1/about.png").arg(folder));
 }
 
 } // namespace
