@@ -113,6 +113,20 @@ TEST_F(MainWindowTest, BasicInputsTakeEffectOnLeaving)
     EXPECT_EQ(window->scenario().eventMultiplier[ND], 1.0);
 }
 
+TEST_F(MainWindowTest, LeavingForAButtonCapturesBeforeTheClick)
+{
+    tNumericSpinEdit *duration = window->input(tParam::MaximumTrialLength);
+    duration->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(duration, QStringLiteral("4"));
+    window->tabs()->setCurrentIndex(5);
+    QPushButton *oneTrial = find<QPushButton>("btnOneTrial");
+    QTest::mouseClick(oneTrial, Qt::LeftButton);
+    const QStringList lines = LogLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("4-day trial"))) << lines.first().toStdString();
+    EXPECT_EQ(oneTrial->text(), QStringLiteral("one 4-day trial"));
+}
+
 TEST_F(MainWindowTest, HazardInputsRebuildAtEveryChange)
 {
     Enter(tParam::MaximumTrialLength, QStringLiteral("2"));
