@@ -52,26 +52,29 @@ tScenario Scenario(char which)
     return scenario;
 }
 
-void Sweep(benchmark::State &state, char which)
+template <typename Search> void Run(benchmark::State &state, char which, Search search)
 {
     const tScenario scenario = Scenario(which);
     for (auto _ : state) {
         tSimulationState simulation;
         tDiscardingLog log;
-        tTrialRunner(scenario, simulation, log, [] {}).FindBestTrial(false);
+        search(scenario, simulation, log);
         benchmark::DoNotOptimize(log.bytes);
     }
 }
 
+void Sweep(benchmark::State &state, char which)
+{
+    Run(state, which, [](const tScenario &scenario, tSimulationState &simulation, tLogSink &log) {
+        tTrialRunner(scenario, simulation, log, [] {}).FindBestTrial(false);
+    });
+}
+
 void Straightforward(benchmark::State &state, char which)
 {
-    const tScenario scenario = Scenario(which);
-    for (auto _ : state) {
-        tSimulationState simulation;
-        tDiscardingLog log;
+    Run(state, which, [](const tScenario &scenario, tSimulationState &simulation, tLogSink &log) {
         ReferenceFindBestTrial(scenario, simulation, log, [] {}, false);
-        benchmark::DoNotOptimize(log.bytes);
-    }
+    });
 }
 
 } // namespace

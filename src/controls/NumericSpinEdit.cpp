@@ -173,28 +173,24 @@ void tNumericSpinEdit::keyPressEvent(QKeyEvent *event)
         pasteText(QApplication::clipboard()->text());
         return;
     }
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    switch (event->key()) {
-    case Qt::Key_Up:
-        stepBy(1, false, tStepSource::Key);
-        return;
-    case Qt::Key_Down:
-        stepBy(-1, false, tStepSource::Key);
-        return;
-    case Qt::Key_PageUp:
-        stepBy(1, true, tStepSource::Key);
-        return;
-    case Qt::Key_PageDown:
-        stepBy(-1, true, tStepSource::Key);
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (ctrl)
+    // Arrow keys step by the arrow step, page keys by the page step.
+    const struct {
+        int key;
+        int direction;
+        bool page;
+    } steps[] = {{Qt::Key_Up, 1, false}, {Qt::Key_Down, -1, false}, {Qt::Key_PageUp, 1, true}, {Qt::Key_PageDown, -1, true}};
+    for (const auto &step : steps) {
+        if (event->key() == step.key) {
+            stepBy(step.direction, step.page, tStepSource::Key);
+            return;
+        }
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter alone is consumed; Ctrl+Enter acts as the Up key.
+        if (event->modifiers() & Qt::ControlModifier)
             stepBy(1, false, tStepSource::Key);
         event->accept();
         return;
-    default:
-        break;
     }
     const QString typed = event->text();
     const bool printable = !typed.isEmpty() && typed.at(0).isPrint() &&
