@@ -2,12 +2,14 @@
 // into a sink that discards it; beside it, where it finishes in reasonable
 // time, the straightforward search that simulates every length from scratch.
 
+#include "TestScenario.h"
 #include "sim/ReferenceTrial.h"
 
 #include "model/ParameterValues.h"
 #include "sim/BestTrialSearch.h"
 
 #include <benchmark/benchmark.h>
+
 
 namespace {
 
@@ -18,37 +20,24 @@ struct tDiscardingLog : tLogSink {
 
 tScenario Scenario(char which)
 {
-    tParameterValues v;
-    v.SetReal(tParam::RelativeRisk, 0.7);
-    v.SetWhole(tParam::MaximumTrialLength, 3650);
-    if (which == 'a') {
-        v.SetWhole(tParam::RandomizedOD, 100);
-        v.SetWhole(tParam::RandomizedND, 100);
-        v.SetWhole(tParam::RecruitmentPeriod, 1);
-        v.SetWhole(tParam::CensorAfter, 100000);
-        v.SetReal(tParam::HazardFinalMagnitude, 0.5);
-    } else {
-        const bool large = which == 'c';
-        v.SetWhole(tParam::RandomizedOD, large ? 15000 : 1000);
-        v.SetWhole(tParam::RandomizedND, large ? 15000 : 1000);
-        v.SetWhole(tParam::RecruitmentPeriod, large ? 1000 : 365);
-        v.SetWhole(tParam::MaximumTrialLength, large ? 10000 : 3650);
-        v.SetWhole(tParam::CensorAfter, 100000);
-        v.SetReal(tParam::HazardInitialMagnitude, 0.1);
-        v.SetReal(tParam::HazardInitialSteepness, 0.01);
-        v.SetWhole(tParam::HazardInitialLead, 0);
-        v.SetReal(tParam::HazardFinalMagnitude, 0.3);
-        v.SetReal(tParam::HazardFinalSteepness, 0.001);
-        v.SetReal(tParam::DropInMagnitude, 0.2);
-        v.SetReal(tParam::DropInSteepness, 0.0005);
-        v.SetReal(tParam::DropOutMagnitude, 0.1);
-        v.SetReal(tParam::DropOutSteepness, 0.001);
-        v.SetReal(tParam::LTFUMagnitude, 0.05);
-        v.SetReal(tParam::LTFUSteepness, 0.001);
-    }
+    using P = tParam;
+    const bool large = which == 'c';
+    // (a) a flat primary hazard alone; (b) and (c) all four hazards non-zero.
+    const tParameterValues values =
+        which == 'a'
+            ? MakeValues({{P::RandomizedOD, 100}, {P::RandomizedND, 100}, {P::RecruitmentPeriod, 1},
+                          {P::MaximumTrialLength, 3650}, {P::CensorAfter, 100000}, {P::RelativeRisk, 0.7},
+                          {P::HazardFinalMagnitude, 0.5}})
+            : MakeValues({{P::RandomizedOD, large ? 15000 : 1000}, {P::RandomizedND, large ? 15000 : 1000},
+                          {P::RecruitmentPeriod, large ? 1000 : 365}, {P::MaximumTrialLength, large ? 10000 : 3650},
+                          {P::CensorAfter, 100000}, {P::RelativeRisk, 0.7}, {P::HazardInitialMagnitude, 0.1},
+                          {P::HazardInitialSteepness, 0.01}, {P::HazardInitialLead, 0},
+                          {P::HazardFinalMagnitude, 0.3}, {P::HazardFinalSteepness, 0.001},
+                          {P::DropInMagnitude, 0.2}, {P::DropInSteepness, 0.0005}, {P::DropOutMagnitude, 0.1},
+                          {P::DropOutSteepness, 0.001}, {P::LTFUMagnitude, 0.05}, {P::LTFUSteepness, 0.001}});
     tScenario scenario;
     tCaptureListener quiet;
-    CaptureBasicData(scenario, v, quiet);
+    CaptureBasicData(scenario, values, quiet);
     return scenario;
 }
 
