@@ -18,12 +18,27 @@ QString ApplicationTitle(const QString &executablePath)
 }
 
 namespace {
+QString &StoredTitle()
+{
+    static QString title;
+    return title;
+}
+
 tErrorBoxPresenter &Presenter()
 {
     static tErrorBoxPresenter presenter;
     return presenter;
 }
 } // namespace
+
+void SetApplicationTitle(const QString &title) { StoredTitle() = title; }
+
+QString CurrentApplicationTitle()
+{
+    if (StoredTitle().isEmpty() && !QCoreApplication::arguments().isEmpty())
+        return ApplicationTitle(QCoreApplication::arguments().constFirst());
+    return StoredTitle();
+}
 
 void SetErrorBoxPresenter(tErrorBoxPresenter presenter) { Presenter() = std::move(presenter); }
 
@@ -34,7 +49,7 @@ void ShowErrorBox(const QString &message)
         Presenter()(text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+    QMessageBox box(QMessageBox::Critical, CurrentApplicationTitle(),
                     text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("errorBox"));
@@ -63,7 +78,10 @@ void RunReportingErrors(const std::function<void()> &handler)
     }
 }
 
-tApplication::tApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+tApplication::tApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    SetApplicationTitle(ApplicationTitle(QString::fromLocal8Bit(argv[0])));
+}
 
 bool tApplication::notify(QObject *receiver, QEvent *event)
 {

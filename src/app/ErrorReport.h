@@ -22,6 +22,11 @@ void RunReportingErrors(const std::function<void()> &handler);
 // The application title: the executable's name up to its first full stop,
 // every letter after the first in lower case.
 QString ApplicationTitle(const QString &executablePath);
+// The title the error box carries. It is kept here rather than as Qt's
+// application display name, which the platform would append to every
+// window's caption ("save current settings — Quarvel").
+void SetApplicationTitle(const QString &title);
+QString CurrentApplicationTitle();
 
 // Shows errors that escape event handlers instead of letting them end the
 // program.

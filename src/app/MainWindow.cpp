@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -41,6 +42,9 @@ constexpr int kLabelMargin = 8;
 constexpr int kInputWidth = 130;
 constexpr int kInputSpacing = 10;
 constexpr int kColumnPadding = 10;
+// Below this the tabs would scroll more than they show.
+constexpr int kMinimumWidth = 480;
+constexpr int kMinimumHeight = 360;
 
 int Scaled(int layoutPixels) { return static_cast<int>(std::lround(layoutPixels * 96.0 / kLayoutDpi)); }
 
@@ -52,6 +56,7 @@ tfmTavelin::tfmTavelin(const std::string &storePath, QWidget *parent) : QMainWin
     setObjectName(QStringLiteral("fmTavelin"));
     setWindowTitle(QStringLiteral("quarvel"));
     setWindowIcon(pictures::WindowIcon());
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     QFont bold = font();
     bold.setBold(true);
     setFont(bold);
@@ -71,9 +76,16 @@ tfmTavelin::tfmTavelin(const std::string &storePath, QWidget *parent) : QMainWin
                 {"tabNotes", "notes"}};
     QWidget *pages[7];
     for (int i = 0; i < 7; ++i) {
+        // Each tab scrolls when the window is smaller than its controls, so
+        // nothing is ever cut off.
+        auto *scroll = new QScrollArea;
+        scroll->setObjectName(QString::fromLatin1(tabs[i].name));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
         pages[i] = new QWidget;
-        pages[i]->setObjectName(QString::fromLatin1(tabs[i].name));
-        pgctlTavelin_->addTab(pages[i], QString::fromLatin1(tabs[i].caption));
+        pages[i]->setObjectName(QString::fromLatin1(tabs[i].name) + QStringLiteral("Content"));
+        scroll->setWidget(pages[i]);
+        pgctlTavelin_->addTab(scroll, QString::fromLatin1(tabs[i].caption));
     }
     buildBasicsTab(pages[0]);
     buildHazardTab(pages[1]);

@@ -12,7 +12,6 @@ int main(int argc, char **argv)
         return 0;
 
     tApplication application(argc, argv);
-    QGuiApplication::setApplicationDisplayName(ApplicationTitle(QString::fromLocal8Bit(argv[0])));
     // Log texts are formatted with a full stop as the decimal point, whatever
     // the desktop's locale; the inputs use the user's separators through QLocale.
     std::setlocale(LC_NUMERIC, "C");

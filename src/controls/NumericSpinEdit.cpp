@@ -1,5 +1,6 @@
 #include "NumericSpinEdit.h"
 
+#include "ModalWatch.h"
 #include "SpinArrowButton.h"
 #include "model/Extended.h"
 #include "model/NumberText.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMimeData>
 #include <QStyle>
 
 #include <algorithm>
@@ -29,12 +31,19 @@ tNumericSpinEdit::tNumericSpinEdit(QWidget *parent)
 {
     setTextMargins(0, 0, kButtonStripWidth, 0);
     setDragEnabled(false);
-    setAcceptDrops(false);
+    // Dropped text goes through the paste rule (dropEvent).
+    setAcceptDrops(true);
     for (tSpinArrowButton *button : {downButton_, upButton_}) {
         const int direction = button == upButton_ ? 1 : -1;
         connect(button, &tSpinArrowButton::pressed, this, [this] {
+            // The press has already given this box the focus as a mouse
+            // click would, which leaves the caret where it was; focus taken
+            // through an arrow selects the whole text as the keyboard does.
             if (!hasFocus())
                 setFocus(Qt::OtherFocusReason);
+            else if (focusTakenByPress_ && autoSelect_)
+                selectAll();
+            focusTakenByPress_ = false;
         });
         connect(button, &tSpinArrowButton::stepRequested, this,
                 [this, direction] { stepBy(direction, false, tStepSource::ArrowButton); });
@@ -173,6 +182,10 @@ void tNumericSpinEdit::keyPressEvent(QKeyEvent *event)
         pasteText(QApplication::clipboard()->text());
         return;
     }
+    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ShiftModifier) {
+        pasteText(QApplication::clipboard()->text());
+        return;
+    }
     // Arrow keys step by the arrow step, page keys by the page step.
     const struct {
         int key;
@@ -181,14 +194,14 @@ void tNumericSpinEdit::keyPressEvent(QKeyEvent *event)
     } steps[] = {{Qt::Key_Up, 1, false}, {Qt::Key_Down, -1, false}, {Qt::Key_PageUp, 1, true}, {Qt::Key_PageDown, -1, true}};
     for (const auto &step : steps) {
         if (event->key() == step.key) {
-            stepBy(step.direction, step.page, tStepSource::Key);
+            keyStep(event, step.direction, step.page);
             return;
         }
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // Enter alone is consumed; Ctrl+Enter acts as the Up key.
         if (event->modifiers() & Qt::ControlModifier)
-            stepBy(1, false, tStepSource::Key);
+            keyStep(event, 1, false);
         event->accept();
         return;
     }
@@ -203,6 +216,22 @@ void tNumericSpinEdit::keyPressEvent(QKeyEvent *event)
     QLineEdit::keyPressEvent(event);
 }
 
+void tNumericSpinEdit::keyStep(QKeyEvent *event, int direction, bool page)
+{
+    // A key held down on an input whose step fails would otherwise open one
+    // error box after another: once a step has opened a modal window, the
+    // key's repeats are ignored until it is pressed anew.
+    if (event->isAutoRepeat() && keyRepeatEnded_) {
+        event->accept();
+        return;
+    }
+    keyRepeatEnded_ = false;
+    tModalWatch watch(this);
+    stepBy(direction, page, tStepSource::Key);
+    if (watch.blocked())
+        keyRepeatEnded_ = true;
+}
+
 void tNumericSpinEdit::pasteText(const QString &clip)
 {
     if (isReadOnly())
@@ -210,10 +239,14 @@ void tNumericSpinEdit::pasteText(const QString &clip)
     QString result = text();
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     const int length = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
-    result.replace(start, length, clip);
+    // The box keeps no more than its maximum length: the text judged is the
+    // one that would show, cut as the insertion cuts it.
+    const qsizetype room = std::max<qsizetype>(0, maxLength() - (result.size() - length));
+    const QString inserted = clip.left(room);
+    result.replace(start, length, inserted);
     if (!ParseReal(Utf8(result), Utf8(decimalSeparator())))
         return;
-    insert(clip);
+    insert(inserted);
 }
 
 void tNumericSpinEdit::contextMenuEvent(QContextMenuEvent *event)
@@ -221,13 +254,54 @@ void tNumericSpinEdit::contextMenuEvent(QContextMenuEvent *event)
     QMenu *menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // Paste from the menu follows the same rule as the paste key.
+    const QString pasteCaption = QLineEdit::tr("&Paste");
     for (QAction *action : menu->actions()) {
-        if (action->objectName() == QLatin1String("edit-paste")) {
+        if (action->objectName() == QLatin1String("edit-paste") ||
+            (!pasteCaption.isEmpty() && action->text().section(QLatin1Char('\t'), 0, 0) == pasteCaption)) {
+            action->setObjectName(QStringLiteral("edit-paste"));
             disconnect(action, &QAction::triggered, nullptr, nullptr);
             connect(action, &QAction::triggered, this, [this] { pasteText(QApplication::clipboard()->text()); });
         }
     }
     menu->popup(event->globalPos());
+}
+
+void tNumericSpinEdit::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasText() && !isReadOnly())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void tNumericSpinEdit::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasText() && !isReadOnly()) {
+        setCursorPosition(cursorPositionAt(event->position().toPoint()));
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void tNumericSpinEdit::dropEvent(QDropEvent *event)
+{
+    if (!event->mimeData()->hasText() || isReadOnly()) {
+        event->ignore();
+        return;
+    }
+    // A drop inserts at the place it lands, under the same rule as a paste.
+    deselect();
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    pasteText(event->mimeData()->text());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void tNumericSpinEdit::mousePressEvent(QMouseEvent *event)
+{
+    focusTakenByPress_ = false;
+    QLineEdit::mousePressEvent(event);
 }
 
 void tNumericSpinEdit::mouseReleaseEvent(QMouseEvent *event)
@@ -244,6 +318,9 @@ void tNumericSpinEdit::mouseReleaseEvent(QMouseEvent *event)
 void tNumericSpinEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
+    // A click in the text places the caret; a press on an arrow button gets
+    // the whole text selected when the button reports it.
+    focusTakenByPress_ = event->reason() == Qt::MouseFocusReason;
     if (autoSelect_ && event->reason() != Qt::MouseFocusReason)
         selectAll();
 }

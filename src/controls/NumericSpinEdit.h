@@ -75,7 +75,11 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -86,6 +90,7 @@ private:
     void setTextIfChanged(const QString &text);
     bool acceptsCharacter(const QString &typed) const;
     void pasteText(const QString &clip);
+    void keyStep(QKeyEvent *event, int direction, bool page);
     int32_t holdWhole(int32_t value) const;
     double holdReal(double value) const;
     void exitRewrite();
@@ -106,6 +111,8 @@ private:
     bool autoSelect_ = true;
     int labelMargin_ = 4;
     bool loading_ = true;
+    bool focusTakenByPress_ = false;
+    bool keyRepeatEnded_ = false;
 
     tSpinArrowButton *downButton_;
     tSpinArrowButton *upButton_;

@@ -36,9 +36,38 @@ void tSpinArrowButton::mousePressEvent(QMouseEvent *event)
     }
     held_ = true;
     under_ = true;
+    watchedWindow_ = window();
+    watchedWindow_->installEventFilter(this);
     emit pressed();
-    repeatTimer_.start(kFirstRepeatMs);
+    if (held_)
+        repeatTimer_.start(kFirstRepeatMs);
     update();
+}
+
+bool tSpinArrowButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == watchedWindow_ && event->type() == QEvent::WindowBlocked)
+        endHold();
+    return QWidget::eventFilter(watched, event);
+}
+
+void tSpinArrowButton::endHold()
+{
+    held_ = false;
+    under_ = false;
+    repeatTimer_.stop();
+    if (watchedWindow_) {
+        watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = nullptr;
+    }
+    update();
+}
+
+void tSpinArrowButton::step()
+{
+    stepping_ = true;
+    emit stepRequested();
+    stepping_ = false;
 }
 
 void tSpinArrowButton::mouseMoveEvent(QMouseEvent *event)
@@ -56,18 +85,22 @@ void tSpinArrowButton::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !held_)
         return;
-    held_ = false;
-    repeatTimer_.stop();
     const bool inside = pointerInside(event->position());
-    under_ = false;
-    update();
-    if (inside)
-        emit stepRequested();
+    endHold();
+    if (inside && !stepping_)
+        step();
 }
 
 void tSpinArrowButton::repeat()
 {
+    // A repeat that arrives while a step is still being handled comes from
+    // an event loop that the step itself opened (a modal box): the user can
+    // no longer see or end the hold, so it ends here.
+    if (stepping_) {
+        endHold();
+        return;
+    }
     repeatTimer_.setInterval(kRepeatMs);
     if (held_ && under_)
-        emit stepRequested();
+        step();
 }

@@ -33,7 +33,14 @@ struct tDayOfParticipation {
 // entries, the last all zero.
 using tLedger = std::vector<tDayOfParticipation>;
 
-// The error a negative list size gives: "List capacity out of bounds (%d)".
+// The longest list of days or cohorts a trial may make. Every day of a trial
+// costs its ledger entry, its hazard values and its running sums (about a
+// hundred bytes), so a million days stays within about a hundred megabytes;
+// a longer list cannot be made, any more than one of negative size.
+constexpr int64_t kMaxListCapacity = 1'000'000;
+
+// The error a list size below 0 or above kMaxListCapacity gives:
+// "List capacity out of bounds (%d)".
 void CheckListCapacity(int64_t capacity);
 
 // Cohorts of entry days 1..min(R, lastEntryDay), each taking the truncated share

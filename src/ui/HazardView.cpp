@@ -4,6 +4,7 @@
 #include "model/Error.h"
 #include "model/Scenario.h"
 #include "model/StringFormat.h"
+#include "sim/Ledger.h"
 
 #include <QLabel>
 
@@ -53,6 +54,61 @@ tViewSettings SettingsOf(tHazardKind kind)
     return {"chartLTFU", "day of participation in trial (subject day)", "hazard (subject's daily risk of disappearance)",
             "seriesLTFUHazard", "hazard", "seriesNotLost", "not yet lost"};
 }
+
+// Up to this many days every day is a point of its own.
+constexpr int64_t kEveryDayLimit = 20'000;
+// Beyond it the days are taken in this many runs, each drawn by its lowest and
+// highest point: more runs than a screen has pixel columns, so the curve looks
+// as it does with every day, from a bounded number of points.
+constexpr int64_t kRuns = 4'000;
+
+class tThinnedSeries {
+public:
+    tThinnedSeries(tLineChart &chart, tLineChartSeries *series, int64_t days)
+        : chart_(chart), series_(series), days_(days), run_(days > kEveryDayLimit ? (days + kRuns - 1) / kRuns : 1)
+    {
+    }
+
+    void Add(int64_t day, double y)
+    {
+        if (!series_)
+            return;
+        if (run_ == 1) {
+            chart_.AddXY(series_, static_cast<double>(day), y);
+            return;
+        }
+        if (count_ == 0 || y < low_.y)
+            low_ = {day, y};
+        if (count_ == 0 || y > high_.y)
+            high_ = {day, y};
+        ++count_;
+        if (day % run_ == 0 || day == days_)
+            flush();
+    }
+
+private:
+    struct tPoint {
+        int64_t day = 0;
+        double y = 0.0;
+    };
+
+    void flush()
+    {
+        const tPoint first = low_.day <= high_.day ? low_ : high_;
+        const tPoint second = low_.day <= high_.day ? high_ : low_;
+        chart_.AddXY(series_, static_cast<double>(first.day), first.y);
+        if (second.day != first.day)
+            chart_.AddXY(series_, static_cast<double>(second.day), second.y);
+        count_ = 0;
+    }
+
+    tLineChart &chart_;
+    tLineChartSeries *series_;
+    int64_t days_;
+    int64_t run_;
+    int64_t count_ = 0;
+    tPoint low_, high_;
+};
 
 } // namespace
 
@@ -133,19 +189,25 @@ void tHazardView::Redraw(const tScenario &s)
     const bool calendarDays = kind_ == tHazardKind::DropIn;
     const bool oldDrugArm = kind_ == tHazardKind::Primary || kind_ == tHazardKind::DropIn;
     double remaining = oldDrugArm ? s.RandomizedOD : s.RandomizedND;
-    const int32_t days = calendarDays ? s.MaximumTrialLength : s.followUpLength;
+    // 64 bits, so that a count of INT32_MAX days still ends.
+    const int64_t days = calendarDays ? s.MaximumTrialLength : s.followUpLength;
 
     chart_->Clear(hazard_);
     if (second_)
         chart_->Clear(second_);
-    for (int32_t day = 1; day <= days; ++day) {
-        const double h = hazard->Evaluate(day);
+    // A trial the simulation cannot hold is not drawn either: the same error,
+    // at once, instead of minutes of evaluating days nobody can run.
+    if (days > kMaxListCapacity)
+        CheckListCapacity(days);
+    tThinnedSeries hazardPoints(*chart_, hazard_, days);
+    tThinnedSeries secondPoints(*chart_, second_, days);
+    for (int64_t day = 1; day <= days; ++day) {
+        const double h = hazard->Evaluate(static_cast<double>(day));
         remaining = (1 - h) * remaining;
         if (std::isinf(remaining))
             throw tError(msg::kFloatOverflow);
-        chart_->AddXY(hazard_, day, h);
-        if (second_)
-            chart_->AddXY(second_, day, remaining);
+        hazardPoints.Add(day, h);
+        secondPoints.Add(day, remaining);
     }
     if (consequence_)
         consequence_->setText(QString::fromStdString(

@@ -7,8 +7,12 @@
 #include <QFileInfo>
 #include <QListView>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 constexpr int kFrameMs = 16;
+constexpr int kTextPadding = 8; // the item's own margins around its text
 }
 
 tRunLogModel::tRunLogModel(QObject *parent) : QAbstractListModel(parent)
@@ -24,6 +28,7 @@ void tRunLogModel::Append(std::string_view line)
         throw tError("Unable to insert a line");
     starts_.push_back(text_.size());
     text_.append(line);
+    widest_ = std::max(widest_, line.size());
     if (!flushTimer_.isActive())
         flushTimer_.start();
 }
@@ -37,6 +42,8 @@ void tRunLogModel::Clear()
     starts_.clear();
     starts_.shrink_to_fit();
     shown_ = 0;
+    widest_ = 0;
+    widestShown_ = 0;
     endResetModel();
 }
 
@@ -63,14 +70,28 @@ void tRunLogModel::Flush()
     beginInsertRows(QModelIndex(), shown_, total - 1);
     shown_ = total;
     endInsertRows();
+    if (widest_ > widestShown_) {
+        widestShown_ = widest_;
+        emit widestLineGrew();
+    }
     emit linesShown(total - 1);
 }
 
 int tRunLogModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : shown_; }
 
+void tRunLogModel::SetCharacterMetrics(int advance, int height)
+{
+    advance_ = advance;
+    lineHeight_ = height;
+}
+
 QVariant tRunLogModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= shown_)
+    if (!index.isValid() || index.row() >= shown_)
+        return {};
+    if (role == Qt::SizeHintRole)
+        return QSize(static_cast<int>(std::min<size_t>(widestShown_, 1'000'000)) * advance_ + kTextPadding, lineHeight_);
+    if (role != Qt::DisplayRole)
         return {};
     const std::string_view line = Line(static_cast<size_t>(index.row()));
     return QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size()));
@@ -83,6 +104,13 @@ tRunLog::tRunLog(QListView *view, QObject *parent) : QObject(parent), view_(view
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setLayoutMode(QListView::SinglePass);
+    view_->setTextElideMode(Qt::ElideNone);
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setWordWrap(false);
+    const QFontMetrics metrics(view_->font());
+    model_.SetCharacterMetrics(metrics.horizontalAdvance(QLatin1Char('M')), metrics.height());
+    // Uniform rows take their size once; a wider line asks for a new layout.
+    connect(&model_, &tRunLogModel::widestLineGrew, this, [this] { view_->doItemsLayout(); });
     connect(&model_, &tRunLogModel::linesShown, this, [this](int lastRow) {
         const QModelIndex last = model_.index(lastRow);
         view_->setCurrentIndex(last);

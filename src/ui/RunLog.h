@@ -31,16 +31,26 @@ public:
     // Tells the view about lines appended since the last time.
     void Flush();
 
+    // Rows are as wide as the widest line shown, so the list scrolls sideways
+    // to the end of every line instead of eliding it.
+    void SetCharacterMetrics(int advance, int height);
+    size_t WidestShownLine() const { return widestShown_; }
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
 signals:
     void linesShown(int lastRow);
+    void widestLineGrew();
 
 private:
     std::string text_;
     std::vector<size_t> starts_;
     int shown_ = 0;
+    size_t widest_ = 0;
+    size_t widestShown_ = 0;
+    int advance_ = 8;
+    int lineHeight_ = 16;
     size_t cap_ = kDefaultLineCap;
     QTimer flushTimer_;
 };

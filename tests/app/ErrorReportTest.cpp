@@ -35,7 +35,7 @@ TEST(ErrorReport, ApplicationTitleFromTheExecutableName)
 
 TEST(ErrorReport, TheBoxIsModalWithAnErrorIconAndOneButton)
 {
-    QApplication::setApplicationDisplayName(QStringLiteral("Quarvel"));
+    SetApplicationTitle(QStringLiteral("Quarvel"));
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
