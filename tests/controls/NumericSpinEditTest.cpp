@@ -4,12 +4,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -184,6 +189,145 @@ TEST_F(SpinEditTest, PasteOnlyWhatReadsAsANumber)
     QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(spin->text(), QStringLiteral("12.5"));
     EXPECT_EQ(spin->Value(), 0);
+}
+
+// Every way of pasting inserts at the caret, and only when the result reads
+// as a number.
+TEST_F(SpinEditTest, EveryPasteFollowsThePasteRule)
+{
+    struct Case {
+        const char *name;
+        std::function<void(tNumericSpinEdit *, const QString &)> paste;
+    };
+    const auto menuPaste = [](tNumericSpinEdit *box, const QString &clip) {
+        QApplication::clipboard()->setText(clip);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(box, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
+        if (!paste)
+            for (QAction *action : menu->actions())
+                if (action->text().startsWith(QStringLiteral("&Paste")))
+                    paste = action;
+        ASSERT_NE(paste, nullptr);
+        paste->trigger();
+        menu->close();
+    };
+    const auto dropPaste = [](tNumericSpinEdit *box, const QString &clip) {
+        QMimeData data;
+        data.setText(clip);
+        // A point that lands where the caret stands.
+        const int caret = box->cursorPosition();
+        QPoint at(0, box->height() / 2);
+        while (at.x() < box->width() && box->cursorPositionAt(at) != caret)
+            at.rx() += 1;
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(box, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(box, &drop);
+    };
+    const Case ways[] = {
+        {"Ctrl+V", [](tNumericSpinEdit *box, const QString &clip) {
+             QApplication::clipboard()->setText(clip);
+             QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"Shift+Insert", [](tNumericSpinEdit *box, const QString &clip) {
+             QApplication::clipboard()->setText(clip);
+             QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+         }},
+        {"context menu", menuPaste},
+        {"drop", dropPaste},
+    };
+    Configure(tNumericSpinEdit::sptNormal, 0, 100, 1, 10, QStringLiteral("12"));
+    for (const Case &way : ways) {
+        spin->setText(QStringLiteral("12"));
+        spin->setCursorPosition(1);
+        way.paste(spin, QStringLiteral("abc"));
+        EXPECT_EQ(spin->text(), QStringLiteral("12")) << way.name << ": text that is no number is refused";
+        spin->setCursorPosition(1);
+        way.paste(spin, QStringLiteral("5"));
+        EXPECT_EQ(spin->text(), QStringLiteral("152")) << way.name << ": inserted at the caret";
+    }
+}
+
+TEST_F(SpinEditTest, APasteIsJudgedAsTheBoxWouldCutIt)
+{
+    Configure(tNumericSpinEdit::sptNormal, 0, 100, 1, 10, QStringLiteral("0"));
+    spin->setText(QString());
+    // A number up to the box's limit, then text that is no number: what would
+    // show is only the number, and that is what is judged.
+    QApplication::clipboard()->setText(QStringLiteral("0.") + QString(spin->maxLength() - 2, QLatin1Char('0')) +
+                                       QStringLiteral("x"));
+    QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(spin->text().size(), spin->maxLength());
+    EXPECT_FALSE(spin->text().contains(QLatin1Char('x')));
+}
+
+TEST_F(SpinEditTest, FocusTakenByAnArrowSelectsTheWholeText)
+{
+    Configure(tNumericSpinEdit::sptNormal, 0, 100, 1, 10, QStringLiteral("12"));
+    button->setFocus();
+    tSpinArrowButton *up = nullptr;
+    for (tSpinArrowButton *b : spin->findChildren<tSpinArrowButton *>())
+        if (!up || b->x() > up->x())
+            up = b;
+    QTest::mousePress(up, Qt::LeftButton, {}, up->rect().center());
+    EXPECT_TRUE(spin->hasFocus());
+    EXPECT_EQ(spin->selectedText(), QStringLiteral("12"));
+    QTest::mouseRelease(up, Qt::LeftButton, {}, up->rect().center());
+    EXPECT_EQ(spin->selectedText(), QStringLiteral("13"));
+    QTest::keyClicks(spin, QStringLiteral("5"));
+    EXPECT_EQ(spin->text(), QStringLiteral("5")) << "a digit typed next replaces the text";
+}
+
+// A step whose change handler opens a modal box (as an error does) must end
+// the hold: the box takes the mouse release, so the arrow would step on.
+TEST_F(SpinEditTest, AModalBoxDuringAHoldEndsIt)
+{
+    Configure(tNumericSpinEdit::sptFloat, 0.0, 1000.0, 0.001, 0.1, QStringLiteral("1"));
+    int boxes = 0;
+    QObject::connect(spin, &tNumericSpinEdit::OnChange, spin, [&] {
+        ++boxes;
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("t"), QStringLiteral("Floating point overflow"),
+                        QMessageBox::Ok, window.get());
+        QTimer::singleShot(700, &box, [&box] { box.accept(); });
+        box.exec();
+    });
+    tSpinArrowButton *up = nullptr;
+    for (tSpinArrowButton *b : spin->findChildren<tSpinArrowButton *>())
+        if (!up || b->x() > up->x())
+            up = b;
+    QTest::mousePress(up, Qt::LeftButton, {}, up->rect().center());
+    QTest::qWait(1500);
+    EXPECT_EQ(boxes, 1) << "one box for one hold";
+    EXPECT_FALSE(up->isHeld());
+    QTest::mouseRelease(up, Qt::LeftButton, {}, up->rect().center());
+    QTest::qWait(300);
+    EXPECT_EQ(boxes, 1) << "no step on the release the box took";
+    EXPECT_EQ(spin->text(), QStringLiteral("1.001"));
+}
+
+TEST_F(SpinEditTest, AKeyHeldOnAFailingInputShowsOneBox)
+{
+    Configure(tNumericSpinEdit::sptFloat, 0.0, 1000.0, 0.001, 0.1, QStringLiteral("1"));
+    int boxes = 0;
+    QObject::connect(spin, &tNumericSpinEdit::OnChange, spin, [&] {
+        ++boxes;
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("t"), QStringLiteral("Floating point overflow"),
+                        QMessageBox::Ok, window.get());
+        QTimer::singleShot(50, &box, [&box] { box.accept(); });
+        box.exec();
+    });
+    QTest::keyPress(spin, Qt::Key_Up);
+    for (int i = 0; i < 5; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(spin, &repeat);
+    }
+    EXPECT_EQ(boxes, 1);
+    QTest::keyRelease(spin, Qt::Key_Up);
+    QTest::keyClick(spin, Qt::Key_Up);
+    EXPECT_EQ(boxes, 2) << "a new press steps again";
 }
 
 TEST_F(SpinEditTest, KeyStepKeepsTheCaret)
