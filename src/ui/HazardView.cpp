@@ -84,6 +84,9 @@ public:
         ++count_;
         if (day % run_ == 0 || day == days_)
             flush();
+        // The curve always reaches the last day.
+        if (day == days_ && low_.day != day && high_.day != day)
+            add({day, y});
     }
 
 private:
@@ -96,11 +99,13 @@ private:
     {
         const tPoint first = low_.day <= high_.day ? low_ : high_;
         const tPoint second = low_.day <= high_.day ? high_ : low_;
-        chart_.AddXY(series_, static_cast<double>(first.day), first.y);
+        add(first);
         if (second.day != first.day)
-            chart_.AddXY(series_, static_cast<double>(second.day), second.y);
+            add(second);
         count_ = 0;
     }
+
+    void add(tPoint point) { chart_.AddXY(series_, static_cast<double>(point.day), point.y); }
 
     tLineChart &chart_;
     tLineChartSeries *series_;

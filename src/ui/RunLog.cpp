@@ -28,7 +28,8 @@ void tRunLogModel::Append(std::string_view line)
         throw tError("Unable to insert a line");
     starts_.push_back(text_.size());
     text_.append(line);
-    widest_ = std::max(widest_, line.size());
+    if (line.size() > Line(longest_).size())
+        longest_ = starts_.size() - 1;
     if (!flushTimer_.isActive())
         flushTimer_.start();
 }
@@ -42,8 +43,8 @@ void tRunLogModel::Clear()
     starts_.clear();
     starts_.shrink_to_fit();
     shown_ = 0;
-    widest_ = 0;
-    widestShown_ = 0;
+    longest_ = 0;
+    longestShown_ = 0;
     endResetModel();
 }
 
@@ -67,11 +68,12 @@ void tRunLogModel::Flush()
     const int total = static_cast<int>(std::min<size_t>(starts_.size(), INT_MAX));
     if (total <= shown_)
         return;
+    const bool first = shown_ == 0;
     beginInsertRows(QModelIndex(), shown_, total - 1);
     shown_ = total;
     endInsertRows();
-    if (widest_ > widestShown_) {
-        widestShown_ = widest_;
+    if (first || longest_ != longestShown_) {
+        longestShown_ = longest_;
         emit widestLineGrew();
     }
     emit linesShown(total - 1);
@@ -79,10 +81,9 @@ void tRunLogModel::Flush()
 
 int tRunLogModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : shown_; }
 
-void tRunLogModel::SetCharacterMetrics(int advance, int height)
+std::string_view tRunLogModel::LongestShownLine() const
 {
-    advance_ = advance;
-    lineHeight_ = height;
+    return shown_ > 0 ? Line(longestShown_) : std::string_view();
 }
 
 QVariant tRunLogModel::data(const QModelIndex &index, int role) const
@@ -90,7 +91,7 @@ QVariant tRunLogModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= shown_)
         return {};
     if (role == Qt::SizeHintRole)
-        return QSize(static_cast<int>(std::min<size_t>(widestShown_, 1'000'000)) * advance_ + kTextPadding, lineHeight_);
+        return rowSize_.isValid() ? QVariant(rowSize_) : QVariant();
     if (role != Qt::DisplayRole)
         return {};
     const std::string_view line = Line(static_cast<size_t>(index.row()));
@@ -107,10 +108,14 @@ tRunLog::tRunLog(QListView *view, QObject *parent) : QObject(parent), view_(view
     view_->setTextElideMode(Qt::ElideNone);
     view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view_->setWordWrap(false);
-    const QFontMetrics metrics(view_->font());
-    model_.SetCharacterMetrics(metrics.horizontalAdvance(QLatin1Char('M')), metrics.height());
-    // Uniform rows take their size once; a wider line asks for a new layout.
-    connect(&model_, &tRunLogModel::widestLineGrew, this, [this] { view_->doItemsLayout(); });
+    // Uniform rows take their size once; a longer line asks for a new layout.
+    connect(&model_, &tRunLogModel::widestLineGrew, this, [this] {
+        const std::string_view line = model_.LongestShownLine();
+        const QFontMetrics metrics(view_->font());
+        const int width = metrics.horizontalAdvance(QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())));
+        model_.SetRowSize(QSize(width + kTextPadding, metrics.height()));
+        view_->doItemsLayout();
+    });
     connect(&model_, &tRunLogModel::linesShown, this, [this](int lastRow) {
         const QModelIndex last = model_.index(lastRow);
         view_->setCurrentIndex(last);

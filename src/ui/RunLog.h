@@ -3,6 +3,7 @@
 #include "sim/LogSink.h"
 
 #include <QAbstractListModel>
+#include <QSize>
 #include <QTimer>
 
 #include <string>
@@ -31,10 +32,11 @@ public:
     // Tells the view about lines appended since the last time.
     void Flush();
 
-    // Rows are as wide as the widest line shown, so the list scrolls sideways
-    // to the end of every line instead of eliding it.
-    void SetCharacterMetrics(int advance, int height);
-    size_t WidestShownLine() const { return widestShown_; }
+    // Rows are as wide as the longest line shown, so the list scrolls
+    // sideways to the end of every line instead of eliding it. The view
+    // measures that line whenever a longer one is shown.
+    std::string_view LongestShownLine() const;
+    void SetRowSize(QSize size) { rowSize_ = size; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -47,10 +49,9 @@ private:
     std::string text_;
     std::vector<size_t> starts_;
     int shown_ = 0;
-    size_t widest_ = 0;
-    size_t widestShown_ = 0;
-    int advance_ = 8;
-    int lineHeight_ = 16;
+    size_t longest_ = 0; // index of the longest line
+    size_t longestShown_ = 0;
+    QSize rowSize_;
     size_t cap_ = kDefaultLineCap;
     QTimer flushTimer_;
 };

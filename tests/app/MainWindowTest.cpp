@@ -12,6 +12,8 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -149,6 +152,77 @@ TEST_F(MainWindowTest, ZeroLengthShowsTheErrorAndKeepsWhatWasCaptured)
     EXPECT_EQ(oneTrialCaption(), QStringLiteral("one 0-day trial"));
     EXPECT_EQ(window->scenario().RandomizedOD, 50);
     EXPECT_TRUE(window->scenario().HasAllHazards());
+}
+
+// A length no trial can hold is refused at once, by the views as by the
+// simulation, instead of evaluating two billion days.
+TEST_F(MainWindowTest, AHugeTrialLengthIsRefusedAtOnce)
+{
+    Enter(tParam::MaximumTrialLength, QStringLiteral("2000000000"));
+    EXPECT_EQ(errors.join('|').toStdString(), "List capacity out of bounds (2000000000)");
+    EXPECT_EQ(window->view(tHazardKind::DropIn).hazardSeries()->Count(), 0u);
+    window->tabs()->setCurrentIndex(5);
+    QTest::mouseClick(find<QPushButton>("btnOneTrial"), Qt::LeftButton);
+    // Leaving the next input captures again, then the run itself fails.
+    EXPECT_EQ(errors.size(), 3);
+    EXPECT_EQ(errors.last(), errors.first());
+}
+
+TEST_F(MainWindowTest, LongTrialsAreDrawnFromABoundedNumberOfPoints)
+{
+    Enter(tParam::HazardFinalMagnitude, QStringLiteral("0.365"));
+    Enter(tParam::RandomizedOD, QStringLiteral("1000"));
+    Enter(tParam::CensorAfter, QStringLiteral("1000000"));
+    Enter(tParam::MaximumTrialLength, QStringLiteral("1000000"));
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
+    const tHazardView &dropIn = window->view(tHazardKind::DropIn);
+    EXPECT_LE(dropIn.hazardSeries()->Count(), 8002u);
+    EXPECT_GE(dropIn.hazardSeries()->Count(), 4000u);
+    EXPECT_EQ(dropIn.hazardSeries()->XValues().back(), 1000000.0) << "the curve reaches the last day";
+    // Every day still counts towards the expected events: a daily hazard of
+    // 0.365 / 1000000 gives 1000 × (1 − (1 − 3.65e-7)^1000000) = 305.8.
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("lbHazardConsequence"))->text(),
+              QStringLiteral("With 1000 subjects followed on old drug for 1000000 days, expect 306 events"));
+    const tHazardView &primary = window->view(tHazardKind::Primary);
+    const auto &y = primary.hazardSeries()->YValues();
+    EXPECT_NEAR(*std::max_element(y.begin(), y.end()), 3.65e-7, 1e-15);
+}
+
+// Nothing is cut off however small the window is made: the tabs scroll.
+TEST_F(MainWindowTest, SmallWindowsScrollInsteadOfCutting)
+{
+    window->resize(window->minimumSize());
+    for (int i = 0; i < window->tabs()->count(); ++i) {
+        window->tabs()->setCurrentIndex(i);
+        QTest::qWait(1);
+        auto *scroll = qobject_cast<QScrollArea *>(window->tabs()->widget(i));
+        ASSERT_NE(scroll, nullptr) << i;
+        QWidget *content = scroll->widget();
+        EXPECT_GE(content->width(), content->minimumSizeHint().width()) << i;
+        EXPECT_GE(content->height(), content->minimumSizeHint().height()) << i;
+        for (auto *spin : content->findChildren<tNumericSpinEdit *>()) {
+            EXPECT_TRUE(spin->parentWidget()->rect().contains(spin->geometry())) << spin->objectName().toStdString();
+            EXPECT_GE(spin->width(), spin->fontMetrics().horizontalAdvance(QStringLiteral("-1000")) +
+                                         tNumericSpinEdit::kButtonStripWidth);
+        }
+        for (auto *button : content->findChildren<QPushButton *>())
+            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->objectName().toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, LongLogLinesScrollSidewaysUncut)
+{
+    window->tabs()->setCurrentIndex(5);
+    auto *log = find<QListView>("lbxLog");
+    EXPECT_EQ(log->textElideMode(), Qt::ElideNone);
+    window->runLog().AddToLog("short");
+    const std::string line(400, 'x');
+    window->runLog().AddToLog(line);
+    window->runLog().model().Flush();
+    QTest::qWait(20);
+    const QSize row = log->model()->index(0, 0).data(Qt::SizeHintRole).toSize();
+    EXPECT_GE(row.width(), log->fontMetrics().horizontalAdvance(QString::fromStdString(line)));
+    EXPECT_GT(log->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MainWindowTest, SearchInTheWindowPrintsWhatTheBatchRunnerPrints)

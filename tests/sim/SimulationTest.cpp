@@ -49,6 +49,25 @@ TEST(Recruitment, TruncatingSplit)
     }
 }
 
+TEST(Simulation, LongestRecruitmentPeriodBuildsOnlyTheCohortsThatEnter)
+{
+    // INT32_MAX days of recruitment: each of the first days takes a share of
+    // zero, and the period's end never wraps round.
+    const auto cohorts = RecruitCohorts(10, 10, INT32_MAX, 3);
+    ASSERT_EQ(cohorts.size(), 3u);
+    EXPECT_EQ(cohorts[2].arm[OD].randomized, 0);
+}
+
+TEST(Simulation, ALengthBeyondTheListLimitFailsAtOnce)
+{
+    try {
+        SweepLedger(MakeSetup(10, 10, 1, 1.0, Flat(0)), 2'000'000'000);
+        FAIL();
+    } catch (const tError &e) {
+        EXPECT_STREQ(e.what(), "List capacity out of bounds (2000000000)");
+    }
+}
+
 TEST(Simulation, NegativeLengthOrRecruitmentFails)
 {
     const auto setup = MakeSetup(10, 10, -3, 1.0, Flat(0));
