@@ -1,5 +1,6 @@
 #include "RegFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -189,7 +190,9 @@ tRegValue ParseValueData(size_t line, std::string name, std::string_view data)
     while (!data.empty()) {
         const size_t comma = data.find(',');
         const std::string_view byte = Trim(data.substr(0, comma));
-        const auto number = ParseHexNumber(byte, 2);
+        // Exactly two digits, as the registry editor writes them: a file cut
+        // short inside its last byte must not read as another number.
+        const auto number = byte.size() == 2 ? ParseHexNumber(byte, 2) : std::nullopt;
         if (!number)
             throw tRegParseError(line, "malformed hex byte");
         value.data.push_back(static_cast<uint8_t>(*number));
@@ -327,38 +330,66 @@ std::string Utf16ToUtf8(std::u16string_view units)
     return text;
 }
 
+namespace {
+
+// The file's lines one at a time, so that a file of millions of empty lines
+// costs no more memory than its text.
+class tLineCursor {
+public:
+    explicit tLineCursor(std::string_view text) : text_(text) {}
+
+    bool Next(std::string_view &line)
+    {
+        if (start_ > text_.size())
+            return false;
+        size_t end = text_.find_first_of("\r\n", start_);
+        if (end == std::string_view::npos)
+            end = text_.size();
+        line = text_.substr(start_, end - start_);
+        if (end < text_.size() && text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n')
+            ++end;
+        start_ = end + 1;
+        ++number_;
+        return true;
+    }
+    size_t Number() const { return number_; }
+
+private:
+    std::string_view text_;
+    size_t start_ = 0;
+    size_t number_ = 0;
+};
+
+} // namespace
+
 void ParseRegFile(std::string_view bytes, tRegistryTree &tree)
 {
     const std::string text = DecodeText(bytes);
-    std::vector<std::string_view> lines;
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(std::string_view(text).substr(start, end - start));
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-            ++end;
-        start = end + 1;
+    tLineCursor lines(text);
+    std::string_view raw;
+    bool found = false;
+    while (lines.Next(raw)) {
+        if (!Trim(raw).empty()) {
+            found = true;
+            break;
+        }
     }
-
-    size_t index = 0;
-    while (index < lines.size() && Trim(lines[index]).empty())
-        ++index;
-    if (index == lines.size())
+    if (!found)
         throw tRegParseError(1, "empty file");
-    const std::string_view header = Trim(lines[index]);
+    const std::string_view header = Trim(raw);
     if (header != kVersion5 && header != kRegedit4)
-        throw tRegParseError(index + 1, "not a registry file");
+        throw tRegParseError(lines.Number(), "not a registry file");
 
     tRegKey *current = nullptr;
-    for (++index; index < lines.size(); ++index) {
-        const size_t lineNumber = index + 1;
-        std::string logical(Trim(lines[index]));
+    std::string logical;
+    while (lines.Next(raw)) {
+        const size_t lineNumber = lines.Number();
+        logical.assign(Trim(raw));
         // Data continued over lines with a trailing backslash.
         while (!logical.empty() && logical.back() == '\\' && logical.find("=hex") != std::string::npos &&
-               index + 1 < lines.size()) {
+               lines.Next(raw)) {
             logical.pop_back();
-            logical += Trim(lines[++index]);
+            logical += Trim(raw);
         }
         const std::string_view line = logical;
         if (line.empty() || line.front() == ';')
@@ -367,6 +398,8 @@ void ParseRegFile(std::string_view bytes, tRegistryTree &tree)
             if (line.back() != ']')
                 throw tRegParseError(lineNumber, "malformed key line");
             std::string_view path = line.substr(1, line.size() - 2);
+            if (static_cast<size_t>(std::count(path.begin(), path.end(), '\\')) >= kMaxKeyDepth)
+                throw tRegParseError(lineNumber, "key nested deeper than 512 levels");
             if (!path.empty() && path.front() == '-') {
                 tree.Delete(path.substr(1));
                 current = nullptr;

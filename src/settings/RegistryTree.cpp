@@ -118,6 +118,8 @@ tRegKey *tRegistryTree::Find(std::string_view path) const
 tRegKey *tRegistryTree::Create(std::string_view path)
 {
     const auto parts = SplitKeyPath(path);
+    if (parts.size() > kMaxKeyDepth)
+        return nullptr;
     for (std::string_view part : parts)
         if (part.empty() || CharacterCount(part) > kMaxKeyNameLength)
             return nullptr;

@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+// Keys nest at most this deep, as in the registry itself; the limit keeps
+// every walk over the tree (writing, comparing, destroying) shallow.
+constexpr size_t kMaxKeyDepth = 512;
+
 // Registry value types the program meets.
 enum : uint32_t { kRegSz = 1, kRegBinary = 3, kRegDword = 4 };
 
@@ -58,7 +62,8 @@ class tRegistryTree {
 public:
     tRegKey *Find(std::string_view path) const;
     // Creates the key and any missing key above it; null when the path cannot
-    // name a key (an empty part, or a part longer than the registry allows).
+    // name a key (an empty part, a part longer than the registry allows, or
+    // more than kMaxKeyDepth parts).
     tRegKey *Create(std::string_view path);
     // Removes the key and everything below it; false when it does not exist.
     bool Delete(std::string_view path);

@@ -66,20 +66,24 @@ bool IsUserSet(const std::string &name) { return name != kDemo && name != kLastS
 void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tParameterSource &inputs)
 {
     // Without the stored sets in hand, writing would lose them: fail instead.
-    std::optional<tRegistryTree> tree = TryRead(store);
-    if (!tree)
-        throw tError(FailedToSet());
-    tRegKey *key = tree->Create(SetPath(name));
+    // The message names the real cause after the value's own text.
+    tRegistryTree tree;
+    try {
+        tree = store.Read();
+    } catch (const std::runtime_error &error) {
+        throw tError(FailedToSet() + ": " + error.what());
+    }
+    tRegKey *key = tree.Create(SetPath(name));
     if (!key)
         return;
     for (tParam id : StoredOrder())
         key->SetValue(Encode(ParameterInfo(id), inputs));
     try {
-        store.Write(*tree);
-    } catch (const std::runtime_error &) {
+        store.Write(tree);
+    } catch (const std::runtime_error &error) {
         // One write holds the whole set, so it fails at the first value and
         // the previous file stays as it was.
-        throw tError(FailedToSet());
+        throw tError(FailedToSet() + ": " + error.what());
     }
 }
 

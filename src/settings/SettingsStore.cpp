@@ -3,14 +3,18 @@
 #include "RegFormat.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -20,18 +24,52 @@ std::string Folder(const std::string &path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-[[noreturn]] void Fail(const std::string &what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
+std::string Name(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Quoted(const std::string &path) { return "\"" + path + "\""; }
+
+[[noreturn]] void Fail(const std::string &what, int error = errno)
+{
+    throw std::runtime_error(what + ": " + std::strerror(error));
+}
+
+// A descriptor closed when it goes out of scope.
+class tFd {
+public:
+    explicit tFd(int fd = -1) : fd_(fd) {}
+    ~tFd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    tFd(const tFd &) = delete;
+    tFd &operator=(const tFd &) = delete;
+    int get() const { return fd_; }
+    // Closes now, reporting the error a delayed write may show only here.
+    int close()
+    {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
 
 // Creates the folder and any missing one above it, private to the user.
 void MakeFolders(const std::string &folder)
 {
-    std::string partial;
     size_t start = 0;
     while (start <= folder.size()) {
         const size_t slash = folder.find('/', start);
-        partial = folder.substr(0, slash == std::string::npos ? folder.size() : slash);
+        const std::string partial = folder.substr(0, slash == std::string::npos ? folder.size() : slash);
         if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            Fail("cannot create " + partial);
+            Fail("cannot create the folder " + Quoted(partial));
         if (slash == std::string::npos)
             break;
         start = slash + 1;
@@ -40,35 +78,62 @@ void MakeFolders(const std::string &folder)
 
 enum class tReadResult { Read, Missing };
 
-tReadResult ReadFile(const std::string &path, std::string &bytes)
+// Reads a regular file of at most kMaxFileBytes. A FIFO or a device is never
+// opened for blocking reads, and a huge file is refused before it is read.
+tReadResult ReadRegularFile(int folderFd, const std::string &name, const std::string &shown, std::string &bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    tFd fd(::openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
         if (errno == ENOENT)
             return tReadResult::Missing;
-        Fail("cannot open " + path);
+        Fail("cannot read " + Quoted(shown));
     }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        Fail("cannot read " + Quoted(shown));
+    if (!S_ISREG(info.st_mode))
+        throw std::runtime_error("cannot read " + Quoted(shown) + ": not a regular file");
+    if (info.st_size > tSettingsStore::kMaxFileBytes)
+        throw std::runtime_error("cannot read " + Quoted(shown) + ": larger than 64 MB");
     bytes.clear();
+    bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            Fail("cannot read " + path);
+            Fail("cannot read " + Quoted(shown));
         }
         if (n == 0)
             break;
         bytes.append(buffer, static_cast<size_t>(n));
+        if (static_cast<int64_t>(bytes.size()) > tSettingsStore::kMaxFileBytes)
+            throw std::runtime_error("cannot read " + Quoted(shown) + ": larger than 64 MB");
     }
-    ::close(fd);
     return tReadResult::Read;
 }
 
-void WriteAll(int fd, const std::string &bytes, const std::string &path)
+tReadResult ReadRegularFile(const std::string &path, std::string &bytes)
+{
+    return ReadRegularFile(AT_FDCWD, path, path, bytes);
+}
+
+// True when the file reads back as a store.
+bool ReadsAsStore(int folderFd, const std::string &name)
+{
+    try {
+        std::string bytes;
+        if (ReadRegularFile(folderFd, name, name, bytes) == tReadResult::Missing)
+            return false;
+        ParseRegFile(bytes);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void WriteAll(int fd, const std::string &bytes, const std::string &shown)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -76,7 +141,7 @@ void WriteAll(int fd, const std::string &bytes, const std::string &path)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            Fail("cannot write " + path);
+            Fail("cannot write " + Quoted(shown));
         }
         done += static_cast<size_t>(n);
     }
@@ -84,11 +149,9 @@ void WriteAll(int fd, const std::string &bytes, const std::string &path)
 
 void SyncFolder(const std::string &folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    tFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0)
+        ::fsync(fd.get());
 }
 
 std::string TimeStamp()
@@ -101,6 +164,120 @@ std::string TimeStamp()
     return text;
 }
 
+std::vector<std::string> FolderEntries(int folderFd)
+{
+    std::vector<std::string> names;
+    const int copy = ::dup(folderFd);
+    if (copy < 0)
+        return names;
+    DIR *dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent *entry = ::readdir(dir))
+        names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+// Temporary files are named "<store>.tmp-<pid>-<n>"; those of writers that
+// no longer run are leftovers of a kill.
+void RemoveLeftovers(int folderFd, const std::string &name)
+{
+    for (const std::string &prefix : {name + ".tmp-", name + ".bak.tmp-"}) {
+        for (const std::string &entry : FolderEntries(folderFd)) {
+            if (entry.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const long pid = std::strtol(entry.c_str() + prefix.size(), nullptr, 10);
+            if (pid <= 0 || pid == ::getpid())
+                continue;
+            if (::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH)
+                ::unlinkat(folderFd, entry.c_str(), 0);
+        }
+    }
+}
+
+std::string TemporaryName(const std::string &name)
+{
+    static unsigned counter = 0;
+    return name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+// The folder a write goes into, open, after checking that no other user can
+// put or replace files in it.
+int OpenOwnFolder(const std::string &folder)
+{
+    MakeFolders(folder);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        Fail("cannot open the folder " + Quoted(folder));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        Fail("cannot open the folder " + Quoted(folder), error);
+    }
+    if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ::close(fd);
+        throw std::runtime_error("the folder " + Quoted(folder) +
+                                 " belongs to another user or can be written by others, so nothing is written there");
+    }
+    return fd;
+}
+
+struct tAside {
+    std::string path;
+    bool linked = false; // the unreadable file is still in place as well
+};
+
+// Keeps an unreadable file under a name that says so, never replacing an
+// earlier one. A file kept aside by an earlier recovery keeps that name.
+tAside KeepAside(const std::string &file)
+{
+    const std::string folder = Folder(file);
+    const std::string name = Name(file);
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0) {
+        tFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const std::string prefix = name + ".unreadable-";
+        for (const std::string &entry : folderFd.get() >= 0 ? FolderEntries(folderFd.get()) : std::vector<std::string>{}) {
+            struct stat other {};
+            if (entry.compare(0, prefix.size(), prefix) == 0 &&
+                ::fstatat(folderFd.get(), entry.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+                other.st_dev == info.st_dev && other.st_ino == info.st_ino)
+                return {folder + "/" + entry, true};
+        }
+    }
+    const std::string stem = file + ".unreadable-" + TimeStamp();
+    std::string aside = stem;
+    for (int n = 2; ::access(aside.c_str(), F_OK) == 0; ++n)
+        aside = stem + "-" + std::to_string(n);
+    if (::link(file.c_str(), aside.c_str()) == 0) {
+        SyncFolder(folder);
+        return {aside, true};
+    }
+    if (::rename(file.c_str(), aside.c_str()) != 0)
+        Fail("cannot move the unreadable settings file " + Quoted(file));
+    SyncFolder(folder);
+    return {aside, false};
+}
+
+std::string HomeFolder()
+{
+    if (const char *home = std::getenv("HOME"); home && *home == '/')
+        return home;
+    // Without HOME the password database says where the user's home is.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
 } // namespace
 
 tSettingsStore::tSettingsStore(std::string filePath) : path_(std::move(filePath)) {}
@@ -110,10 +287,12 @@ std::string tSettingsStore::DefaultPath()
     std::string base;
     if (const char *config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
         base = config;
-    else if (const char *home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
+    else if (const std::string home = HomeFolder(); !home.empty())
+        base = home + "/.config";
     else
-        base = ".config";
+        // No home at all: a folder of the user's own that no path relative
+        // to the working folder can stand in for.
+        base = "/tmp/quarvel-" + std::to_string(::getuid()) + "-config";
     return base + "/Orwen/Tavelin.reg";
 }
 
@@ -123,90 +302,147 @@ void tSettingsStore::Notice(const std::string &text) const
         notice_(text);
 }
 
-std::string tSettingsStore::MoveAside(const std::string &reason)
+void tSettingsStore::Step(const char *name) const
 {
-    // A name of its own, never replacing an earlier one.
-    const std::string stem = path_ + ".unreadable-" + TimeStamp();
-    std::string aside = stem;
-    for (int n = 2; ::access(aside.c_str(), F_OK) == 0; ++n)
-        aside = stem + "-" + std::to_string(n);
-    if (::link(path_.c_str(), aside.c_str()) != 0 || ::unlink(path_.c_str()) != 0) {
-        if (::rename(path_.c_str(), aside.c_str()) != 0)
-            Fail("cannot move the unreadable settings file " + path_ + " (" + reason + ")");
-    }
-    SyncFolder(Folder(path_));
-    return aside;
+    if (step_)
+        step_(name);
+}
+
+std::string tSettingsStore::Resolved() const
+{
+    struct stat info {};
+    if (::lstat(path_.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path_;
+    // A store that is a link (to a file kept with the user's other settings,
+    // say) is read and replaced where the link leads.
+    char *target = ::realpath(path_.c_str(), nullptr);
+    if (!target)
+        Fail("cannot follow the link " + Quoted(path_));
+    std::string resolved(target);
+    std::free(target);
+    return resolved;
 }
 
 tRegistryTree tSettingsStore::Read()
 {
+    const std::string file = Resolved();
     std::string bytes;
-    if (ReadFile(path_, bytes) == tReadResult::Missing)
-        return {};
+    if (ReadRegularFile(file, bytes) == tReadResult::Missing)
+        return Recover(file, {});
     try {
         return ParseRegFile(bytes);
     } catch (const tRegParseError &error) {
-        const std::string aside = MoveAside(error.what());
-        std::string backup;
-        tRegistryTree tree;
-        bool fromBackup = false;
-        try {
-            if (ReadFile(backupPath(), backup) == tReadResult::Read) {
-                tree = ParseRegFile(backup);
-                fromBackup = true;
-            }
-        } catch (const std::exception &) {
-            fromBackup = false;
-        }
-        Notice("The settings file \"" + path_ + "\" could not be read (" + error.what() + ") and was moved to \"" +
-               aside + "\". " +
-               (fromBackup ? "The stored sets were taken from the backup of the previous write."
-                           : "No readable backup exists, so the store starts empty."));
-        if (fromBackup)
-            Write(tree);
-        return tree;
+        return Recover(file, error.what());
     }
 }
 
-void tSettingsStore::Write(const tRegistryTree &tree)
+// The store is missing (reason empty) or cannot be parsed: the sets come from
+// the backup when it reads, and are written back in one atomic step, so that
+// at every moment either the unreadable file or the backup's sets are in
+// place, and the backup itself is never touched.
+tRegistryTree tSettingsStore::Recover(const std::string &file, const std::string &reason)
 {
-    const std::string folder = Folder(path_);
-    MakeFolders(folder);
-    const std::string bytes = WriteRegFile(tree);
-    const std::string temporary = path_ + ".tmp-" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        Fail("cannot create " + temporary);
+    const bool missing = reason.empty();
+    const std::string backup = file + ".bak";
+    tAside aside;
+    if (!missing) {
+        aside = KeepAside(file);
+        Step("aside");
+    }
+    // Once the backup's sets replace it, a file kept aside has been moved;
+    // until then it is still in place as well.
+    const auto what = [&](bool stillInPlace) {
+        return missing ? "The settings file " + Quoted(file) + " is missing."
+                       : "The settings file " + Quoted(file) + " could not be read (" + reason + ") and was " +
+                             (stillInPlace ? "copied" : "moved") + " to " + Quoted(aside.path) + ".";
+    };
+
+    tRegistryTree tree;
+    std::string backupProblem;
     try {
-        WriteAll(fd, bytes, temporary);
-        if (::fsync(fd) != 0)
-            Fail("cannot flush " + temporary);
+        std::string bytes;
+        if (ReadRegularFile(backup, bytes) == tReadResult::Missing) {
+            backupProblem = "no backup exists";
+        } else {
+            tree = ParseRegFile(bytes);
+        }
+    } catch (const std::exception &error) {
+        backupProblem = std::string("its backup ") + Quoted(backup) + " cannot be read either (" + error.what() + ")";
+    }
+
+    if (!backupProblem.empty()) {
+        if (missing)
+            return {}; // a first start: nothing was ever stored
+        if (aside.linked && ::unlink(file.c_str()) == 0)
+            SyncFolder(Folder(file));
+        Step("unreadable-removed");
+        Notice(what(false) + " As " + backupProblem + ", the store starts empty.");
+        return {};
+    }
+
+    try {
+        WriteTo(file, tree, false);
+        Notice(what(false) + " The stored sets were restored from the backup " + Quoted(backup) + ".");
+    } catch (const std::exception &error) {
+        Notice(what(aside.linked) + " The stored sets were read from the backup " + Quoted(backup) +
+               ", but writing them back failed (" + error.what() + "); the backup is kept as it is.");
+    }
+    return tree;
+}
+
+void tSettingsStore::Write(const tRegistryTree &tree) { WriteTo(Resolved(), tree, true); }
+
+void tSettingsStore::WriteTo(const std::string &file, const tRegistryTree &tree, bool keepPrevious)
+{
+    const std::string folder = Folder(file);
+    const std::string name = Name(file);
+    tFd folderFd(OpenOwnFolder(folder));
+
+    struct stat previous {};
+    const bool exists = ::fstatat(folderFd.get(), name.c_str(), &previous, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && !S_ISREG(previous.st_mode))
+        throw std::runtime_error("cannot write " + Quoted(file) + ": not a regular file");
+    // A store the user made read-only stays as it is.
+    if (exists && (previous.st_mode & S_IWUSR) == 0)
+        Fail("cannot write " + Quoted(file), EACCES);
+    const mode_t mode = exists ? (previous.st_mode & 0777) : 0600;
+
+    const std::string bytes = WriteRegFile(tree);
+    const std::string temporary = TemporaryName(name);
+    const std::string shownTemporary = folder + "/" + temporary;
+    tFd fd(::openat(folderFd.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0)
+        Fail("cannot create " + Quoted(shownTemporary));
+    try {
+        Step("temporary-created");
+        WriteAll(fd.get(), bytes, shownTemporary);
+        Step("temporary-written");
+        if (mode != 0600 && ::fchmod(fd.get(), mode) != 0)
+            Fail("cannot set the mode of " + Quoted(shownTemporary));
+        if (::fsync(fd.get()) != 0)
+            Fail("cannot write " + Quoted(shownTemporary));
+        if (fd.close() != 0)
+            Fail("cannot write " + Quoted(shownTemporary));
+        Step("temporary-synced");
+
+        // Only a file that reads back as a store becomes the backup.
+        if (exists && keepPrevious && ReadsAsStore(folderFd.get(), name)) {
+            const std::string backupTemporary = name + ".bak.tmp-" + std::to_string(::getpid());
+            ::unlinkat(folderFd.get(), backupTemporary.c_str(), 0);
+            if (::linkat(folderFd.get(), name.c_str(), folderFd.get(), backupTemporary.c_str(), 0) == 0) {
+                Step("backup-linked");
+                if (::renameat(folderFd.get(), backupTemporary.c_str(), folderFd.get(), (name + ".bak").c_str()) != 0)
+                    ::unlinkat(folderFd.get(), backupTemporary.c_str(), 0);
+                Step("backup-renamed");
+            }
+        }
+        if (::renameat(folderFd.get(), temporary.c_str(), folderFd.get(), name.c_str()) != 0)
+            Fail("cannot replace " + Quoted(file));
     } catch (...) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
+        ::unlinkat(folderFd.get(), temporary.c_str(), 0);
         throw;
     }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        errno = error;
-        Fail("cannot close " + temporary);
-    }
-    // The previous file becomes the backup; the file itself stays in place
-    // until the rename below replaces it in one step.
-    if (::access(path_.c_str(), F_OK) == 0) {
-        const std::string backupTemporary = backupPath() + ".tmp-" + std::to_string(::getpid());
-        ::unlink(backupTemporary.c_str());
-        if (::link(path_.c_str(), backupTemporary.c_str()) == 0) {
-            if (::rename(backupTemporary.c_str(), backupPath().c_str()) != 0)
-                ::unlink(backupTemporary.c_str());
-        }
-    }
-    if (::rename(temporary.c_str(), path_.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        errno = error;
-        Fail("cannot replace " + path_);
-    }
-    SyncFolder(folder);
+    Step("renamed");
+    ::fsync(folderFd.get());
+    RemoveLeftovers(folderFd.get(), name);
 }

@@ -166,7 +166,11 @@ TEST_F(SettingsSetsTest, FailedWriteLeavesTheOldFile)
         try {
             settings::StoreSettingsSet(*store, "new", tParameterValues());
         } catch (const tError &e) {
-            ::_exit(std::string(e.what()) == "Failed to set data for 'CensorAfter'" ? 0 : 2);
+            const std::string text = e.what();
+            ::_exit(text.rfind("Failed to set data for 'CensorAfter': cannot write", 0) == 0 &&
+                            text.find("File too large") != std::string::npos
+                        ? 0
+                        : 2);
         }
         ::_exit(1);
     }
@@ -177,7 +181,8 @@ TEST_F(SettingsSetsTest, FailedWriteLeavesTheOldFile)
 
     tSettingsStore nowhere("/proc/quarvel-cannot-be-here/Orwen/Tavelin.reg");
     EXPECT_EQ(ErrorOf([&] { settings::StoreSettingsSet(nowhere, "x", tParameterValues()); }),
-              "Failed to set data for 'CensorAfter'");
+              "Failed to set data for 'CensorAfter': cannot create the folder \"/proc/quarvel-cannot-be-here\": "
+              "No such file or directory");
 }
 
 } // namespace
