@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <random>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,10 +200,14 @@ void RemoveLeftovers(int folderFd, const std::string &name)
     }
 }
 
+// The writer's process number first, so leftovers can be told from the files
+// of a writer still at work; then a part nobody can guess.
 std::string TemporaryName(const std::string &name)
 {
-    static unsigned counter = 0;
-    return name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    static std::mt19937_64 random{std::random_device{}()};
+    char tail[17];
+    std::snprintf(tail, sizeof tail, "%016llx", static_cast<unsigned long long>(random()));
+    return name + ".tmp-" + std::to_string(::getpid()) + "-" + tail;
 }
 
 // The folder a write goes into, open, after checking that no other user can
@@ -408,9 +413,18 @@ void tSettingsStore::WriteTo(const std::string &file, const tRegistryTree &tree,
     const mode_t mode = exists ? (previous.st_mode & 0777) : 0600;
 
     const std::string bytes = WriteRegFile(tree);
-    const std::string temporary = TemporaryName(name);
+    // Created afresh: a name that exists already, as a file or a link, is
+    // never opened, only passed over.
+    std::string temporary;
+    int created = -1;
+    for (int attempt = 0; attempt < 100 && created < 0; ++attempt) {
+        temporary = TemporaryName(name);
+        created = ::openat(folderFd.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (created < 0 && errno != EEXIST)
+            break;
+    }
     const std::string shownTemporary = folder + "/" + temporary;
-    tFd fd(::openat(folderFd.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    tFd fd(created);
     if (fd.get() < 0)
         Fail("cannot create " + Quoted(shownTemporary));
     try {
