@@ -26,6 +26,7 @@ add_library(quarvel_app STATIC
   app/NotesText.cpp
   app/Pictures.cpp
   app/SingleInstance.cpp
+  app/TerminationSignals.cpp
 )
 target_link_libraries(quarvel_app PUBLIC quarvel_ui)
 

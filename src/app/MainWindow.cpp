@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <cmath>
 
@@ -407,7 +408,30 @@ void tfmTavelin::FormShow()
     });
 }
 
-void tfmTavelin::FormClose() { settings::StoreSettingsSet(store_, settings::kLastSession, *this); }
+void tfmTavelin::FormClose()
+{
+    settings::StoreSettingsSet(store_, settings::kLastSession, *this);
+    sessionStored_ = true;
+}
+
+void tfmTavelin::StoreSessionIfNotStored()
+{
+    if (sessionStored_)
+        return;
+    sessionStored_ = true;
+    try {
+        FormClose();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "quarvel: %s\n", error.what());
+    }
+}
+
+void tfmTavelin::EndWithoutWindow()
+{
+    simulation_.stop = true;
+    StoreSessionIfNotStored();
+    QCoreApplication::exit(0);
+}
 
 void tfmTavelin::closeEvent(QCloseEvent *event)
 {

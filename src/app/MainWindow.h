@@ -35,6 +35,12 @@ public:
     void FormShow();
     void FormClose();
 
+    // Ends the program as a close does, for a signal or a lost display: the
+    // inputs are stored as the last session (a failure is reported on
+    // standard error, since no box can be answered now), once only.
+    void EndWithoutWindow();
+    void StoreSessionIfNotStored();
+
     void CaptureBasicData();
     void CaptureHazard(tHazardKind kind);
 
@@ -99,6 +105,7 @@ private:
     tSettingsMenu *settingsMenu_ = nullptr;
     tfmAbout *fmAbout_ = nullptr;
     bool closeFailedOnce_ = false;
+    bool sessionStored_ = false;
     int programWrites_ = 0;
     std::exception_ptr pendingError_;
 };

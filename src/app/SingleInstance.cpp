@@ -10,33 +10,49 @@
 
 namespace {
 
-bool IsPrivateFolder(const std::string &path)
+// A folder reached without following a link, owned by the user and writable
+// by nobody else, open; -1 otherwise. Another user could otherwise hold the
+// lock to keep the program out, or replace it to let two copies run.
+int OpenPrivateFolder(const std::string &path)
 {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::getuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-std::string LockFolder()
+int LockFolder()
 {
-    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && IsPrivateFolder(runtime))
-        return runtime;
+    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+        if (const int fd = OpenPrivateFolder(runtime); fd >= 0)
+            return fd;
     const std::string fallback = "/tmp/quarvel-" + std::to_string(::getuid());
     ::mkdir(fallback.c_str(), 0700);
-    return IsPrivateFolder(fallback) ? fallback : std::string();
+    return OpenPrivateFolder(fallback);
 }
 
 } // namespace
 
 tInstanceCheck TakeSingleInstanceLock(const std::string &name)
 {
-    const std::string folder = LockFolder();
-    if (folder.empty())
+    const int folder = LockFolder();
+    if (folder < 0)
         return tInstanceCheck::Unknown;
-    const std::string path = folder + "/" + name;
     // Deliberately never closed: the lock lives as long as the process.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::close(folder);
     if (fd < 0)
         return tInstanceCheck::Unknown;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
+        ::close(fd);
+        return tInstanceCheck::Unknown;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
         return tInstanceCheck::First;
     const int error = errno;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -41,6 +42,8 @@ int Fail(const std::string &message)
 int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "C");
+    // A file-size limit is an ordinary write error, not the end of the run.
+    std::signal(SIGXFSZ, SIG_IGN);
     tBatchOptions options;
     try {
         options = ParseBatchArguments(std::vector<std::string>(argv + 1, argv + argc));

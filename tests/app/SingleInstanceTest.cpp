@@ -1,7 +1,11 @@
 // Starts the real program to see that one copy runs per user, and that a
 // killed copy never locks the next one out.
 
+#include "app/SingleInstance.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <csignal>
@@ -62,6 +66,81 @@ TEST(SingleInstance, SecondCopyEndsAtOnceAndAKilledCopyLocksNobodyOut)
     EXPECT_EQ(WaitFor(third, std::chrono::milliseconds(1500)), -1) << "a copy after a killed one must run";
     ::kill(third, SIGKILL);
     WaitFor(third, std::chrono::seconds(5));
+}
+
+} // namespace
+
+namespace {
+
+// Runs the lock in a child, so that each case starts without a lock held.
+tInstanceCheck CheckInChild(const std::string &runtime)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return tInstanceCheck::Unknown;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        const char result = static_cast<char>(TakeSingleInstanceLock("20130301 1432"));
+        (void)::write(pipeFds[1], &result, 1);
+        ::_exit(0);
+    }
+    char result = 0;
+    (void)::read(pipeFds[0], &result, 1);
+    ::waitpid(pid, nullptr, 0);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    return static_cast<tInstanceCheck>(result);
+}
+
+TEST(SingleInstance, TheLockLivesOnlyInAPrivateFolder)
+{
+    const std::string runtime = TempFolder();
+    EXPECT_EQ(CheckInChild(runtime), tInstanceCheck::First);
+
+    // A runtime folder others can write: the lock moves to the private
+    // fallback, never into a file another user could hold.
+    ::chmod(runtime.c_str(), 0777);
+    const std::string fallback = "/tmp/quarvel-" + std::to_string(::getuid());
+    const tInstanceCheck shared = CheckInChild(runtime);
+    struct stat info {};
+    if (::lstat(fallback.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 022) == 0)
+        EXPECT_EQ(shared, tInstanceCheck::First);
+    else
+        EXPECT_EQ(shared, tInstanceCheck::Unknown);
+
+    // A lock file planted as a link is never followed.
+    ::chmod(runtime.c_str(), 0700);
+    const std::string lock = runtime + "/20130301 1432";
+    ::unlink(lock.c_str());
+    ASSERT_EQ(::symlink("/tmp/somewhere-else", lock.c_str()), 0);
+    EXPECT_EQ(CheckInChild(runtime), tInstanceCheck::Unknown);
+}
+
+} // namespace
+
+namespace {
+
+// A logout, a closed terminal or Ctrl+C ends the program as a close does:
+// the session is stored and the exit status is 0.
+TEST(SingleInstance, SignalsStoreTheSessionAndEndCleanly)
+{
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        const std::string runtime = TempFolder();
+        const std::string config = TempFolder();
+        const pid_t pid = Start(runtime, config);
+        ASSERT_EQ(WaitFor(pid, std::chrono::milliseconds(1500)), -1);
+        // The start has stored its sets; take them away, so that only the
+        // signal's store can bring the last session back.
+        const std::string store = config + "/Orwen/Tavelin.reg";
+        ::unlink(store.c_str());
+        ::unlink((store + ".bak").c_str());
+        ::kill(pid, signalNumber);
+        EXPECT_EQ(WaitFor(pid, std::chrono::seconds(10)), 0);
+        struct stat info {};
+        EXPECT_EQ(::stat(store.c_str(), &info), 0) << "the last session was stored";
+    }
 }
 
 } // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// SIGTERM, SIGHUP and SIGINT (a logout, a closed terminal, Ctrl+C) reach the
+// program as an ordinary event, so that it can end as a close does instead of
+// dying where it stands. The handler only writes to a pipe; everything else
+// happens in the event loop.
+class tTerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit tTerminationSignals(QObject *parent = nullptr);
+    ~tTerminationSignals() override;
+
+signals:
+    void received(int signalNumber);
+
+private:
+    QSocketNotifier *notifier_ = nullptr;
+};
