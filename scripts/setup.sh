@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing quarvel needs on Debian 12, as root.
 set -euo pipefail
-packages=(build-essential cmake qt6-base-dev libgl-dev googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev)
+packages=(build-essential cmake qt6-base-dev libgl-dev googletest libgtest-dev libbenchmark-dev libboost-dev clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

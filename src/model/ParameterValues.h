@@ -18,6 +18,14 @@ public:
     void WriteWhole(tParam id, int32_t value) override { SetWhole(id, value); }
     void WriteReal(tParam id, double value) override { SetReal(id, value); }
 
+    tPowerSettings PowerSettings() const override { return power_; }
+    void WritePowerSettings(const tPowerSettings &settings) override { SetPowerSettings(settings); }
+    // Held to the inputs' ranges.
+    void SetPowerSettings(const tPowerSettings &settings)
+    {
+        power_ = {tPowerSettings::HoldAlpha(settings.alpha), tPowerSettings::HoldTarget(settings.targetPower)};
+    }
+
     void SetWhole(tParam id, int32_t value);
     // Held to the input's range, as its spin edit holds it.
     void SetReal(tParam id, double value);
@@ -25,4 +33,5 @@ public:
 private:
     std::array<int32_t, kParamCount> whole_{};
     std::array<double, kParamCount> real_{};
+    tPowerSettings power_;
 };

@@ -3,6 +3,7 @@
 #include "Drug.h"
 #include "HazardFunction.h"
 #include "Parameters.h"
+#include "PowerSettings.h"
 
 #include <array>
 #include <cstdint>
@@ -36,6 +37,9 @@ public:
     virtual ~tParameterSource() = default;
     virtual int32_t WholeValue(tParam id) const = 0;
     virtual double RealValue(tParam id) const = 0;
+    // The power settings kept with the scenario; inputs without them give
+    // the defaults.
+    virtual tPowerSettings PowerSettings() const { return {}; }
 };
 
 // Inputs that can also be written, as a stored set is restored: each write
@@ -44,6 +48,7 @@ class tParameterSink : public tParameterSource {
 public:
     virtual void WriteWhole(tParam id, int32_t value) = 0;
     virtual void WriteReal(tParam id, double value) = 0;
+    virtual void WritePowerSettings(const tPowerSettings &) {}
 };
 
 // What a capture tells the window: the one-trial button's new caption, and each

@@ -2,6 +2,7 @@
 
 #include "model/Error.h"
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -27,16 +28,33 @@ uint64_t FromLittleEndian(const std::vector<uint8_t> &data)
     return bits;
 }
 
+tRegValue EncodeReal(const char *name, double value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return {name, kRegBinary, LittleEndian(bits, 8)};
+}
+
 tRegValue Encode(const tParameterInfo &info, const tParameterSource &inputs)
 {
     if (info.kind == tParamKind::Whole) {
         const int32_t value = inputs.WholeValue(info.id);
         return {info.storedName, kRegDword, LittleEndian(static_cast<uint32_t>(value), 4)};
     }
-    const double value = inputs.RealValue(info.id);
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return {info.storedName, kRegBinary, LittleEndian(bits, 8)};
+    return EncodeReal(info.storedName, inputs.RealValue(info.id));
+}
+
+// An optional real: the default when it is missing or not eight bytes of
+// binary data, as a set written before these values existed has none.
+double OptionalReal(const tRegKey &key, const char *name, double fallback)
+{
+    const tRegValue *value = key.Value(name);
+    if (!value || value->type != kRegBinary || value->data.size() != 8)
+        return fallback;
+    const uint64_t bits = FromLittleEndian(value->data);
+    double real = 0.0;
+    std::memcpy(&real, &bits, sizeof real);
+    return std::isfinite(real) ? real : fallback;
 }
 
 std::string Named(const char *format, const char *name)
@@ -78,6 +96,10 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
         return;
     for (tParam id : StoredOrder())
         key->SetValue(Encode(ParameterInfo(id), inputs));
+    // The power settings follow the seventeen values, stored as reals are.
+    const tPowerSettings power = inputs.PowerSettings();
+    key->SetValue(EncodeReal(tPowerSettings::kAlphaName, power.alpha));
+    key->SetValue(EncodeReal(tPowerSettings::kTargetName, power.targetPower));
     try {
         store.Write(tree);
     } catch (const std::runtime_error &error) {
@@ -111,6 +133,10 @@ void RestoreSettingsSet(tSettingsStore &store, const std::string &name, tParamet
             inputs.WriteReal(id, real);
         }
     }
+    inputs.WritePowerSettings({tPowerSettings::HoldAlpha(OptionalReal(*key, tPowerSettings::kAlphaName,
+                                                                       tPowerSettings::kDefaultAlpha)),
+                               tPowerSettings::HoldTarget(OptionalReal(*key, tPowerSettings::kTargetName,
+                                                                        tPowerSettings::kDefaultTarget))});
 }
 
 bool EnsureStartingSets(tSettingsStore &store, const tParameterSource &inputs)

@@ -38,6 +38,8 @@ void tTrialRunner::SimulateTrial(tTrialSweep &sweep, int32_t n)
     const tLogRankResult logRank = ComputeLogRank(sweep.Ledger(), n);
     state_.logRank.Offer(logRank.Z, n, logRank.deaths);
     log_.AddToLog(logtext::ResultLine(state_.verbose, n, gehan, logRank));
+    if (observer_)
+        observer_({n, gehan.totalDeaths, gehan.W, gehan.Z, logRank.Z, logRank.deaths});
 }
 
 void tTrialRunner::FindBestTrial(bool verboseChecked)
@@ -49,6 +51,7 @@ void tTrialRunner::FindBestTrial(bool verboseChecked)
         record->bestZ = 0.0;
     }
     state_.stop = false;
+    state_.endedEarlyAt = -1;
 
     const int32_t lastLength = scenario_.MaximumTrialLength;
     std::optional<tTrialSweep> sweep;
@@ -69,8 +72,11 @@ void tTrialRunner::FindBestTrial(bool verboseChecked)
         }
         SimulateTrial(*sweep, n);
         // From here on every subject's follow-up ends within the trial.
-        if (int64_t{n} > int64_t{scenario_.RecruitmentPeriod} + scenario_.CensorAfter)
+        if (int64_t{n} > int64_t{scenario_.RecruitmentPeriod} + scenario_.CensorAfter) {
+            if (n < lastLength)
+                state_.endedEarlyAt = n;
             break;
+        }
     }
 
     if (state_.stop) {

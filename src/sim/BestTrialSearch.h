@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Power.h"
 #include "model/Scenario.h"
 
 #include <cstdint>
@@ -26,6 +27,9 @@ struct tSimulationState {
     double lastTotalDeaths = 0.0;
     tBestTrial gehan;
     tBestTrial logRank;
+    // The length after which the last search ended because every subject's
+    // follow-up had ended within the trial, or -1.
+    int32_t endedEarlyAt = -1;
 };
 
 // Runs trials on the live scenario, writing to a log. The search yields once
@@ -39,6 +43,9 @@ public:
     // One verbose trial of the maximum length.
     void RunOneTrial();
 
+    // Told of every trial simulated, after its result line is written.
+    void SetTrialObserver(std::function<void(const tTrialRow &)> observer) { observer_ = std::move(observer); }
+
 private:
     void SimulateTrial(tTrialSweep &sweep, int32_t n);
 
@@ -46,4 +53,5 @@ private:
     tSimulationState &state_;
     tLogSink &log_;
     std::function<void()> yield_;
+    std::function<void(const tTrialRow &)> observer_;
 };

@@ -122,6 +122,29 @@ TEST_F(SettingsSetsTest, RestoreStopsAtAMissingOrMalformedValue)
     EXPECT_EQ(untouched.WholeValue(tParam::RandomizedOD), 3);
 }
 
+// The significance level and target power travel with a set; a set written
+// before they existed restores with their defaults and without an error.
+TEST_F(SettingsSetsTest, PowerSettingsTravelWithASetAndDefaultWhenMissing)
+{
+    tParameterValues values;
+    values.SetPowerSettings({0.01, 0.9});
+    settings::StoreSettingsSet(*store, "planned", values);
+    tParameterValues restored;
+    settings::RestoreSettingsSet(*store, "planned", restored);
+    EXPECT_EQ(restored.PowerSettings().alpha, 0.01);
+    EXPECT_EQ(restored.PowerSettings().targetPower, 0.9);
+
+    tRegistryTree tree = store->Read();
+    tRegKey *key = tree.Find(std::string(settings::kBaseKey) + "\\planned");
+    ASSERT_NE(key, nullptr);
+    key->DeleteValue("SignificanceLevel");
+    key->SetValue({"TargetPower", kRegDword, {1, 0, 0, 0}});
+    store->Write(tree);
+    settings::RestoreSettingsSet(*store, "planned", restored);
+    EXPECT_EQ(restored.PowerSettings().alpha, 0.05);
+    EXPECT_EQ(restored.PowerSettings().targetPower, 0.8);
+}
+
 TEST_F(SettingsSetsTest, DeleteRemovesTheWholeTree)
 {
     settings::StoreSettingsSet(*store, "keep", tParameterValues());

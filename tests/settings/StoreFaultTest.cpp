@@ -28,12 +28,6 @@ std::string ReadAll(const std::string &path)
 
 void WriteText(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
 
-bool Exists(const std::string &path)
-{
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 std::vector<std::string> SetsIn(const std::string &path)
 {
     tSettingsStore store(path);
@@ -323,8 +317,9 @@ TEST_F(StoreFaultTest, WithoutHomeTheStoreIsFoundThroughThePasswordDatabase)
         ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(found.front(), '/') << found;
-    if (const passwd *entry = ::getpwuid(::getuid()))
+    if (const passwd *entry = ::getpwuid(::getuid())) {
         EXPECT_EQ(found, std::string(entry->pw_dir) + "/.config/Orwen/Tavelin.reg");
+    }
 }
 
 } // namespace

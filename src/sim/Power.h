@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// What one simulated trial length gave each test.
+struct tTrialRow {
+    int32_t length = 0;
+    double deaths = 0.0; // all events of the trial, both arms
+    double W = 0.0;
+    double ZW = 0.0;
+    double ZLogRank = 0.0;
+    double logRankDeaths = 0.0; // events up to where the log-rank sums stop
+};
+
+enum class tTest { Gehan, LogRank };
+
+inline double ZOf(const tTrialRow &row, tTest test) { return test == tTest::Gehan ? row.ZW : row.ZLogRank; }
+
+// The critical value c = Φ⁻¹(1 − α/2) of a two-sided test at level α.
+double CriticalValue(double alpha);
+
+// The power of a two-sided test at level α whose expected standardized
+// statistic is z: Φ(|z| − c) + Φ(−|z| − c).
+double PowerFromZ(double z, double alpha);
+
+// The first trial length whose power reaches the target, if any.
+std::optional<int32_t> FirstReaching(const std::vector<tTrialRow> &rows, tTest test, double alpha, double target);

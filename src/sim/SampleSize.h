@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Power.h"
+#include "TrialSweep.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// One design of the sample-size search: the arms and what a trial of the
+// planned length gives one test.
+struct tDesignPoint {
+    int32_t RandomizedOD = 0;
+    int32_t RandomizedND = 0;
+    int32_t length = 0;
+    double Z = 0.0;
+    double power = 0.0;
+    double deaths = 0.0;
+};
+
+struct tSampleSizeResult {
+    // The smallest old-drug arm whose design reaches the target, the arm one
+    // smaller not reaching it; when unreachable, `at` is the largest design
+    // tried and `below` is empty.
+    bool reachable = false;
+    tDesignPoint at;
+    std::optional<tDesignPoint> below;
+};
+
+struct tSampleSizeSolution {
+    tSampleSizeResult gehan;
+    tSampleSizeResult logRank;
+};
+
+inline constexpr int32_t kMaxArmForSampleSize = 10'000'000;
+
+// The new-drug arm that goes with an old-drug arm of m: m scaled by the
+// scenario's ratio of the arms, rounded to the nearest whole number, at least 1.
+int64_t NewDrugArmFor(int64_t m, int32_t randomizedOD, int32_t randomizedND);
+
+// Finds, for each test, the smallest arms (in the scenario's ratio) that reach
+// the target power at level alpha in a trial of the scenario's maximum length.
+// Each design is simulated exactly as the program simulates any trial, and
+// the answer is confirmed by the runs at m and m − 1. `keepGoing` is asked
+// before every run; when it says no, the search ends with nullopt. A
+// floating-point error of a run ends it with that error.
+std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, double alpha, double target,
+                                                   const std::function<bool()> &keepGoing);
+
+// "log-rank method: 1417 + 1417 subjects ..." — one line per test.
+std::string SampleSizeLine(tTest test, const tSampleSizeResult &result, double alpha, double target);

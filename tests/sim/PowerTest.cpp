@@ -1,0 +1,107 @@
+#include "TestScenario.h"
+#include "sim/Power.h"
+#include "sim/SampleSize.h"
+#include "sim/Statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Expected values from an independent normal distribution (Python's
+// statistics.NormalDist).
+TEST(Power, FromZAgainstAnIndependentNormal)
+{
+    const struct {
+        double z, alpha, power;
+    } cases[] = {
+        {1.96, 0.05, 0.5000586491909869}, {2.8, 0.05, 0.7995568714356516}, {0.0, 0.05, 0.050000000000000044},
+        {-2.8, 0.05, 0.7995568714356516}, {3.0, 0.01, 0.6642793473059214}, {1.0, 0.5, 0.6746197303569024},
+        {5.0, 0.0001, 0.8663729181048268},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(PowerFromZ(c.z, c.alpha), c.power, 1e-12) << c.z << " " << c.alpha;
+}
+
+TEST(Power, FirstLengthReachingTheTarget)
+{
+    const std::vector<tTrialRow> rows = {{1, 0, 0, 1.0, 0.5, 0}, {2, 0, 0, 2.9, 1.0, 0}, {3, 0, 0, 3.0, 3.1, 0}};
+    EXPECT_EQ(FirstReaching(rows, tTest::Gehan, 0.05, 0.8), 2);
+    EXPECT_EQ(FirstReaching(rows, tTest::LogRank, 0.05, 0.8), 3);
+    EXPECT_EQ(FirstReaching(rows, tTest::LogRank, 0.05, 0.99), std::nullopt);
+}
+
+tTrialSetup ConstantHazardDesign(double relativeRisk)
+{
+    // A daily hazard of 0.0005 (0.73 over the 1460 days), recruitment over a
+    // year, no switches and no losses.
+    return tTrialSetup::From(MakeScenario({{tParam::RandomizedOD, 300},
+                                           {tParam::RandomizedND, 300},
+                                           {tParam::RecruitmentPeriod, 365},
+                                           {tParam::RelativeRisk, relativeRisk},
+                                           {tParam::MaximumTrialLength, 1460},
+                                           {tParam::CensorAfter, 100000},
+                                           {tParam::HazardFinalMagnitude, 0.73}}));
+}
+
+tDesignPoint Rerun(const tTrialSetup &base, int32_t od, int32_t nd, tTest test, double alpha)
+{
+    tTrialSetup setup = base;
+    setup.RandomizedOD = od;
+    setup.RandomizedND = nd;
+    tTrialSweep sweep(setup, setup.MaximumTrialLength);
+    sweep.SimulateTo(setup.MaximumTrialLength);
+    const int32_t T = setup.MaximumTrialLength;
+    const double z = test == tTest::Gehan ? ComputeGehan(sweep.Ledger(), T, nd, od).Z : ComputeLogRank(sweep.Ledger(), T).Z;
+    return {od, nd, T, z, PowerFromZ(z, alpha), 0.0};
+}
+
+// The arms found reach the target and the arms one smaller do not, each
+// confirmed by a trial simulated afresh.
+TEST(SampleSize, SolutionStraddlesTheTarget)
+{
+    const tTrialSetup setup = ConstantHazardDesign(0.7);
+    const auto solution = SolveSampleSize(setup, 0.05, 0.8, [] { return true; });
+    ASSERT_TRUE(solution);
+    for (const tTest test : {tTest::Gehan, tTest::LogRank}) {
+        const tSampleSizeResult &result = test == tTest::Gehan ? solution->gehan : solution->logRank;
+        ASSERT_TRUE(result.reachable);
+        ASSERT_TRUE(result.below);
+        EXPECT_EQ(result.at.RandomizedND, result.at.RandomizedOD) << "the arms keep their ratio";
+        EXPECT_EQ(result.below->RandomizedOD, result.at.RandomizedOD - 1);
+        const tDesignPoint at = Rerun(setup, result.at.RandomizedOD, result.at.RandomizedND, test, 0.05);
+        const tDesignPoint below = Rerun(setup, result.below->RandomizedOD, result.below->RandomizedND, test, 0.05);
+        EXPECT_GE(at.power, 0.8);
+        EXPECT_LT(below.power, 0.8);
+        EXPECT_EQ(at.Z, result.at.Z);
+    }
+    // Schoenfeld's events for a constant hazard ratio, 4 (z₀.₉₇₅ + z₀.₈)² / ln(0.7)²,
+    // about 247: the log-rank design needs close to that many.
+    const double schoenfeld = 4 * std::pow(1.959963984540054 + 0.8416212335729143, 2) / std::pow(std::log(0.7), 2);
+    EXPECT_NEAR(solution->logRank.at.deaths / schoenfeld, 1.0, 0.1);
+}
+
+TEST(SampleSize, UnequalArmsKeepTheirRatio)
+{
+    EXPECT_EQ(NewDrugArmFor(100, 300, 600), 200);
+    EXPECT_EQ(NewDrugArmFor(3, 300, 100), 1);
+    EXPECT_EQ(NewDrugArmFor(1, 300, 100), 1) << "at least one subject";
+    EXPECT_EQ(NewDrugArmFor(5, 2, 3), 8) << "7.5 rounds to the nearest even whole number";
+}
+
+TEST(SampleSize, NoEffectIsUnreachableAndAStopEndsTheSearch)
+{
+    const auto none = SolveSampleSize(ConstantHazardDesign(1.0), 0.05, 0.8, [] { return true; });
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->gehan.reachable);
+    EXPECT_FALSE(none->logRank.reachable);
+    EXPECT_EQ(none->logRank.at.RandomizedOD, kMaxArmForSampleSize);
+    EXPECT_NE(SampleSizeLine(tTest::LogRank, none->logRank, 0.05, 0.8).find("is not reached with up to 10000000"),
+              std::string::npos);
+
+    int runs = 0;
+    EXPECT_FALSE(SolveSampleSize(ConstantHazardDesign(0.7), 0.05, 0.8, [&] { return ++runs < 3; }));
+}
+
+} // namespace
