@@ -81,7 +81,8 @@ TEST_F(SettingsSetsTest, FirstStartWritesDemoAndLastSessionOnce)
     const tRegKey *last = tree.Find(std::string(settings::kBaseKey) + "\\(from last session)");
     ASSERT_TRUE(demo && last);
     EXPECT_EQ(demo->values(), last->values());
-    EXPECT_EQ(demo->values().size(), 17u);
+    // The seventeen scenario values, then the significance level and target power.
+    EXPECT_EQ(demo->values().size(), 19u);
     EXPECT_EQ(demo->Value("HazardInitialLead")->data, (std::vector<uint8_t>{0x18, 0xfc, 0xff, 0xff}));
     const std::string before = ReadAll(store->path());
     EXPECT_FALSE(settings::EnsureStartingSets(*store, initial));
