@@ -2,56 +2,285 @@
 
 #include "model/Error.h"
 #include "model/NumberText.h"
+#include "model/StringFormat.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+bool IsPowerName(const std::string &name)
+{
+    return name == tPowerSettings::kAlphaName || name == tPowerSettings::kTargetName;
+}
+
+bool IsWholeName(const std::string &name)
+{
+    const auto id = ParameterByStoredName(name);
+    return id && ParameterInfo(*id).kind == tParamKind::Whole;
+}
+
+double ParseRealText(const std::string &name, const std::string &text)
+{
+    const auto real = ParseReal(text, ".");
+    if (!real || TrimBlanks(text) != text)
+        throw tError("not a decimal number for " + name + ": " + text);
+    return *real;
+}
+
+int32_t ParseWholeText(const std::string &name, const std::string &text)
+{
+    const auto whole = ParseWhole(text);
+    if (!whole || TrimBlanks(text) != text)
+        throw tError("not a 32-bit whole number for " + name + ": " + text);
+    return *whole;
+}
+
+// Decimal places of a number's text, so a range's values are written as its
+// step is.
+int DecimalPlaces(const std::string &text)
+{
+    const size_t point = text.find('.');
+    if (point == std::string::npos)
+        return 0;
+    size_t end = point + 1;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    return static_cast<int>(end - point - 1);
+}
+
+constexpr size_t kMaxAxisValues = 1'000'000;
+
+std::vector<std::string> ExpandRange(const std::string &name, const std::string &text)
+{
+    const size_t first = text.find(':');
+    const size_t second = text.find(':', first + 1);
+    if (second == std::string::npos || text.find(':', second + 1) != std::string::npos)
+        throw tError("a range is FROM:TO:STEP, not " + text + " (" + name + ")");
+    const std::string fromText = text.substr(0, first);
+    const std::string toText = text.substr(first + 1, second - first - 1);
+    const std::string stepText = text.substr(second + 1);
+    std::vector<std::string> values;
+    if (IsWholeName(name)) {
+        const int64_t from = ParseWholeText(name, fromText), to = ParseWholeText(name, toText);
+        const int64_t step = ParseWholeText(name, stepText);
+        if (step <= 0 || to < from)
+            throw tError("a range needs FROM <= TO and a positive STEP: " + text + " (" + name + ")");
+        if (static_cast<uint64_t>((to - from) / step) >= kMaxAxisValues)
+            throw tError("a range of more than a million values: " + text + " (" + name + ")");
+        for (int64_t v = from; v <= to; v += step)
+            values.push_back(std::to_string(v));
+        return values;
+    }
+    const double from = ParseRealText(name, fromText), to = ParseRealText(name, toText);
+    const double step = ParseRealText(name, stepText);
+    if (!(step > 0) || to < from)
+        throw tError("a range needs FROM <= TO and a positive STEP: " + text + " (" + name + ")");
+    const int places = std::max({DecimalPlaces(fromText), DecimalPlaces(stepText)});
+    // The last value counts when it lies within rounding of TO.
+    const double count = std::floor((to - from) / step + 1e-9) + 1;
+    if (count > static_cast<double>(kMaxAxisValues))
+        throw tError("a range of more than a million values: " + text + " (" + name + ")");
+    for (int64_t i = 0; i < static_cast<int64_t>(count); ++i)
+        values.push_back(StringFormat("%.*f", places, from + static_cast<double>(i) * step));
+    return values;
+}
+
+} // namespace
+
+std::string ShortestText(double value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+tAssignment ParseAssignment(const std::string &text)
+{
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos)
+        throw tError("not NAME=VALUE: " + text);
+    // "Maximum,TrialLength" holds a comma of its own: the name is whatever
+    // stored name the text starts with.
+    tAssignment assignment{text.substr(0, equals), {}};
+    if (!ParameterByStoredName(assignment.name) && !IsPowerName(assignment.name))
+        throw tError("unknown input name: " + assignment.name);
+    const std::string value = text.substr(equals + 1);
+    if (value.find(':') != std::string::npos) {
+        assignment.values = ExpandRange(assignment.name, value);
+    } else {
+        size_t start = 0;
+        while (true) {
+            const size_t comma = value.find(',', start);
+            assignment.values.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    }
+    // Every value is checked now, so a grid never fails half-way on a typo.
+    tParameterValues probe;
+    for (const std::string &one : assignment.values)
+        ApplyValue(probe, assignment.name, one);
+    return assignment;
+}
+
+std::vector<tAssignment> ReadScenarioFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw tError(path + ": cannot be read");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::vector<tAssignment> assignments;
+    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    for (int lineNumber = 1; start < text.size(); ++lineNumber) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::string trimmed(TrimBlanks(line));
+        if (trimmed.empty() || trimmed.front() == '#')
+            continue;
+        try {
+            assignments.push_back(ParseAssignment(trimmed));
+        } catch (const tError &error) {
+            throw tError(path + ":" + std::to_string(lineNumber) + ": " + error.what());
+        }
+    }
+    return assignments;
+}
+
+std::string ApplyValue(tParameterValues &values, const std::string &name, const std::string &text)
+{
+    if (IsPowerName(name)) {
+        const double real = ParseRealText(name, text);
+        tPowerSettings power = values.PowerSettings();
+        const bool alpha = name == tPowerSettings::kAlphaName;
+        (alpha ? power.alpha : power.targetPower) = real;
+        values.SetPowerSettings(power);
+        const double held = alpha ? values.PowerSettings().alpha : values.PowerSettings().targetPower;
+        if (held != real)
+            return "warning: " + name + "=" + text + " is held to " + ShortestText(held) + ", the limit of its input";
+        return {};
+    }
+    const tParam id = *ParameterByStoredName(name);
+    const auto &info = ParameterInfo(id);
+    if (info.kind == tParamKind::Whole) {
+        const int32_t whole = ParseWholeText(name, text);
+        values.SetWhole(id, whole);
+        if (whole < info.minimum || whole > info.maximum)
+            return StringFormat("warning: %s=%d lies outside the input's range %.0f to %.0f; it is used as it is",
+                                name.c_str(), whole, info.minimum, info.maximum);
+        return {};
+    }
+    const double real = ParseRealText(name, text);
+    values.SetReal(id, real);
+    if (values.RealValue(id) != real)
+        return "warning: " + name + "=" + text + " is held to " + ShortestText(values.RealValue(id)) +
+               ", the limit of its input";
+    return {};
+}
 
 tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
 {
     tBatchOptions options;
+    const auto valueOf = [&](size_t &i) -> const std::string & {
+        if (i + 1 >= arguments.size())
+            throw tError(arguments[i] + " needs a value");
+        return arguments[++i];
+    };
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
         if (argument == "--one-trial") {
             options.oneTrial = true;
         } else if (argument == "--verbose") {
             options.verbose = true;
-        } else if (argument == "--set" || argument == "--store") {
-            if (i + 1 >= arguments.size())
-                throw tError(argument + " needs a value");
-            (argument == "--set" ? options.setName : options.storeFile) = arguments[++i];
+        } else if (argument == "--solve") {
+            options.solve = true;
+        } else if (argument == "--rows") {
+            options.rows = true;
+        } else if (argument == "--quiet") {
+            options.quiet = true;
+        } else if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
+        } else if (argument == "--set") {
+            options.setName = valueOf(i);
+        } else if (argument == "--store") {
+            options.storeFile = valueOf(i);
+        } else if (argument == "--scenario") {
+            options.scenarioFiles.push_back(valueOf(i));
+        } else if (argument == "--alpha" || argument == "--power") {
+            const std::string &text = valueOf(i);
+            const double value = ParseRealText(argument, text);
+            (argument == "--alpha" ? options.alpha : options.power) = value;
+        } else if (argument == "--format") {
+            const std::string &text = valueOf(i);
+            if (text == "log")
+                options.format = tOutputFormat::Log;
+            else if (text == "csv")
+                options.format = tOutputFormat::Csv;
+            else if (text == "json")
+                options.format = tOutputFormat::Json;
+            else
+                throw tError("--format is log, csv or json, not " + text);
+        } else if (argument == "--jobs") {
+            const auto jobs = ParseWhole(valueOf(i));
+            if (!jobs || *jobs < 1)
+                throw tError("--jobs needs a whole number of at least 1");
+            options.jobs = *jobs;
+        } else if (argument == "--part") {
+            const std::string &text = valueOf(i);
+            const size_t slash = text.find('/');
+            const auto k = slash == std::string::npos ? std::nullopt : ParseWhole(text.substr(0, slash));
+            const auto n = slash == std::string::npos ? std::nullopt : ParseWhole(text.substr(slash + 1));
+            if (!k || !n || *n < 1 || *k < 1 || *k > *n)
+                throw tError("--part is K/N with 1 <= K <= N, not " + text);
+            options.partIndex = *k;
+            options.partCount = *n;
+        } else if (argument.rfind("--", 0) == 0 || argument.find('=') == std::string::npos) {
+            throw tError("unknown argument: " + argument);
         } else {
-            const size_t equals = argument.find('=');
-            if (equals == std::string::npos || argument.rfind("--", 0) == 0)
-                throw tError("unknown argument: " + argument);
-            const std::string name = argument.substr(0, equals);
-            const auto id = ParameterByStoredName(name);
-            if (!id)
-                throw tError("unknown input name: " + name);
-            tParameterValues probe;
-            ApplyOverride(probe, *id, argument.substr(equals + 1));
-            options.overrides.emplace_back(*id, argument.substr(equals + 1));
+            options.assignments.push_back(ParseAssignment(argument));
         }
     }
+    if (options.solve && options.oneTrial)
+        throw tError("--solve and --one-trial cannot be combined");
     return options;
-}
-
-void ApplyOverride(tParameterValues &values, tParam id, const std::string &text)
-{
-    const auto &info = ParameterInfo(id);
-    if (info.kind == tParamKind::Whole) {
-        const auto whole = ParseWhole(text);
-        if (!whole || TrimBlanks(text) != text)
-            throw tError(std::string("not a 32-bit whole number for ") + info.storedName + ": " + text);
-        values.SetWhole(id, *whole);
-    } else {
-        const auto real = ParseReal(text, ".");
-        if (!real || TrimBlanks(text) != text)
-            throw tError(std::string("not a decimal number for ") + info.storedName + ": " + text);
-        values.SetReal(id, *real);
-    }
 }
 
 std::string BatchUsage()
 {
-    std::string usage = "usage: quarvel-batch [--one-trial] [--verbose] [--store FILE] [--set NAME] [NAME=VALUE ...]\n"
-                        "NAME is one of:";
+    std::string usage =
+        "usage: quarvel-batch [OPTION...] [NAME=VALUE...]\n"
+        "Runs the search over trial lengths (or one trial, or the sample-size search) without a window.\n"
+        "  --one-trial          one verbose trial of the maximum length instead of the search\n"
+        "  --verbose            the search writes each trial's day table\n"
+        "  --solve              find the smallest arms reaching the target power in the maximum length\n"
+        "  --alpha A            two-sided significance level, 0.0001 to 0.5 (default 0.05)\n"
+        "  --power P            target power, 0.5 to 0.9999 (default 0.8)\n"
+        "  --format F           log (the run log's lines, the default), csv or json\n"
+        "  --rows               with a grid in json, keep each scenario's rows\n"
+        "  --store FILE         the settings store to read --set from (default: the user's own)\n"
+        "  --set NAME           start from the stored set NAME\n"
+        "  --scenario FILE      NAME=VALUE lines ('#' comments); later sources override earlier ones:\n"
+        "                       initial values, --set, --scenario, arguments\n"
+        "  --jobs N             scenarios run at once (default: every core the process may use)\n"
+        "  --part K/N           run only the K-th of N equal slices of the grid\n"
+        "  --quiet              no warnings for values held to their inputs' limits\n"
+        "  --help               this text\n"
+        "  --version            the program's version\n"
+        "NAME=VALUE sets one input; VALUE may be a list a,b,c or a range FROM:TO:STEP, and\n"
+        "every combination of the lists and ranges is run as a grid, the last name varying fastest.\n"
+        "example: quarvel-batch --format csv RelativeRisk=0.6:0.9:0.1 RandomizedOD=200,300 "
+        "RandomizedND=300 Maximum,TrialLength=1460\n"
+        "NAME is one of: SignificanceLevel TargetPower";
     for (const auto &info : Parameters())
         usage += std::string(" ") + info.storedName;
     return usage + "\n";

@@ -7,21 +7,53 @@
 #include <utility>
 #include <vector>
 
-// quarvel-batch [--one-trial] [--verbose] [--store FILE] [--set NAME] [NAME=VALUE ...]
+enum class tOutputFormat { Log, Csv, Json };
+
+// One NAME=VALUE from a source: a single value, or the values of a grid axis
+// (a list a,b,c or a range FROM:TO:STEP, expanded), each as its text.
+struct tAssignment {
+    std::string name; // a stored value name, or SignificanceLevel / TargetPower
+    std::vector<std::string> values;
+};
+
 struct tBatchOptions {
     bool oneTrial = false;
     bool verbose = false;
+    bool solve = false;
+    bool rows = false;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+    tOutputFormat format = tOutputFormat::Log;
     std::optional<std::string> storeFile;
     std::optional<std::string> setName;
-    // Applied after the stored set, in the order given.
-    std::vector<std::pair<tParam, std::string>> overrides;
+    std::vector<std::string> scenarioFiles;
+    std::optional<double> alpha;
+    std::optional<double> power;
+    int jobs = 0; // 0: every core the process may use
+    int partIndex = 1, partCount = 1;
+    // The arguments' NAME=VALUE, in the order given.
+    std::vector<tAssignment> assignments;
 };
 
 // Fails with a tError whose message says what is wrong with the arguments.
 tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments);
 
-// Sets one input from its command-line text: whole numbers as 32-bit integers,
-// reals as C-locale decimals held to their range. Fails on a malformed value.
-void ApplyOverride(tParameterValues &values, tParam id, const std::string &text);
+// One NAME=VALUE text, its value expanded when it is a list or a range.
+// Fails with a tError naming what is wrong.
+tAssignment ParseAssignment(const std::string &text);
+
+// A scenario file: NAME=VALUE lines, blank lines and '#' comments ignored,
+// CR LF accepted. Fails with a tError "FILE:LINE: ...".
+std::vector<tAssignment> ReadScenarioFile(const std::string &path);
+
+// Sets one value from its text: whole numbers as 32-bit integers, reals as
+// C-locale decimals held to their range. Returns the warning for a value held
+// to its limits or outside its declared range, or an empty text. Fails on a
+// malformed value.
+std::string ApplyValue(tParameterValues &values, const std::string &name, const std::string &text);
 
 std::string BatchUsage();
+
+// The shortest text that reads back as the same double.
+std::string ShortestText(double value);

@@ -1,28 +1,33 @@
-// quarvel-batch: the search or the one-trial run without a window, printing
+// quarvel-batch: the search, the one-trial run or the sample-size search
+// without a window, for one scenario or a grid of them. The log format prints
 // exactly the lines the run log would receive.
 
 #include "BatchOptions.h"
+#include "GridRun.h"
+#include "Output.h"
+#include "ScenarioRun.h"
 #include "model/Error.h"
-#include "model/ParameterValues.h"
-#include "model/Scenario.h"
-#include "sim/BestTrialSearch.h"
 #include "settings/SettingsSets.h"
 #include "sim/LogSink.h"
 
-#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <exception>
-#include <new>
+#include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#ifndef QUARVEL_FILE_VERSION
+#define QUARVEL_FILE_VERSION "unknown"
+#endif
 
 namespace {
 
 class tStdoutLog : public tLogSink {
 public:
-    tStdoutLog() { std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16); }
     void AddToLog(std::string_view line) override
     {
         std::fwrite(line.data(), 1, line.size(), stdout);
@@ -30,11 +35,177 @@ public:
     }
 };
 
+class tStringLog : public tLogSink {
+public:
+    void AddToLog(std::string_view line) override
+    {
+        text.append(line);
+        text += '\n';
+    }
+    std::string text;
+};
+
+class tNoLog : public tLogSink {
+public:
+    void AddToLog(std::string_view) override {}
+};
+
+void Print(const std::string &text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
 int Fail(const std::string &message)
 {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", ErrorBoxText(message).c_str());
     return 1;
+}
+
+tRunMode ModeOf(const tBatchOptions &options)
+{
+    return options.solve ? tRunMode::Solve : options.oneTrial ? tRunMode::OneTrial : tRunMode::Search;
+}
+
+// The sources in order (--set was applied before): the scenario files, then
+// the arguments. A later value of a name replaces an earlier one, lists
+// included, and the name takes its new place in the order.
+std::vector<tAssignment> MergedAssignments(const tBatchOptions &options)
+{
+    std::vector<tAssignment> merged;
+    const auto add = [&](const tAssignment &assignment) {
+        std::erase_if(merged, [&](const tAssignment &earlier) { return earlier.name == assignment.name; });
+        merged.push_back(assignment);
+    };
+    for (const std::string &file : options.scenarioFiles)
+        for (const tAssignment &assignment : ReadScenarioFile(file))
+            add(assignment);
+    for (const tAssignment &assignment : options.assignments)
+        add(assignment);
+    if (options.alpha)
+        add({tPowerSettings::kAlphaName, {ShortestText(*options.alpha)}});
+    if (options.power)
+        add({tPowerSettings::kTargetName, {ShortestText(*options.power)}});
+    return merged;
+}
+
+// One scenario's output in the chosen format; the log format streams.
+int RunSingle(const tBatchOptions &options, const tParameterValues &values)
+{
+    const tRunMode mode = ModeOf(options);
+    if (options.format == tOutputFormat::Log) {
+        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+        tStdoutLog log;
+        const tScenarioOutcome outcome = RunScenario(values, mode, options.verbose, false, log);
+        if (outcome.error)
+            return Fail(*outcome.error);
+        std::fflush(stdout);
+        return 0;
+    }
+    tNoLog quiet;
+    const tScenarioOutcome outcome =
+        RunScenario(values, mode, options.verbose, options.format == tOutputFormat::Csv || !options.solve, quiet);
+    if (options.format == tOutputFormat::Csv)
+        Print(options.solve ? CsvSolveHeader() + CsvSolveRows(outcome) : CsvRowsHeader() + CsvRows(outcome));
+    else
+        Print((options.solve ? JsonSolve(outcome, nullptr) : JsonOutcome(outcome, true, nullptr)) + "\n");
+    if (outcome.error)
+        return Fail(*outcome.error);
+    std::fflush(stdout);
+    return 0;
+}
+
+// done/total, elapsed and remaining, redrawn at most ten times a second.
+class tProgressBar {
+public:
+    tProgressBar(size_t total, bool shown) : total_(total), shown_(shown) {}
+    void Show(size_t done)
+    {
+        if (!shown_)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (done < total_ && now - lastDrawn_ < std::chrono::milliseconds(100))
+            return;
+        lastDrawn_ = now;
+        const double elapsed = std::chrono::duration<double>(now - start_).count();
+        const double remaining = done > 0 ? elapsed * static_cast<double>(total_ - done) / static_cast<double>(done) : 0;
+        constexpr int kWidth = 30;
+        const int filled = total_ > 0 ? static_cast<int>(kWidth * done / total_) : kWidth;
+        std::fprintf(stderr, "\r[%-*s] %zu/%zu  elapsed %s  remaining %s ", kWidth, std::string(filled, '#').c_str(),
+                     done, total_, Clock(elapsed).c_str(), done > 0 ? Clock(remaining).c_str() : "?");
+        if (done >= total_)
+            std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+
+private:
+    static std::string Clock(double seconds)
+    {
+        const long s = static_cast<long>(seconds + 0.5);
+        char text[32];
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+        return text;
+    }
+
+    size_t total_;
+    bool shown_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point lastDrawn_{};
+};
+
+int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tGrid &grid)
+{
+    const auto [begin, end] = Slice(grid.Size(), options.partIndex, options.partCount);
+    const tRunMode mode = ModeOf(options);
+    const bool keepRows = options.format == tOutputFormat::Json && options.rows;
+
+    const auto task = [&](size_t index) {
+        const tGridPlace place = grid.Place(index);
+        tParameterValues values = base;
+        for (const auto &[name, value] : place.varied)
+            ApplyValue(values, name, value);
+        tTaskResult result;
+        if (options.format == tOutputFormat::Log) {
+            tStringLog log;
+            std::string heading = "# scenario " + std::to_string(index) + ":";
+            for (const auto &[name, value] : place.varied)
+                heading += " " + name + "=" + value;
+            log.AddToLog(heading);
+            const tScenarioOutcome outcome = RunScenario(values, mode, options.verbose, false, log);
+            if (outcome.error)
+                log.AddToLog("error: " + ErrorBoxText(*outcome.error));
+            result = {std::move(log.text), outcome.error.has_value()};
+        } else {
+            tNoLog quiet;
+            const tScenarioOutcome outcome = RunScenario(values, mode, options.verbose, keepRows, quiet);
+            std::string text;
+            if (options.format == tOutputFormat::Csv)
+                text = GridCsvRow(place, outcome, options.solve);
+            else
+                text = options.solve ? JsonSolve(outcome, &place) : JsonOutcome(outcome, keepRows, &place);
+            result = {std::move(text), outcome.error.has_value()};
+        }
+        return result;
+    };
+
+    if (options.format == tOutputFormat::Csv)
+        Print(GridCsvHeader(grid.Names(), options.solve));
+    if (options.format == tOutputFormat::Json)
+        Print("[");
+    bool failed = false;
+    bool first = true;
+    tProgressBar bar(end - begin, ::isatty(STDERR_FILENO) == 1);
+    RunInOrder(
+        begin, end, options.jobs > 0 ? options.jobs : UsableCores(), task,
+        [&](size_t, tTaskResult &&result) {
+            failed = failed || result.failed;
+            if (options.format == tOutputFormat::Json)
+                Print(first ? "\n" : ",\n");
+            first = false;
+            Print(result.text);
+        },
+        [&](size_t done) { bar.Show(done); });
+    if (options.format == tOutputFormat::Json)
+        Print("\n]\n");
+    std::fflush(stdout);
+    return failed ? 1 : 0;
 }
 
 } // namespace
@@ -44,40 +215,55 @@ int main(int argc, char **argv)
     std::setlocale(LC_ALL, "C");
     // A file-size limit is an ordinary write error, not the end of the run.
     std::signal(SIGXFSZ, SIG_IGN);
+
     tBatchOptions options;
+    std::vector<tAssignment> assignments;
     try {
         options = ParseBatchArguments(std::vector<std::string>(argv + 1, argv + argc));
+        if (options.help) {
+            Print(BatchUsage());
+            return 0;
+        }
+        if (options.version) {
+            Print(std::string("quarvel-batch ") + QUARVEL_FILE_VERSION + "\n");
+            return 0;
+        }
+        assignments = MergedAssignments(options);
     } catch (const tError &e) {
         std::fprintf(stderr, "quarvel-batch: %s\n%s", e.what(), BatchUsage().c_str());
         return 2;
     }
 
-    tStdoutLog log;
+    tParameterValues base;
     try {
-        tParameterValues values;
         if (options.setName) {
             tSettingsStore store(options.storeFile.value_or(tSettingsStore::DefaultPath()));
             store.SetNoticeHandler([](const std::string &text) { std::fprintf(stderr, "%s\n", text.c_str()); });
             if (!settings::SetExists(store, *options.setName))
                 return Fail("No set named \"" + *options.setName + "\" is stored in \"" + store.path() + "\"");
-            settings::RestoreSettingsSet(store, *options.setName, values);
+            settings::RestoreSettingsSet(store, *options.setName, base);
         }
-        for (const auto &[id, text] : options.overrides)
-            ApplyOverride(values, id, text);
-        tScenario scenario;
-        tCaptureListener quiet;
-        CaptureBasicData(scenario, values, quiet);
-        tSimulationState state;
-        tTrialRunner runner(scenario, state, log, [] {});
-        if (options.oneTrial)
-            runner.RunOneTrial();
-        else
-            runner.FindBestTrial(options.verbose);
-    } catch (const std::bad_alloc &) {
-        return Fail("Out of memory");
     } catch (const std::exception &e) {
         return Fail(e.what());
     }
-    std::fflush(stdout);
-    return 0;
+
+    // Single values apply to every scenario; lists and ranges make the grid.
+    std::vector<tAssignment> axes;
+    std::set<std::string> warned;
+    for (const tAssignment &assignment : assignments) {
+        for (const std::string &value : assignment.values) {
+            tParameterValues probe = base;
+            const std::string warning = ApplyValue(probe, assignment.name, value);
+            if (!warning.empty() && !options.quiet && warned.insert(warning).second)
+                std::fprintf(stderr, "%s\n", warning.c_str());
+        }
+        if (assignment.values.size() == 1)
+            ApplyValue(base, assignment.name, assignment.values.front());
+        else
+            axes.push_back(assignment);
+    }
+
+    if (axes.empty() && options.partCount == 1)
+        return RunSingle(options, base);
+    return RunGrid(options, base, tGrid(axes));
 }

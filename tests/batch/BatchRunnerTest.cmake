@@ -29,7 +29,7 @@ if(NOT err STREQUAL "Invalid floating point operation.\n")
   message(FATAL_ERROR "unexpected error text: ${err}")
 endif()
 
-run(1 Maximum,TrialLength=0)
+run(1 Maximum,TrialLength=0 --quiet)
 if(NOT err STREQUAL "Invalid floating point operation.\n")
   message(FATAL_ERROR "unexpected error text: ${err}")
 endif()
@@ -58,4 +58,140 @@ run(1 --store ${STORE} --set "not there")
 string(FIND "${err}" "No set named \"not there\"" at)
 if(at LESS 0)
   message(FATAL_ERROR "unexpected error for a missing set: ${err}")
+endif()
+
+function(expect_match text pattern what)
+  if(NOT "${text}" MATCHES "${pattern}")
+    message(FATAL_ERROR "${what}: no match for ${pattern} in\n${text}")
+  endif()
+endfunction()
+
+set(design RandomizedOD=300 RandomizedND=300 RecruitmentPeriod=365 RelativeRisk=0.7
+    Maximum,TrialLength=1460 CensorAfter=100000 HazardFinalMagnitude=0.73)
+
+# --help and --version print and exit 0.
+run(0 --help)
+expect_match("${out}" "--scenario FILE" "usage")
+expect_match("${out}" "example: quarvel-batch" "usage example")
+run(0 --version)
+expect_match("${out}" "^quarvel-batch [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\n$" "version")
+
+# CSV rows, one per length, read back.
+run(0 ${design} Maximum,TrialLength=30 --format csv)
+string(STRIP "${out}" stripped)
+string(REPLACE "\n" ";" lines "${stripped}")
+list(LENGTH lines count)
+if(NOT count EQUAL 31)
+  message(FATAL_ERROR "csv: ${count} lines\n${out}")
+endif()
+list(GET lines 0 header)
+if(NOT header STREQUAL "length,deaths,W,Z_W,Z_logrank,power_W,power_logrank")
+  message(FATAL_ERROR "csv header: ${header}")
+endif()
+list(GET lines 30 last)
+expect_match("${last}" "^30,[0-9.e-]+,-?[0-9.e-]+,-?[0-9.e-]+,-?[0-9.e-]+,0\\.[0-9]+,0\\.[0-9]+$" "csv row")
+
+# JSON parsed back: the rows, the best lengths, no error.
+run(0 ${design} Maximum,TrialLength=400 --format json --alpha 0.01 --power 0.9)
+string(JSON rows LENGTH "${out}" rows)
+string(JSON alpha GET "${out}" alpha)
+string(JSON best GET "${out}" best gehan length)
+string(JSON error TYPE "${out}" error)
+string(JSON maximum GET "${out}" scenario "Maximum,TrialLength")
+if(NOT rows EQUAL 400 OR NOT alpha STREQUAL "0.01" OR NOT best EQUAL 400 OR NOT error STREQUAL "NULL" OR NOT maximum EQUAL 400)
+  message(FATAL_ERROR "json: rows ${rows} alpha ${alpha} best ${best} error ${error} maximum ${maximum}\n${out}")
+endif()
+
+# An error still writes the object, with the error set, and exits 1.
+run(1 Maximum,TrialLength=0 --format json)
+string(JSON error GET "${out}" error)
+if(NOT error STREQUAL "Invalid floating point operation")
+  message(FATAL_ERROR "json error: ${error}")
+endif()
+
+# The sample size: m reaches the target, m - 1 does not.
+run(0 ${design} --solve --format json)
+foreach(test gehan logrank)
+  string(JSON reachable GET "${out}" solve ${test} reachable)
+  string(JSON m GET "${out}" solve ${test} RandomizedOD)
+  string(JSON below GET "${out}" solve ${test} below RandomizedOD)
+  string(JSON power GET "${out}" solve ${test} power)
+  string(JSON belowPower GET "${out}" solve ${test} below power)
+  math(EXPR expected "${m} - 1")
+  if(NOT reachable STREQUAL "ON" OR NOT below EQUAL expected OR power LESS 0.8 OR NOT belowPower LESS 0.8)
+    message(FATAL_ERROR "solve ${test}: ${out}")
+  endif()
+endforeach()
+run(0 ${design} RelativeRisk=1 --solve)
+expect_match("${out}" "log-rank method: power 80.0 % at two-sided level 0.05 is not reached with up to 10000000" "unreachable")
+
+# Scenario files: comments, blank lines, CR LF; initial values < --set <
+# --scenario < arguments.
+set(scenario "${CMAKE_CURRENT_BINARY_DIR}/batch-scenario.txt")
+file(WRITE "${scenario}" "# a small trial\r\n\r\nRandomizedOD=40\r\nRandomizedND=35\r\nMaximum,TrialLength=3\r\nHazardFinalMagnitude=0.5\r\n")
+run(0 --store ${STORE} --set "small trial" --scenario "${scenario}" --one-trial RandomizedND=25)
+expect_match("${out}" "^3-day trial of 40 on old drug, 25 on new drug" "scenario file order")
+file(WRITE "${scenario}" "RandomizedOD=40\n# fine\nRelativeRisk=lots\n")
+run(2 --scenario "${scenario}")
+expect_match("${err}" "batch-scenario.txt:3: not a decimal number for RelativeRisk: lots" "bad line")
+
+# Held values warn on standard error and the run goes on; --quiet silences it.
+run(0 Maximum,TrialLength=2 RelativeRisk=1.5 RandomizedOD=5)
+expect_match("${err}" "warning: RelativeRisk=1.5 is held to 1" "held real")
+expect_match("${err}" "warning: RandomizedOD=5 lies outside" "whole out of range")
+run(0 Maximum,TrialLength=2 RelativeRisk=1.5 --quiet)
+if(NOT err STREQUAL "")
+  message(FATAL_ERROR "--quiet still warned: ${err}")
+endif()
+
+# Grids: a list and a range, the last name varying fastest, rows in order.
+set(grid Maximum,TrialLength=40 HazardFinalMagnitude=0.5 CensorAfter=1000 RelativeRisk=0.5:0.7:0.1 RandomizedOD=20,30)
+run(0 ${grid} --format csv --jobs 2)
+string(STRIP "${out}" stripped)
+string(REPLACE "\n" ";" lines "${stripped}")
+list(LENGTH lines count)
+list(GET lines 0 header)
+expect_match("${header}" "^index,RelativeRisk,RandomizedOD,gehan_best_length,gehan_Z,gehan_deaths,gehan_power,gehan_first_reaching_target,logrank_best_length,logrank_Z,logrank_deaths,logrank_power,logrank_first_reaching_target,error$" "grid header")
+set(expected "0,0.5,20" "1,0.5,30" "2,0.6,20" "3,0.6,30" "4,0.7,20" "5,0.7,30")
+foreach(i RANGE 5)
+  math(EXPR line "${i} + 1")
+  list(GET lines ${line} row)
+  list(GET expected ${i} start)
+  expect_match("${row}" "^${start}," "grid row ${i}")
+endforeach()
+set(whole "${lines}")
+
+# Each row is the single run of its scenario.
+run(0 Maximum,TrialLength=40 HazardFinalMagnitude=0.5 CensorAfter=1000 RelativeRisk=0.6 RandomizedOD=30 --format csv)
+string(REGEX MATCH "\n40,([^,]*),([^,]*),([^,]*)," single "${out}")
+list(GET whole 4 row)
+expect_match("${row}" "^3,0.6,30,40,${CMAKE_MATCH_3},${CMAKE_MATCH_1}," "grid row against a single run")
+
+# Slices: --part 2/3 is exactly the middle third.
+run(0 ${grid} --format csv --part 2/3)
+string(STRIP "${out}" stripped)
+string(REPLACE "\n" ";" lines "${stripped}")
+list(SUBLIST lines 1 -1 rows)
+list(SUBLIST whole 3 2 middle)
+if(NOT rows STREQUAL middle)
+  message(FATAL_ERROR "part 2/3:\n${rows}\nexpected\n${middle}")
+endif()
+
+# One failing scenario does not stop the grid: its row carries the error, exit 1.
+run(1 Maximum,TrialLength=0,5 HazardFinalMagnitude=0.5 --format csv --quiet)
+expect_match("${out}" "\n0,0,,,,,,,,,,,Floating point division by zero\n1,5,[0-9,.]+,\n$" "failing row")
+
+# The log format names each scenario before its log.
+run(0 Maximum,TrialLength=2 RelativeRisk=0.5,0.6 --format log)
+expect_match("${out}" "^# scenario 0: RelativeRisk=0.5\ntrials of 10" "grid log")
+expect_match("${out}" "# scenario 1: RelativeRisk=0.6\ntrials of 10" "grid log second")
+
+# A grid in json: an array of objects with index and varied, rows only on request.
+run(0 Maximum,TrialLength=3 RelativeRisk=0.5,0.6 --format json)
+string(JSON count LENGTH "${out}")
+string(JSON index GET "${out}" 1 index)
+string(JSON varied GET "${out}" 1 varied RelativeRisk)
+string(JSON hasRows ERROR_VARIABLE missing GET "${out}" 1 rows)
+if(NOT count EQUAL 2 OR NOT index EQUAL 1 OR NOT varied MATCHES "^0\\.(6|59999)" OR missing STREQUAL "NOTFOUND")
+  message(FATAL_ERROR "grid json: count ${count} index ${index} varied ${varied} missing ${missing}\n${out}")
 endif()

@@ -1,0 +1,268 @@
+#include "Output.h"
+
+#include "BatchOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::string Int(int64_t value) { return std::to_string(value); }
+
+std::string JsonString(const std::string &text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// A small writer of one JSON object, keys in the order given.
+class tJsonObject {
+public:
+    tJsonObject &Raw(const std::string &key, const std::string &json)
+    {
+        text_ += (text_.size() > 1 ? "," : "") + JsonString(key) + ":" + json;
+        return *this;
+    }
+    tJsonObject &Number(const std::string &key, double value) { return Raw(key, NumberText(value)); }
+    tJsonObject &Integer(const std::string &key, int64_t value) { return Raw(key, Int(value)); }
+    std::string Close() const { return text_ + "}"; }
+
+private:
+    std::string text_ = "{";
+};
+
+std::string JsonOrNull(const std::optional<int32_t> &value) { return value ? Int(*value) : "null"; }
+
+std::string ScenarioJson(const tParameterValues &values)
+{
+    tJsonObject object;
+    for (const auto &info : Parameters()) {
+        if (info.kind == tParamKind::Whole)
+            object.Integer(info.storedName, values.WholeValue(info.id));
+        else
+            object.Number(info.storedName, values.RealValue(info.id));
+    }
+    return object.Close();
+}
+
+std::string RowJson(const tTrialRow &row, double alpha)
+{
+    return tJsonObject()
+        .Integer("length", row.length)
+        .Number("deaths", row.deaths)
+        .Number("W", row.W)
+        .Number("Z_W", row.ZW)
+        .Number("Z_logrank", row.ZLogRank)
+        .Number("power_W", PowerFromZ(row.ZW, alpha))
+        .Number("power_logrank", PowerFromZ(row.ZLogRank, alpha))
+        .Close();
+}
+
+std::string BestJson(const std::optional<tBestRecord> &best, double alpha)
+{
+    if (!best)
+        return "null";
+    return tJsonObject()
+        .Integer("length", best->length)
+        .Number("Z", best->Z)
+        .Number("deaths", best->deaths)
+        .Number("power", PowerFromZ(best->Z, alpha))
+        .Close();
+}
+
+std::string DesignJson(const tDesignPoint &point)
+{
+    return tJsonObject()
+        .Integer("RandomizedOD", point.RandomizedOD)
+        .Integer("RandomizedND", point.RandomizedND)
+        .Integer("length", point.length)
+        .Number("Z", point.Z)
+        .Number("power", point.power)
+        .Number("deaths", point.deaths)
+        .Close();
+}
+
+std::string SolveJson(const tSampleSizeResult &result)
+{
+    const tDesignPoint &at = result.at;
+    return tJsonObject()
+        .Raw("reachable", result.reachable ? "true" : "false")
+        .Integer("RandomizedOD", at.RandomizedOD)
+        .Integer("RandomizedND", at.RandomizedND)
+        .Integer("length", at.length)
+        .Number("Z", at.Z)
+        .Number("power", at.power)
+        .Number("deaths", at.deaths)
+        .Raw("below", result.below ? DesignJson(*result.below) : "null")
+        .Close();
+}
+
+void AddPlace(tJsonObject &object, const tGridPlace *place)
+{
+    if (!place)
+        return;
+    object.Integer("index", static_cast<int64_t>(place->index));
+    tJsonObject varied;
+    for (const auto &[name, value] : place->varied)
+        varied.Raw(name, NumberText(std::strtod(value.c_str(), nullptr)));
+    object.Raw("varied", varied.Close());
+}
+
+std::string ErrorJson(const tScenarioOutcome &outcome) { return outcome.error ? JsonString(*outcome.error) : "null"; }
+
+std::string CsvText(const std::string &text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string out = "\"";
+    for (const char c : text)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string DesignCsv(const std::optional<tDesignPoint> &point)
+{
+    if (!point)
+        return ",,,,,";
+    return Int(point->RandomizedOD) + "," + Int(point->RandomizedND) + "," + Int(point->length) + "," +
+           NumberText(point->Z) + "," + NumberText(point->power) + "," + NumberText(point->deaths);
+}
+
+std::string SolveCsv(const std::optional<tSampleSizeSolution> &solve, tTest test)
+{
+    if (!solve)
+        return std::string(12, ',');
+    const tSampleSizeResult &result = test == tTest::Gehan ? solve->gehan : solve->logRank;
+    return std::string(result.reachable ? "true" : "false") + "," + DesignCsv(result.at) + "," +
+           DesignCsv(result.below);
+}
+
+std::string CsvNumber(double value) { return std::isfinite(value) ? NumberText(value) : std::string(); }
+
+std::string BestCsv(const std::optional<tBestRecord> &best, const std::optional<int32_t> &first, double alpha)
+{
+    if (!best)
+        return ",,,," + (first ? Int(*first) : std::string());
+    return Int(best->length) + "," + CsvNumber(best->Z) + "," + CsvNumber(best->deaths) + "," +
+           CsvNumber(PowerFromZ(best->Z, alpha)) + "," + (first ? Int(*first) : std::string());
+}
+
+} // namespace
+
+std::string NumberText(double value) { return std::isfinite(value) ? ShortestText(value) : "null"; }
+
+std::string CsvRowsHeader() { return "length,deaths,W,Z_W,Z_logrank,power_W,power_logrank\n"; }
+
+std::string CsvRows(const tScenarioOutcome &outcome)
+{
+    std::string out;
+    for (const tTrialRow &row : outcome.rows)
+        out += Int(row.length) + "," + CsvNumber(row.deaths) + "," + CsvNumber(row.W) + "," + CsvNumber(row.ZW) + "," +
+               CsvNumber(row.ZLogRank) + "," + CsvNumber(PowerFromZ(row.ZW, outcome.alpha())) + "," +
+               CsvNumber(PowerFromZ(row.ZLogRank, outcome.alpha())) + "\n";
+    return out;
+}
+
+std::string CsvSolveHeader()
+{
+    return "test,reachable,RandomizedOD,RandomizedND,length,Z,power,deaths,"
+           "below_RandomizedOD,below_RandomizedND,below_length,below_Z,below_power,below_deaths\n";
+}
+
+std::string CsvSolveRows(const tScenarioOutcome &outcome)
+{
+    if (!outcome.solve)
+        return {};
+    return "gehan," + SolveCsv(outcome.solve, tTest::Gehan) + "\nlogrank," + SolveCsv(outcome.solve, tTest::LogRank) +
+           "\n";
+}
+
+std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tGridPlace *place)
+{
+    tJsonObject object;
+    AddPlace(object, place);
+    object.Raw("scenario", ScenarioJson(outcome.values))
+        .Number("alpha", outcome.alpha())
+        .Number("target_power", outcome.target());
+    if (withRows) {
+        std::string rows = "[";
+        for (size_t i = 0; i < outcome.rows.size(); ++i)
+            rows += (i ? "," : "") + RowJson(outcome.rows[i], outcome.alpha());
+        object.Raw("rows", rows + "]");
+    }
+    object
+        .Raw("best", tJsonObject()
+                         .Raw("gehan", BestJson(outcome.bestGehan, outcome.alpha()))
+                         .Raw("logrank", BestJson(outcome.bestLogRank, outcome.alpha()))
+                         .Close())
+        .Raw("first_reaching_target", tJsonObject()
+                                          .Raw("gehan", JsonOrNull(outcome.firstGehan))
+                                          .Raw("logrank", JsonOrNull(outcome.firstLogRank))
+                                          .Close())
+        .Raw("stopped_early_at", JsonOrNull(outcome.stoppedEarlyAt))
+        .Raw("error", ErrorJson(outcome));
+    return object.Close();
+}
+
+std::string JsonSolve(const tScenarioOutcome &outcome, const tGridPlace *place)
+{
+    tJsonObject object;
+    AddPlace(object, place);
+    object.Raw("scenario", ScenarioJson(outcome.values))
+        .Number("alpha", outcome.alpha())
+        .Number("target_power", outcome.target());
+    object.Raw("solve", outcome.solve ? tJsonObject()
+                                            .Raw("gehan", SolveJson(outcome.solve->gehan))
+                                            .Raw("logrank", SolveJson(outcome.solve->logRank))
+                                            .Close()
+                                      : "null");
+    object.Raw("error", ErrorJson(outcome));
+    return object.Close();
+}
+
+std::string GridCsvHeader(const std::vector<std::string> &variedNames, bool solve)
+{
+    std::string header = "index";
+    for (const std::string &name : variedNames)
+        header += "," + CsvText(name);
+    for (const char *test : {"gehan_", "logrank_"}) {
+        if (solve) {
+            for (const char *column : {"reachable", "RandomizedOD", "RandomizedND", "length", "Z", "power", "deaths",
+                                       "below_RandomizedOD", "below_RandomizedND", "below_length", "below_Z",
+                                       "below_power", "below_deaths"})
+                header += std::string(",") + test + column;
+        } else {
+            for (const char *column : {"best_length", "Z", "deaths", "power", "first_reaching_target"})
+                header += std::string(",") + test + column;
+        }
+    }
+    return header + ",error\n";
+}
+
+std::string GridCsvRow(const tGridPlace &place, const tScenarioOutcome &outcome, bool solve)
+{
+    std::string row = Int(static_cast<int64_t>(place.index));
+    for (const auto &[name, value] : place.varied)
+        row += "," + CsvText(value);
+    if (solve)
+        row += "," + SolveCsv(outcome.solve, tTest::Gehan) + "," + SolveCsv(outcome.solve, tTest::LogRank);
+    else
+        row += "," + BestCsv(outcome.bestGehan, outcome.firstGehan, outcome.alpha()) + "," +
+               BestCsv(outcome.bestLogRank, outcome.firstLogRank, outcome.alpha());
+    return row + "," + (outcome.error ? CsvText(*outcome.error) : std::string()) + "\n";
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ScenarioRun.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// A scenario's place in a grid: its index and the values varied, by name.
+struct tGridPlace {
+    size_t index = 0;
+    std::vector<std::pair<std::string, std::string>> varied;
+};
+
+// The shortest text that reads back as the same double; "null" when it is
+// not finite (JSON has no such numbers).
+std::string NumberText(double value);
+
+// One scenario: its rows as CSV, or the whole outcome as one JSON object.
+std::string CsvRowsHeader();
+std::string CsvRows(const tScenarioOutcome &outcome);
+std::string CsvSolveHeader();
+std::string CsvSolveRows(const tScenarioOutcome &outcome);
+std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tGridPlace *place);
+std::string JsonSolve(const tScenarioOutcome &outcome, const tGridPlace *place);
+
+// A grid: one CSV row per scenario.
+std::string GridCsvHeader(const std::vector<std::string> &variedNames, bool solve);
+std::string GridCsvRow(const tGridPlace &place, const tScenarioOutcome &outcome, bool solve);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "model/ParameterValues.h"
+#include "sim/Power.h"
+#include "sim/SampleSize.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class tLogSink;
+
+enum class tRunMode { Search, OneTrial, Solve };
+
+struct tBestRecord {
+    int32_t length = 0;
+    double Z = 0.0;
+    double deaths = 0.0;
+};
+
+// Everything one scenario's run produced, also when it ended in an error.
+struct tScenarioOutcome {
+    tParameterValues values;
+    std::vector<tTrialRow> rows; // kept only when asked for
+    std::optional<tBestRecord> bestGehan, bestLogRank;
+    std::optional<int32_t> firstGehan, firstLogRank;
+    std::optional<int32_t> stoppedEarlyAt;
+    std::optional<tSampleSizeSolution> solve;
+    std::optional<std::string> error;
+
+    double alpha() const { return values.PowerSettings().alpha; }
+    double target() const { return values.PowerSettings().targetPower; }
+};
+
+// Runs the scenario the values describe, writing the run log's lines to
+// `log` (the sample-size search writes its own lines there). Never throws:
+// an error is kept in the outcome with what was produced before it.
+tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool verbose, bool keepRows,
+                             tLogSink &log);
