@@ -13,6 +13,7 @@ target_compile_definitions(quarvel_controls PUBLIC QT_NO_CONTEXTLESS_CONNECT)
 add_library(quarvel_ui STATIC
   ui/HazardView.cpp
   ui/LogFile.cpp
+  ui/PowerPanel.cpp
   ui/RunLog.cpp
   ui/AboutWindow.cpp
   ui/SettingsMenu.cpp

@@ -6,6 +6,8 @@
 #include "controls/LineChart.h"
 #include "controls/NumericSpinEdit.h"
 #include "ui/HazardView.h"
+#include "ui/PowerPanel.h"
+#include "sim/SampleSize.h"
 #include "settings/SettingsSets.h"
 #include "ui/AboutWindow.h"
 #include "ui/RunLog.h"
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -272,15 +275,33 @@ void tfmTavelin::buildActionTab(QWidget *tab)
     top->addWidget(btnStop);
     layout->addLayout(top);
 
-    lbxLog_ = new QListView(tab);
+    // The log keeps the top; the power chart below it gets as much room as
+    // the user gives it, down to none.
+    auto *splitter = new QSplitter(Qt::Vertical, tab);
+    splitter->setObjectName(QStringLiteral("splitterAction"));
+    lbxLog_ = new QListView(splitter);
     lbxLog_->setObjectName(QStringLiteral("lbxLog"));
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setBold(true);
     lbxLog_->setFont(fixed);
-    layout->addWidget(lbxLog_, 1);
+    powerPanel_ = new tPowerPanel(splitter);
+    splitter->addWidget(lbxLog_);
+    splitter->addWidget(powerPanel_);
+    splitter->setCollapsible(0, false);
+    splitter->setCollapsible(1, true);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
     runLog_ = new tRunLog(lbxLog_, this);
+    connect(powerPanel_, &tPowerPanel::findSampleSizeClicked, this,
+            [this] { Handle([this] { btnFindSampleSizeClick(); }); });
 
-    connect(btnClearLog, &QPushButton::clicked, this, [this] { Handle([this] { runLog_->btnClearLogClick(); }); });
+    connect(btnClearLog, &QPushButton::clicked, this, [this] {
+        Handle([this] {
+            runLog_->btnClearLogClick();
+            powerPanel_->Clear();
+        });
+    });
     connect(btnSaveLog, &QPushButton::clicked, this, [this] { Handle([this] { runLog_->btnSaveLogClick(this); }); });
     connect(btnFindBestTrial, &QPushButton::clicked, this, [this] { Handle([this] { btnFindBestTrialClick(); }); });
     connect(btnOneTrial_, &QPushButton::clicked, this, [this] { Handle([this] { btnOneTrialClick(); }); });
@@ -362,6 +383,10 @@ void tfmTavelin::WriteReal(tParam id, double value)
     RethrowPendingError();
 }
 
+tPowerSettings tfmTavelin::PowerSettings() const { return powerPanel_->Settings(); }
+
+void tfmTavelin::WritePowerSettings(const tPowerSettings &settings) { powerPanel_->SetSettings(settings); }
+
 void tfmTavelin::OneTrialCaptionChanged(const std::string &caption)
 {
     btnOneTrial_->setText(QString::fromStdString(caption));
@@ -376,7 +401,26 @@ void tfmTavelin::CaptureHazard(tHazardKind kind) { ::CaptureHazard(scenario_, *t
 void tfmTavelin::btnFindBestTrialClick()
 {
     tTrialRunner runner(scenario_, simulation_, *runLog_, [] { QCoreApplication::processEvents(); });
+    powerPanel_->BeginSearch(scenario_.MaximumTrialLength);
+    runner.SetTrialObserver([this](const tTrialRow &row) { powerPanel_->AddRow(row); });
     runner.FindBestTrial(ckbxVerbose_->isChecked());
+    powerPanel_->Flush();
+}
+
+void tfmTavelin::btnFindSampleSizeClick()
+{
+    const tPowerSettings power = powerPanel_->Settings();
+    simulation_.stop = false;
+    const auto solution = SolveSampleSize(tTrialSetup::From(scenario_), power.alpha, power.targetPower, [this] {
+        QCoreApplication::processEvents();
+        return !simulation_.stop;
+    });
+    if (!solution) {
+        runLog_->AddToLog("sample size search (stopped by user)");
+        return;
+    }
+    runLog_->AddToLog(SampleSizeLine(tTest::Gehan, solution->gehan, power.alpha, power.targetPower));
+    runLog_->AddToLog(SampleSizeLine(tTest::LogRank, solution->logRank, power.alpha, power.targetPower));
 }
 
 void tfmTavelin::btnOneTrialClick()

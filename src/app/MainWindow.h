@@ -19,6 +19,7 @@ class QPushButton;
 class QTabWidget;
 class tHazardView;
 class tNumericSpinEdit;
+class tPowerPanel;
 class tRunLog;
 class tSettingsMenu;
 class tfmAbout;
@@ -47,6 +48,7 @@ public:
     void btnFindBestTrialClick();
     void btnOneTrialClick();
     void btnStopClick();
+    void btnFindSampleSizeClick();
     void menuAboutClick();
 
     tNumericSpinEdit *input(tParam id) const { return spins_[static_cast<size_t>(id)]; }
@@ -59,6 +61,8 @@ public:
     tSettingsMenu &settingsMenu() const { return *settingsMenu_; }
     QMenu *menuSettings() const { return menuSettings_; }
     tfmAbout *about() const { return fmAbout_; }
+    tPowerPanel &powerPanel() const { return *powerPanel_; }
+    tPowerSettings PowerSettingsForTest() const { return PowerSettings(); }
 
     // The window sized from its layout at 120 pixels per inch to the screen,
     // kept within the screen's available area, centred.
@@ -72,6 +76,8 @@ private:
     double RealValue(tParam id) const override;
     void WriteWhole(tParam id, int32_t value) override;
     void WriteReal(tParam id, double value) override;
+    tPowerSettings PowerSettings() const override;
+    void WritePowerSettings(const tPowerSettings &settings) override;
     void RethrowPendingError();
     void OneTrialCaptionChanged(const std::string &caption) override;
     void HazardRebuilt(tHazardKind kind) override;
@@ -101,6 +107,7 @@ private:
     QCheckBox *ckbxVerbose_ = nullptr;
     QListView *lbxLog_ = nullptr;
     tRunLog *runLog_ = nullptr;
+    tPowerPanel *powerPanel_ = nullptr;
     QMenu *menuSettings_ = nullptr;
     tSettingsMenu *settingsMenu_ = nullptr;
     tfmAbout *fmAbout_ = nullptr;

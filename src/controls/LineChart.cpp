@@ -425,7 +425,7 @@ void tLineChart::drawSeries(QPainter &painter, const tLayout &layout) const
                 line << QPointF(map(s->x_[i], xRange.minimum, xRange.maximum, xStart, xEnd),
                                 map(s->y_[i], yRange.minimum, yRange.maximum, bottom, top));
         }
-        painter.setPen(QPen(s->SeriesColor, s->LineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(s->SeriesColor, s->LineWidth, s->LineStyle, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPolyline(line);
     }
     painter.restore();

@@ -45,6 +45,7 @@ public:
     QString Title;
     QColor SeriesColor = Qt::blue;
     int LineWidth = 2;
+    Qt::PenStyle LineStyle = Qt::SolidLine;
     tVertAxis VertAxis = aLeftAxis;
 
     const std::vector<double> &XValues() const { return x_; }

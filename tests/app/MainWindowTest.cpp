@@ -4,6 +4,7 @@
 #include "controls/NumericSpinEdit.h"
 #include "ui/AboutWindow.h"
 #include "ui/HazardView.h"
+#include "ui/PowerPanel.h"
 #include "ui/RunLog.h"
 
 #include <QCheckBox>
@@ -223,6 +224,51 @@ TEST_F(MainWindowTest, LongLogLinesScrollSidewaysUncut)
     const QSize row = log->model()->index(0, 0).data(Qt::SizeHintRole).toSize();
     EXPECT_GE(row.width(), log->fontMetrics().horizontalAdvance(QString::fromStdString(line)));
     EXPECT_GT(log->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(MainWindowTest, PowerChartFollowsTheSearchAndTheLevel)
+{
+    Enter(tParam::RandomizedOD, QStringLiteral("300"));
+    Enter(tParam::RandomizedND, QStringLiteral("300"));
+    Enter(tParam::RelativeRisk, QStringLiteral("0.7"));
+    Enter(tParam::CensorAfter, QStringLiteral("100000"));
+    Enter(tParam::MaximumTrialLength, QStringLiteral("400"));
+    Enter(tParam::HazardFinalMagnitude, QStringLiteral("0.4"));
+    window->tabs()->setCurrentIndex(5);
+    const QStringList before = LogLines();
+    QTest::mouseClick(find<QPushButton>("btnFindBestTrial"), Qt::LeftButton);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
+    tPowerPanel &panel = window->powerPanel();
+    ASSERT_EQ(panel.Rows().size(), 400u);
+    ASSERT_EQ(panel.gehanSeries()->Count(), 400u);
+    const tTrialRow &last = panel.Rows().back();
+    EXPECT_DOUBLE_EQ(panel.gehanSeries()->YValues().back(), 100.0 * PowerFromZ(last.ZW, 0.05));
+    EXPECT_DOUBLE_EQ(panel.logRankSeries()->YValues().back(), 100.0 * PowerFromZ(last.ZLogRank, 0.05));
+    EXPECT_EQ(panel.targetSeries()->YValues(), (std::vector<double>{80.0, 80.0}));
+    EXPECT_TRUE(panel.summary(tTest::Gehan)->text().startsWith(QStringLiteral("Gehan-Wilcoxon: best at day 400")))
+        << panel.summary(tTest::Gehan)->text().toStdString();
+    EXPECT_TRUE(panel.summary(tTest::LogRank)->text().contains(QStringLiteral("not reached within 400 days")));
+
+    // A new level redraws from the same Z values, without a new search.
+    const qsizetype lines = LogLines().size();
+    panel.alphaInput()->setFloatValue(0.2);
+    panel.targetInput()->setFloatValue(0.5);
+    EXPECT_EQ(LogLines().size(), lines);
+    EXPECT_DOUBLE_EQ(panel.gehanSeries()->YValues().back(), 100.0 * PowerFromZ(last.ZW, 0.2));
+    EXPECT_EQ(panel.targetSeries()->YValues(), (std::vector<double>{50.0, 50.0}));
+    EXPECT_TRUE(panel.summary(tTest::LogRank)->text().contains(QStringLiteral("first reached on day")));
+    EXPECT_EQ(window->PowerSettingsForTest().alpha, 0.2);
+
+    // The sample size: one line per test, and nothing else.
+    QTest::mouseClick(panel.sampleSizeButton(), Qt::LeftButton);
+    const QStringList after = LogLines();
+    ASSERT_EQ(after.size(), lines + 2);
+    EXPECT_TRUE(after[lines].startsWith(QStringLiteral("Gehan-Wilcoxon method: "))) << after[lines].toStdString();
+    EXPECT_TRUE(after[lines + 1].startsWith(QStringLiteral("log-rank method: ")));
+
+    QTest::mouseClick(find<QPushButton>("btnClearLog"), Qt::LeftButton);
+    EXPECT_EQ(panel.gehanSeries()->Count(), 0u);
+    EXPECT_TRUE(panel.Rows().empty());
 }
 
 TEST_F(MainWindowTest, SearchInTheWindowPrintsWhatTheBatchRunnerPrints)

@@ -1,0 +1,232 @@
+#include "PowerPanel.h"
+
+#include "controls/LineChart.h"
+#include "controls/NumericSpinEdit.h"
+#include "model/StringFormat.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kFrameMs = 16;
+constexpr int kLabelMargin = 8;
+constexpr int kInputWidth = 110;
+constexpr int kInputSpacing = 10;
+
+QString Percent(double power) { return QString::fromStdString(StringFormat("%.1f %%", power * 100.0)); }
+
+} // namespace
+
+tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineChart(this))
+{
+    setObjectName(QStringLiteral("pnlPower"));
+    chart_->setObjectName(QStringLiteral("chartPower"));
+    chart_->setMinimumHeight(120);
+    chart_->Legend.Visible = true;
+    chart_->Legend.TopPos = 1;
+    chart_->Legend.ShadowSize = 0;
+    chart_->LeftAxis.Automatic = false;
+    chart_->LeftAxis.AutomaticMinimum = false;
+    chart_->LeftAxis.AutomaticMaximum = false;
+    chart_->LeftAxis.Minimum = 0.0;
+    chart_->LeftAxis.Maximum = 100.0;
+    chart_->LeftAxis.Title.Caption = QStringLiteral("power (%)");
+    chart_->BottomAxis.Title.Caption = QStringLiteral("trial length (days)");
+    chart_->RightAxis.Labels = false;
+    chart_->TopAxis.Visible = false;
+    QFont plain = font();
+    plain.setBold(false);
+    chart_->setFont(plain);
+    chart_->LeftAxis.Title.Font = plain;
+    chart_->BottomAxis.Title.Font = plain;
+    chart_->LeftAxis.LabelsFont = plain;
+    chart_->BottomAxis.LabelsFont = plain;
+    chart_->Legend.Font = plain;
+
+    gehan_ = chart_->AddSeries(QStringLiteral("seriesPowerGehan"));
+    gehan_->Title = QStringLiteral("Gehan-Wilcoxon");
+    gehan_->SeriesColor = Qt::blue;
+    logRank_ = chart_->AddSeries(QStringLiteral("seriesPowerLogRank"));
+    logRank_->Title = QStringLiteral("log-rank");
+    logRank_->SeriesColor = Qt::red;
+    target_ = chart_->AddSeries(QStringLiteral("seriesTargetPower"));
+    target_->Title = QStringLiteral("target");
+    target_->SeriesColor = Qt::black;
+    target_->LineWidth = 1;
+    target_->LineStyle = Qt::DotLine;
+
+    // The two inputs stand in a column of their own, their captions placed by
+    // the inputs themselves as on the scenario tabs.
+    auto *inputs = new QWidget(this);
+    const QString captions[] = {QStringLiteral("significance level (two-sided)"), QStringLiteral("target power")};
+    const QFontMetrics metrics(font());
+    const int captionWidth =
+        std::max(metrics.horizontalAdvance(captions[0]), metrics.horizontalAdvance(captions[1])) + 2 * kLabelMargin;
+    int top = 0;
+    const auto makeInput = [&](const char *name, const QString &caption, double minimum, double maximum, double step,
+                               double page, double initial) {
+        auto *spin = new tNumericSpinEdit(inputs);
+        spin->setObjectName(QString::fromLatin1(name));
+        spin->setSpinType(tNumericSpinEdit::sptFloat);
+        spin->setMinFloatValue(minimum);
+        spin->setMaxFloatValue(maximum);
+        spin->setIncrementFloat(step);
+        spin->setIncrementFloatPage(page);
+        spin->setAlignment(Qt::AlignCenter);
+        spin->setText(QString::number(initial));
+        spin->setLabelMargin(kLabelMargin);
+        spin->setLabelCaption(caption);
+        spin->finishLoading();
+        const int height = spin->minimumSizeHint().height();
+        spin->setGeometry(captionWidth, top, kInputWidth, height);
+        top += height + kInputSpacing;
+        connect(spin, &tNumericSpinEdit::OnChange, this, [this] { redrawAll(); });
+        return spin;
+    };
+    spinAlpha_ = makeInput("spinSignificanceLevel", captions[0], tPowerSettings::kMinAlpha, tPowerSettings::kMaxAlpha,
+                           0.01, 0.05, tPowerSettings::kDefaultAlpha);
+    spinTarget_ = makeInput("spinTargetPower", captions[1], tPowerSettings::kMinTarget, tPowerSettings::kMaxTarget,
+                            0.01, 0.05, tPowerSettings::kDefaultTarget);
+    btnFindSampleSize_ = new QPushButton(QStringLiteral("find sample size"), inputs);
+    btnFindSampleSize_->setObjectName(QStringLiteral("btnFindSampleSize"));
+    btnFindSampleSize_->adjustSize();
+    btnFindSampleSize_->move(captionWidth, top);
+    inputs->setMinimumSize(std::max(captionWidth + kInputWidth, captionWidth + btnFindSampleSize_->width()),
+                           top + btnFindSampleSize_->height());
+    connect(btnFindSampleSize_, &QPushButton::clicked, this, &tPowerPanel::findSampleSizeClicked);
+
+    lbGehan_ = new QLabel(this);
+    lbGehan_->setObjectName(QStringLiteral("lbPowerGehan"));
+    lbLogRank_ = new QLabel(this);
+    lbLogRank_->setObjectName(QStringLiteral("lbPowerLogRank"));
+    for (QLabel *label : {lbGehan_, lbLogRank_})
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(chart_, 1);
+    left->addWidget(lbGehan_);
+    left->addWidget(lbLogRank_);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(left, 1);
+    layout->addWidget(inputs, 0, Qt::AlignTop);
+
+    frame_.setSingleShot(true);
+    frame_.setInterval(kFrameMs);
+    connect(&frame_, &QTimer::timeout, this, &tPowerPanel::Flush);
+    Clear();
+}
+
+tPowerSettings tPowerPanel::Settings() const
+{
+    return {tPowerSettings::HoldAlpha(spinAlpha_->FloatValue()), tPowerSettings::HoldTarget(spinTarget_->FloatValue())};
+}
+
+void tPowerPanel::SetSettings(const tPowerSettings &settings)
+{
+    spinAlpha_->setFloatValue(settings.alpha);
+    spinTarget_->setFloatValue(settings.targetPower);
+}
+
+void tPowerPanel::BeginSearch(int32_t maxLength)
+{
+    Clear();
+    maxLength_ = maxLength;
+    updateTargetLine();
+}
+
+void tPowerPanel::AddRow(const tTrialRow &row)
+{
+    rows_.push_back(row);
+    if (!frame_.isActive())
+        frame_.start();
+}
+
+void tPowerPanel::Clear()
+{
+    frame_.stop();
+    rows_.clear();
+    rows_.shrink_to_fit();
+    drawn_ = 0;
+    maxLength_ = 0;
+    for (tLineChartSeries *series : {gehan_, logRank_, target_})
+        chart_->Clear(series);
+    updateSummary();
+}
+
+void tPowerPanel::Flush()
+{
+    frame_.stop();
+    appendPoints(drawn_);
+    updateSummary();
+}
+
+void tPowerPanel::redrawAll()
+{
+    chart_->Clear(gehan_);
+    chart_->Clear(logRank_);
+    drawn_ = 0;
+    appendPoints(0);
+    updateTargetLine();
+    updateSummary();
+}
+
+void tPowerPanel::appendPoints(size_t from)
+{
+    const double alpha = Settings().alpha;
+    for (size_t i = from; i < rows_.size(); ++i) {
+        const tTrialRow &row = rows_[i];
+        chart_->AddXY(gehan_, row.length, 100.0 * PowerFromZ(row.ZW, alpha));
+        chart_->AddXY(logRank_, row.length, 100.0 * PowerFromZ(row.ZLogRank, alpha));
+    }
+    drawn_ = rows_.size();
+}
+
+void tPowerPanel::updateTargetLine()
+{
+    chart_->Clear(target_);
+    if (maxLength_ < 1)
+        return;
+    const double target = 100.0 * Settings().targetPower;
+    chart_->AddXY(target_, 1, target);
+    chart_->AddXY(target_, maxLength_, target);
+}
+
+void tPowerPanel::updateSummary()
+{
+    const tPowerSettings settings = Settings();
+    for (const tTest test : {tTest::Gehan, tTest::LogRank}) {
+        QLabel *label = summary(test);
+        const QString method = test == tTest::Gehan ? QStringLiteral("Gehan-Wilcoxon") : QStringLiteral("log-rank");
+        if (rows_.empty()) {
+            label->setText(method + QStringLiteral(": no search yet"));
+            continue;
+        }
+        // The best length as the search names it: the largest Z, the shortest
+        // trial of equal ones.
+        const auto best = std::max_element(rows_.begin(), rows_.end(), [&](const tTrialRow &a, const tTrialRow &b) {
+            return ZOf(a, test) < ZOf(b, test);
+        });
+        QString text = ZOf(*best, test) > 0
+                           ? method + QStringLiteral(": best at day %1, power %2")
+                                          .arg(best->length)
+                                          .arg(Percent(PowerFromZ(ZOf(*best, test), settings.alpha)))
+                           : method + QStringLiteral(": no trial length gave a positive Z");
+        const auto first = FirstReaching(rows_, test, settings.alpha, settings.targetPower);
+        if (first)
+            text += QStringLiteral("; the target power of %1 is first reached on day %2")
+                        .arg(Percent(settings.targetPower))
+                        .arg(*first);
+        else
+            text += QStringLiteral("; the target power of %1 is not reached within %2 days")
+                        .arg(Percent(settings.targetPower))
+                        .arg(std::max(maxLength_, rows_.back().length));
+        label->setText(text);
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "model/PowerSettings.h"
+#include "sim/Power.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class tLineChart;
+class tLineChartSeries;
+class tNumericSpinEdit;
+
+// Under the run log: the power of each test against the trial length, as the
+// search finds it, with the target power as a dotted line; the significance
+// level and target power; and the sample-size button. The power is worked
+// out afresh from the search's Z values whenever the level or target changes.
+class tPowerPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit tPowerPanel(QWidget *parent = nullptr);
+
+    // A new search of trials up to maxLength days: the chart starts empty.
+    void BeginSearch(int32_t maxLength);
+    // A trial of the search; shown at the next display frame.
+    void AddRow(const tTrialRow &row);
+    void Clear();
+    // Draws what has arrived so far, now.
+    void Flush();
+
+    tPowerSettings Settings() const;
+    void SetSettings(const tPowerSettings &settings);
+
+    const std::vector<tTrialRow> &Rows() const { return rows_; }
+    tLineChart *chart() const { return chart_; }
+    tLineChartSeries *gehanSeries() const { return gehan_; }
+    tLineChartSeries *logRankSeries() const { return logRank_; }
+    tLineChartSeries *targetSeries() const { return target_; }
+    QLabel *summary(tTest test) const { return test == tTest::Gehan ? lbGehan_ : lbLogRank_; }
+    QPushButton *sampleSizeButton() const { return btnFindSampleSize_; }
+    tNumericSpinEdit *alphaInput() const { return spinAlpha_; }
+    tNumericSpinEdit *targetInput() const { return spinTarget_; }
+
+signals:
+    void findSampleSizeClicked();
+
+private:
+    void redrawAll();
+    void appendPoints(size_t from);
+    void updateTargetLine();
+    void updateSummary();
+
+    tLineChart *chart_;
+    tLineChartSeries *gehan_ = nullptr;
+    tLineChartSeries *logRank_ = nullptr;
+    tLineChartSeries *target_ = nullptr;
+    tNumericSpinEdit *spinAlpha_ = nullptr;
+    tNumericSpinEdit *spinTarget_ = nullptr;
+    QPushButton *btnFindSampleSize_ = nullptr;
+    QLabel *lbGehan_ = nullptr;
+    QLabel *lbLogRank_ = nullptr;
+
+    std::vector<tTrialRow> rows_;
+    size_t drawn_ = 0;
+    int32_t maxLength_ = 0;
+    QTimer frame_;
+};
