@@ -105,8 +105,12 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     lbGehan_->setObjectName(QStringLiteral("lbPowerGehan"));
     lbLogRank_ = new QLabel(this);
     lbLogRank_->setObjectName(QStringLiteral("lbPowerLogRank"));
-    for (QLabel *label : {lbGehan_, lbLogRank_})
+    for (QLabel *label : {lbGehan_, lbLogRank_}) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A long summary wraps instead of widening the tab.
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
 
     auto *left = new QVBoxLayout;
     left->addWidget(chart_, 1);
