@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One step of a hazard input as a held spin button makes it: the change, the
 // capture and rebuild, the redraw of the view's series and the paint that
 // follows. With 10000 days (two series of 10000 points) it must stay within a

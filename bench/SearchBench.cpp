@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The best-trial search on three scenarios, with every log line formatted
 // into a sink that discards it; beside it, where it finishes in reasonable
 // time, the straightforward search that simulates every length from scratch.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 
 add_library(gui_test_main STATIC GuiTestMain.cpp)

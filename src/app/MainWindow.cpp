@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "MainWindow.h"
 
 #include "ErrorReport.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabBar>
@@ -268,7 +270,29 @@ void tfmTavelin::buildActionTab(QWidget *tab)
     const int stopSize = snailHeight + 8;
     btnStop->setIcon(QIcon(pictures::StopSign(stopSize, devicePixelRatioF())));
     btnStop->setIconSize(QSize(stopSize, stopSize));
-    btnStop->setToolTip(QStringLiteral("stop the search"));
+    btnStop->setToolTip(QStringLiteral("stop the search (Esc)"));
+    btnFindBestTrial->setToolTip(QStringLiteral("find best trial (F5)"));
+    btnOneTrial_->setToolTip(QStringLiteral("one trial of the maximum length (F6)"));
+    btnClearLog->setToolTip(QStringLiteral("clear the log (Ctrl+L)"));
+    btnSaveLog->setToolTip(QStringLiteral("save log to file (Ctrl+S)"));
+    // Each key acts as a click on its button: the focus moves to the button
+    // first, so an input being typed in is captured as a click would.
+    const struct {
+        QKeySequence key;
+        QPushButton *button;
+    } keys[] = {{QKeySequence(Qt::Key_F5), btnFindBestTrial}, {QKeySequence(Qt::Key_F6), btnOneTrial_},
+                {QKeySequence(Qt::Key_Escape), btnStop}, {QKeySequence(Qt::CTRL | Qt::Key_S), btnSaveLog},
+                {QKeySequence(Qt::CTRL | Qt::Key_L), btnClearLog}};
+    for (const auto &entry : keys) {
+        auto *shortcut = new QShortcut(entry.key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        QPushButton *button = entry.button;
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button != button->window()->focusWidget() && button->focusPolicy() != Qt::NoFocus)
+                button->setFocus(Qt::ShortcutFocusReason);
+            button->click();
+        });
+    }
     top->addWidget(ckbxVerbose_);
     top->addWidget(btnFindBestTrial);
     top->addWidget(btnOneTrial_);

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
 
 #include <cmath>
 
@@ -17,36 +19,15 @@ QPixmap Canvas(int width, int height, qreal ratio)
     return pixmap;
 }
 
-QPainterPath Drop(QPointF tip, qreal radius)
-{
-    // A round body with a pointed top.
-    const QPointF centre(tip.x(), tip.y() + 2.2 * radius);
-    QPainterPath path;
-    path.moveTo(tip);
-    path.cubicTo(tip + QPointF(0.25 * radius, 0.7 * radius), centre + QPointF(radius, -0.9 * radius),
-                 centre + QPointF(radius, 0));
-    path.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), 0, -180);
-    path.cubicTo(centre + QPointF(-radius, -0.9 * radius), tip + QPointF(-0.25 * radius, 0.7 * radius), tip);
-    return path;
-}
-
+// The icon comes from the same SVG file that is installed for the desktop,
+// so the window and the application menu show one picture.
 QPixmap Drops(int size)
 {
     QPixmap pixmap = Canvas(size, size, 1.0);
+    QSvgRenderer svg(QStringLiteral(":/icons/org.example.Quarvel.svg"));
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 64.0, size / 64.0);
-    const struct {
-        QPointF tip;
-        QColor colour;
-    } drops[] = {{{22, 4}, QColor(250, 215, 30)}, {{42, 10}, QColor(220, 30, 40)}, {{30, 22}, QColor(40, 210, 230)}};
-    for (const auto &drop : drops) {
-        QColor fill = drop.colour;
-        fill.setAlpha(215);
-        p.setPen(QPen(drop.colour.darker(160), 1.5));
-        p.setBrush(fill);
-        p.drawPath(Drop(drop.tip, 13));
-    }
+    svg.render(&p);
     return pixmap;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ErrorReport.h"
 #include "MainWindow.h"
 #include "SingleInstance.h"
@@ -7,9 +8,21 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#ifndef QUARVEL_FILE_VERSION
+#define QUARVEL_FILE_VERSION "unknown"
+#endif
 
 namespace {
+
+const char *CommandLineUsage()
+{
+    return "usage: quarvel [--help] [--version] [Qt options such as -platform NAME or -style NAME]\n"
+           "Plans two-arm clinical trials with a survival end point; see quarvel(1).\n";
+}
 
 tfmTavelin *g_window = nullptr;
 
@@ -29,10 +42,30 @@ int main(int argc, char **argv)
     // instead of ending the program before it has stored anything.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    // Answered before anything else: no window, no lock.
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(CommandLineUsage(), stdout);
+            return 0;
+        }
+        if (argument == "--version") {
+            std::printf("quarvel %s\n", QUARVEL_FILE_VERSION);
+            return 0;
+        }
+    }
+
     if (TakeSingleInstanceLock("20130301 1432") == tInstanceCheck::AlreadyRunning)
         return 0;
 
     tApplication application(argc, argv);
+    // Qt has taken its own options (-platform, -style, ...); anything left is
+    // not an option of this program.
+    if (argc > 1) {
+        std::fprintf(stderr, "quarvel: unknown option %s\n%s", argv[1], CommandLineUsage());
+        return 2;
+    }
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quarvel"));
     // Log texts are formatted with a full stop as the decimal point, whatever
     // the desktop's locale; the inputs use the user's separators through QLocale.
     std::setlocale(LC_NUMERIC, "C");

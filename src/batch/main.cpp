@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quarvel-batch: the search, the one-trial run or the sample-size search
 // without a window, for one scenario or a grid of them. The log format prints
 // exactly the lines the run log would receive.

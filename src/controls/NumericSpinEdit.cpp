@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "NumericSpinEdit.h"
 
 #include "ModalWatch.h"
@@ -388,7 +389,11 @@ void tNumericSpinEdit::setLabelCaption(const QString &caption)
         label_->setFont(font());
     }
     if (label_) {
+        // The caption names the box for a screen reader, and an access key
+        // marked in it would focus the box.
         label_->setText(caption);
+        label_->setBuddy(this);
+        setAccessibleName(QString(caption).remove(QLatin1Char('&')));
         label_->adjustSize();
         placeLabel();
     }

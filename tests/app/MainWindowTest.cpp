@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ErrorReport.h"
 #include "app/MainWindow.h"
 #include "controls/LineChart.h"
@@ -269,6 +270,42 @@ TEST_F(MainWindowTest, PowerChartFollowsTheSearchAndTheLevel)
     QTest::mouseClick(find<QPushButton>("btnClearLog"), Qt::LeftButton);
     EXPECT_EQ(panel.gehanSeries()->Count(), 0u);
     EXPECT_TRUE(panel.Rows().empty());
+}
+
+TEST_F(MainWindowTest, KeysRunTheButtonsAndCaptionsNameTheirInputs)
+{
+    const struct {
+        const char *button;
+        const char *key;
+    } tips[] = {{"btnFindBestTrial", "F5"}, {"btnOneTrial", "F6"}, {"btnStop", "Esc"},
+                {"btnSaveLog", "Ctrl+S"}, {"btnClearLog", "Ctrl+L"}};
+    for (const auto &tip : tips)
+        EXPECT_TRUE(find<QPushButton>(tip.button)->toolTip().contains(QString::fromLatin1(tip.key))) << tip.button;
+
+    // A value typed and not yet left is captured before the key's run, as
+    // before a click.
+    tNumericSpinEdit *duration = window->input(tParam::MaximumTrialLength);
+    window->tabs()->setCurrentIndex(0);
+    duration->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(duration, QStringLiteral("3"));
+    QTest::keyClick(duration, Qt::Key_F6);
+    ASSERT_FALSE(LogLines().isEmpty());
+    EXPECT_TRUE(LogLines().first().startsWith(QStringLiteral("3-day trial"))) << LogLines().first().toStdString();
+    QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(LogLines().isEmpty());
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_EQ(LogLines().last(), QString());
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("************* end *************")));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(window->simulation().stop);
+
+    for (const auto &info : Parameters()) {
+        tNumericSpinEdit *spin = window->input(info.id);
+        ASSERT_NE(spin->label(), nullptr);
+        EXPECT_EQ(spin->label()->buddy(), spin) << info.storedName;
+        EXPECT_EQ(spin->label()->text(), QString::fromLatin1(info.caption)) << "captions stay as they are";
+        EXPECT_EQ(spin->accessibleName(), QString::fromLatin1(info.caption));
+    }
 }
 
 TEST_F(MainWindowTest, SearchInTheWindowPrintsWhatTheBatchRunnerPrints)

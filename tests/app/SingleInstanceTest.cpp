@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real program to see that one copy runs per user, and that a
 // killed copy never locks the next one out.
 
@@ -141,6 +142,52 @@ TEST(SingleInstance, SignalsStoreTheSessionAndEndCleanly)
         struct stat info {};
         EXPECT_EQ(::stat(store.c_str(), &info), 0) << "the last session was stored";
     }
+}
+
+} // namespace
+
+namespace {
+
+// The exit code and standard output of the program run with `argument`.
+std::pair<int, std::string> RunWith(const std::string &runtime, const char *argument)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {-1, {}};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::execl(QUARVEL_EXE, QUARVEL_EXE, argument, static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    return {WaitFor(pid, std::chrono::seconds(10)), out};
+}
+
+// --help and --version answer even while a copy runs: they take no lock.
+TEST(SingleInstance, HelpAndVersionNeedNoWindowAndNoLock)
+{
+    const std::string runtime = TempFolder();
+    const std::string config = TempFolder();
+    const pid_t first = Start(runtime, config);
+    ASSERT_EQ(WaitFor(first, std::chrono::milliseconds(1500)), -1);
+    const auto [versionCode, version] = RunWith(runtime, "--version");
+    EXPECT_EQ(versionCode, 0);
+    EXPECT_EQ(version.rfind("quarvel ", 0), 0u) << version;
+    const auto [helpCode, help] = RunWith(runtime, "--help");
+    EXPECT_EQ(helpCode, 0);
+    EXPECT_NE(help.find("usage: quarvel"), std::string::npos);
+    ::kill(first, SIGKILL);
+    WaitFor(first, std::chrono::seconds(5));
+
+    EXPECT_EQ(RunWith(runtime, "--frobnicate").first, 2);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # quarvel-batch: output, exit codes and the usage message.
 function(run expected_code)
   execute_process(COMMAND ${BATCH} ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)

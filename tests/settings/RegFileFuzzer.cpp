@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the registry file reader: any bytes either parse or are
 // refused with a parse error, and whatever parses writes back to a file that
 // reads as the same keys.

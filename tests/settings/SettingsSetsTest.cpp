@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestScenario.h"
 #include "model/Error.h"
 #include "settings/RegFormat.h"

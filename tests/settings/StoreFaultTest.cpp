@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store under faults and attack: failures and kills at every step of a
 // write or a recovery, links and foreign folders, hostile files.
 

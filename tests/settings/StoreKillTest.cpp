@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kills a process that keeps writing the store, a few hundred times at random
 // moments, and finds every time a file that parses and holds the sets.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stores the set "alpha" over and over, each time with a new RandomizedOD, so
 // that a test can kill it at any moment of a write.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep must print exactly what simulating every length from scratch
 // prints, errors included, on scenarios drawn to cover the awkward corners:
 // negative amounts from hazards above 1, empty cohorts, R > T, a per-subject
