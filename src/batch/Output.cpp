@@ -86,31 +86,24 @@ std::string BestJson(const std::optional<tBestRecord> &best, double alpha)
         .Close();
 }
 
-std::string DesignJson(const tDesignPoint &point)
+tJsonObject &AddDesign(tJsonObject &object, const tDesignPoint &point)
 {
-    return tJsonObject()
-        .Integer("RandomizedOD", point.RandomizedOD)
+    return object.Integer("RandomizedOD", point.RandomizedOD)
         .Integer("RandomizedND", point.RandomizedND)
         .Integer("length", point.length)
         .Number("Z", point.Z)
         .Number("power", point.power)
-        .Number("deaths", point.deaths)
-        .Close();
+        .Number("deaths", point.deaths);
 }
 
 std::string SolveJson(const tSampleSizeResult &result)
 {
-    const tDesignPoint &at = result.at;
-    return tJsonObject()
-        .Raw("reachable", result.reachable ? "true" : "false")
-        .Integer("RandomizedOD", at.RandomizedOD)
-        .Integer("RandomizedND", at.RandomizedND)
-        .Integer("length", at.length)
-        .Number("Z", at.Z)
-        .Number("power", at.power)
-        .Number("deaths", at.deaths)
-        .Raw("below", result.below ? DesignJson(*result.below) : "null")
-        .Close();
+    tJsonObject object;
+    object.Raw("reachable", result.reachable ? "true" : "false");
+    AddDesign(object, result.at);
+    tJsonObject below;
+    object.Raw("below", result.below ? AddDesign(below, *result.below).Close() : "null");
+    return object.Close();
 }
 
 void AddPlace(tJsonObject &object, const tGridPlace *place)

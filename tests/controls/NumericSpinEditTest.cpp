@@ -66,6 +66,19 @@ protected:
     tNumericSpinEdit *spin = nullptr;
     tNumericSpinEdit *other = nullptr;
     QPushButton *button = nullptr;
+    // Every change of the box opens a modal box, as a failing input's error
+    // does, closed after `closeAfterMs`; `boxes` counts them.
+    void FailEveryChange(int closeAfterMs, int &boxes)
+    {
+        QObject::connect(spin, &tNumericSpinEdit::OnChange, spin, [this, closeAfterMs, &boxes] {
+            ++boxes;
+            QMessageBox box(QMessageBox::Critical, QStringLiteral("t"), QStringLiteral("Floating point overflow"),
+                            QMessageBox::Ok, window.get());
+            QTimer::singleShot(closeAfterMs, &box, [&box] { box.accept(); });
+            box.exec();
+        });
+    }
+
     std::unique_ptr<QSignalSpy> changes, exits;
 };
 
@@ -288,13 +301,7 @@ TEST_F(SpinEditTest, AModalBoxDuringAHoldEndsIt)
 {
     Configure(tNumericSpinEdit::sptFloat, 0.0, 1000.0, 0.001, 0.1, QStringLiteral("1"));
     int boxes = 0;
-    QObject::connect(spin, &tNumericSpinEdit::OnChange, spin, [&] {
-        ++boxes;
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("t"), QStringLiteral("Floating point overflow"),
-                        QMessageBox::Ok, window.get());
-        QTimer::singleShot(700, &box, [&box] { box.accept(); });
-        box.exec();
-    });
+    FailEveryChange(700, boxes);
     tSpinArrowButton *up = nullptr;
     for (tSpinArrowButton *b : spin->findChildren<tSpinArrowButton *>())
         if (!up || b->x() > up->x())
@@ -313,13 +320,7 @@ TEST_F(SpinEditTest, AKeyHeldOnAFailingInputShowsOneBox)
 {
     Configure(tNumericSpinEdit::sptFloat, 0.0, 1000.0, 0.001, 0.1, QStringLiteral("1"));
     int boxes = 0;
-    QObject::connect(spin, &tNumericSpinEdit::OnChange, spin, [&] {
-        ++boxes;
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("t"), QStringLiteral("Floating point overflow"),
-                        QMessageBox::Ok, window.get());
-        QTimer::singleShot(50, &box, [&box] { box.accept(); });
-        box.exec();
-    });
+    FailEveryChange(50, boxes);
     QTest::keyPress(spin, Qt::Key_Up);
     for (int i = 0; i < 5; ++i) {
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), true);
