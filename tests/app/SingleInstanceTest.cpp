@@ -131,10 +131,14 @@ TEST(SingleInstance, SignalsStoreTheSessionAndEndCleanly)
         const std::string runtime = TempFolder();
         const std::string config = TempFolder();
         const pid_t pid = Start(runtime, config);
-        ASSERT_EQ(WaitFor(pid, std::chrono::milliseconds(1500)), -1);
-        // The start has stored its sets; take them away, so that only the
-        // signal's store can bring the last session back.
+        // The start stores its first sets once the signals are taken in hand;
+        // take them away, so that only the signal's store can bring the last
+        // session back.
         const std::string store = config + "/Orwen/Tavelin.reg";
+        struct stat started {};
+        for (int i = 0; i < 200 && ::stat(store.c_str(), &started) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(WaitFor(pid, std::chrono::milliseconds(300)), -1);
         ::unlink(store.c_str());
         ::unlink((store + ".bak").c_str());
         ::kill(pid, signalNumber);
