@@ -106,3 +106,18 @@ TEST(SampleSize, NoEffectIsUnreachableAndAStopEndsTheSearch)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SampleSize, AFigureShortOfTheTargetNeverReadsAsReachingIt)
+{
+    tSampleSizeResult result;
+    result.reachable = true;
+    result.at = {306, 306, 1460, 2.806, 0.8006, 250};
+    result.below = tDesignPoint{305, 305, 1460, 2.801, 0.79996, 249};
+    EXPECT_EQ(SampleSizeLine(tTest::LogRank, result, 0.05, 0.8),
+              "log-rank method: 306 + 306 subjects (old drug + new drug) give power 80.1 % at two-sided level 0.05 "
+              "(Z 2.806, 250 events) in a 1460-day trial; 305 + 305 give 79.996 %.");
+}
+
+} // namespace
