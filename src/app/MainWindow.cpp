@@ -51,6 +51,8 @@ constexpr int kColumnPadding = 10;
 // Below this the tabs would scroll more than they show.
 constexpr int kMinimumWidth = 480;
 constexpr int kMinimumHeight = 360;
+// A hazard chart never shrinks below a readable height; its tab scrolls.
+constexpr int kMinimumChartHeight = 200;
 
 int Scaled(int layoutPixels) { return static_cast<int>(std::lround(layoutPixels * 96.0 / kLayoutDpi)); }
 
@@ -202,6 +204,7 @@ void tfmTavelin::buildHazardTab(QWidget *tab)
     lbHazardConsequence_->setObjectName(QStringLiteral("lbHazardConsequence"));
     views_[static_cast<size_t>(tHazardKind::Primary)] =
         std::make_unique<tHazardView>(tHazardKind::Primary, tab, lbHazardConsequence_);
+    view(tHazardKind::Primary).chart()->setMinimumHeight(kMinimumChartHeight);
     layout->addWidget(view(tHazardKind::Primary).chart(), 1);
     layout->addWidget(lbHazardConsequence_);
     auto *groups = new QHBoxLayout;
@@ -234,6 +237,7 @@ void tfmTavelin::buildRisingHazardTab(QWidget *tab, tHazardKind kind, bool input
     QWidget *inputs = inputColumn(tab, {magnitude, steepness});
     if (inputsFirst)
         layout->addWidget(inputs, 0, Qt::AlignLeft);
+    view(kind).chart()->setMinimumHeight(kMinimumChartHeight);
     layout->addWidget(view(kind).chart(), 1);
     if (!inputsFirst)
         layout->addWidget(inputs, 0, Qt::AlignLeft);
