@@ -63,7 +63,6 @@ public:
     QMenu *menuSettings() const { return menuSettings_; }
     tfmAbout *about() const { return fmAbout_; }
     tPowerPanel &powerPanel() const { return *powerPanel_; }
-    tPowerSettings PowerSettingsForTest() const { return PowerSettings(); }
 
     // The window sized from its layout at 120 pixels per inch to the screen,
     // kept within the screen's available area, centred.

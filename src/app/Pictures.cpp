@@ -21,10 +21,9 @@ QPixmap Canvas(int width, int height, qreal ratio)
 
 // The icon comes from the same SVG file that is installed for the desktop,
 // so the window and the application menu show one picture.
-QPixmap Drops(int size)
+QPixmap Drops(QSvgRenderer &svg, int size)
 {
     QPixmap pixmap = Canvas(size, size, 1.0);
-    QSvgRenderer svg(QStringLiteral(":/icons/org.example.Quarvel.svg"));
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     svg.render(&p);
@@ -36,8 +35,9 @@ QPixmap Drops(int size)
 QIcon WindowIcon()
 {
     QIcon icon;
+    QSvgRenderer svg(QStringLiteral(":/icons/org.example.Quarvel.svg"));
     for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(Drops(size));
+        icon.addPixmap(Drops(svg, size));
     return icon;
 }
 

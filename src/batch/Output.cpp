@@ -61,7 +61,7 @@ std::string ScenarioJson(const tParameterValues &values)
     return object.Close();
 }
 
-std::string RowJson(const tTrialRow &row, double alpha)
+std::string RowJson(const tTrialRow &row, double c)
 {
     return tJsonObject()
         .Integer("length", row.length)
@@ -69,8 +69,8 @@ std::string RowJson(const tTrialRow &row, double alpha)
         .Number("W", row.W)
         .Number("Z_W", row.ZW)
         .Number("Z_logrank", row.ZLogRank)
-        .Number("power_W", PowerFromZ(row.ZW, alpha))
-        .Number("power_logrank", PowerFromZ(row.ZLogRank, alpha))
+        .Number("power_W", PowerAtCritical(row.ZW, c))
+        .Number("power_logrank", PowerAtCritical(row.ZLogRank, c))
         .Close();
 }
 
@@ -165,10 +165,11 @@ std::string CsvRowsHeader() { return "length,deaths,W,Z_W,Z_logrank,power_W,powe
 std::string CsvRows(const tScenarioOutcome &outcome)
 {
     std::string out;
+    const double c = CriticalValue(outcome.alpha());
     for (const tTrialRow &row : outcome.rows)
         out += Int(row.length) + "," + CsvNumber(row.deaths) + "," + CsvNumber(row.W) + "," + CsvNumber(row.ZW) + "," +
-               CsvNumber(row.ZLogRank) + "," + CsvNumber(PowerFromZ(row.ZW, outcome.alpha())) + "," +
-               CsvNumber(PowerFromZ(row.ZLogRank, outcome.alpha())) + "\n";
+               CsvNumber(row.ZLogRank) + "," + CsvNumber(PowerAtCritical(row.ZW, c)) + "," +
+               CsvNumber(PowerAtCritical(row.ZLogRank, c)) + "\n";
     return out;
 }
 
@@ -195,8 +196,9 @@ std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tG
         .Number("target_power", outcome.target());
     if (withRows) {
         std::string rows = "[";
+        const double c = CriticalValue(outcome.alpha());
         for (size_t i = 0; i < outcome.rows.size(); ++i)
-            rows += (i ? "," : "") + RowJson(outcome.rows[i], outcome.alpha());
+            rows += (i ? "," : "") + RowJson(outcome.rows[i], c);
         object.Raw("rows", rows + "]");
     }
     object

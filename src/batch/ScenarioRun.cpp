@@ -13,13 +13,14 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
     tScenarioOutcome outcome;
     outcome.values = values;
     const double alpha = outcome.alpha(), target = outcome.target();
+    const double c = CriticalValue(alpha);
     tSimulationState state;
     // The first length reaching the target is read as the rows go by, so it
     // needs no rows kept.
     const auto observe = [&](const tTrialRow &row) {
-        if (!outcome.firstGehan && PowerFromZ(row.ZW, alpha) >= target)
+        if (!outcome.firstGehan && PowerAtCritical(row.ZW, c) >= target)
             outcome.firstGehan = row.length;
-        if (!outcome.firstLogRank && PowerFromZ(row.ZLogRank, alpha) >= target)
+        if (!outcome.firstLogRank && PowerAtCritical(row.ZLogRank, c) >= target)
             outcome.firstLogRank = row.length;
         if (keepRows)
             outcome.rows.push_back(row);

@@ -15,18 +15,19 @@ const boost::math::normal_distribution<double> &StandardNormal()
 
 double CriticalValue(double alpha) { return boost::math::quantile(boost::math::complement(StandardNormal(), alpha / 2)); }
 
-double PowerFromZ(double z, double alpha)
+double PowerFromZ(double z, double alpha) { return PowerAtCritical(z, CriticalValue(alpha)); }
+
+double PowerAtCritical(double z, double c)
 {
-    const double c = CriticalValue(alpha);
     const double a = std::fabs(z);
-    // Φ(a − c) as the complement of the upper tail keeps precision for large a.
     return boost::math::cdf(StandardNormal(), a - c) + boost::math::cdf(StandardNormal(), -a - c);
 }
 
 std::optional<int32_t> FirstReaching(const std::vector<tTrialRow> &rows, tTest test, double alpha, double target)
 {
+    const double c = CriticalValue(alpha);
     for (const tTrialRow &row : rows)
-        if (std::isfinite(ZOf(row, test)) && PowerFromZ(ZOf(row, test), alpha) >= target)
+        if (std::isfinite(ZOf(row, test)) && PowerAtCritical(ZOf(row, test), c) >= target)
             return row.length;
     return std::nullopt;
 }

@@ -25,6 +25,9 @@ double CriticalValue(double alpha);
 // The power of a two-sided test at level α whose expected standardized
 // statistic is z: Φ(|z| − c) + Φ(−|z| − c).
 double PowerFromZ(double z, double alpha);
+// The same with c already worked out, for loops over many trial lengths:
+// the quantile costs far more than the two cumulative probabilities.
+double PowerAtCritical(double z, double c);
 
 // The first trial length whose power reaches the target, if any.
 std::optional<int32_t> FirstReaching(const std::vector<tTrialRow> &rows, tTest test, double alpha, double target);

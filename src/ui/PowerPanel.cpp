@@ -159,6 +159,7 @@ void tPowerPanel::Clear()
     rows_.clear();
     rows_.shrink_to_fit();
     drawn_ = 0;
+    readings_ = {};
     maxLength_ = 0;
     for (tLineChartSeries *series : {gehan_, logRank_, target_})
         chart_->Clear(series);
@@ -182,13 +183,27 @@ void tPowerPanel::redrawAll()
     updateSummary();
 }
 
+// Draws the rows from `from` on and carries the summary along with them, so
+// that a search pays for each row once, however often the frame is drawn.
 void tPowerPanel::appendPoints(size_t from)
 {
-    const double alpha = Settings().alpha;
+    if (from == 0)
+        readings_ = {};
+    const tPowerSettings settings = Settings();
+    const double c = CriticalValue(settings.alpha);
     for (size_t i = from; i < rows_.size(); ++i) {
         const tTrialRow &row = rows_[i];
-        chart_->AddXY(gehan_, row.length, 100.0 * PowerFromZ(row.ZW, alpha));
-        chart_->AddXY(logRank_, row.length, 100.0 * PowerFromZ(row.ZLogRank, alpha));
+        for (const tTest test : {tTest::Gehan, tTest::LogRank}) {
+            const double power = PowerAtCritical(ZOf(row, test), c);
+            chart_->AddXY(test == tTest::Gehan ? gehan_ : logRank_, row.length, 100.0 * power);
+            tReading &reading = readings_[test == tTest::Gehan ? 0 : 1];
+            // The best length as the search names it: the largest Z, the
+            // shortest trial of equal ones.
+            if (!reading.best || ZOf(row, test) > ZOf(rows_[*reading.best], test))
+                reading.best = i;
+            if (!reading.firstReaching && std::isfinite(ZOf(row, test)) && power >= settings.targetPower)
+                reading.firstReaching = row.length;
+        }
     }
     drawn_ = rows_.size();
 }
@@ -209,25 +224,21 @@ void tPowerPanel::updateSummary()
     for (const tTest test : {tTest::Gehan, tTest::LogRank}) {
         QLabel *label = summary(test);
         const QString method = test == tTest::Gehan ? QStringLiteral("Gehan-Wilcoxon") : QStringLiteral("log-rank");
-        if (rows_.empty()) {
+        const tReading &reading = readings_[test == tTest::Gehan ? 0 : 1];
+        if (!reading.best) {
             label->setText(method + QStringLiteral(": no search yet"));
             continue;
         }
-        // The best length as the search names it: the largest Z, the shortest
-        // trial of equal ones.
-        const auto best = std::max_element(rows_.begin(), rows_.end(), [&](const tTrialRow &a, const tTrialRow &b) {
-            return ZOf(a, test) < ZOf(b, test);
-        });
-        QString text = ZOf(*best, test) > 0
+        const tTrialRow &best = rows_[*reading.best];
+        QString text = ZOf(best, test) > 0
                            ? method + QStringLiteral(": best at day %1, power %2")
-                                          .arg(best->length)
-                                          .arg(Percent(PowerFromZ(ZOf(*best, test), settings.alpha)))
+                                          .arg(best.length)
+                                          .arg(Percent(PowerFromZ(ZOf(best, test), settings.alpha)))
                            : method + QStringLiteral(": no trial length gave a positive Z");
-        const auto first = FirstReaching(rows_, test, settings.alpha, settings.targetPower);
-        if (first)
+        if (reading.firstReaching)
             text += QStringLiteral("; the target power of %1 is first reached on day %2")
                         .arg(Percent(settings.targetPower))
-                        .arg(*first);
+                        .arg(*reading.firstReaching);
         else
             text += QStringLiteral("; the target power of %1 is not reached within %2 days")
                         .arg(Percent(settings.targetPower))

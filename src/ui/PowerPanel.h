@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -64,7 +66,14 @@ private:
     QLabel *lbGehan_ = nullptr;
     QLabel *lbLogRank_ = nullptr;
 
+    // What the summary says of each test, kept up to date as rows are drawn.
+    struct tReading {
+        std::optional<size_t> best; // index into rows_
+        std::optional<int32_t> firstReaching;
+    };
+
     std::vector<tTrialRow> rows_;
+    std::array<tReading, 2> readings_;
     size_t drawn_ = 0;
     int32_t maxLength_ = 0;
     QTimer frame_;

@@ -258,7 +258,7 @@ TEST_F(MainWindowTest, PowerChartFollowsTheSearchAndTheLevel)
     EXPECT_DOUBLE_EQ(panel.gehanSeries()->YValues().back(), 100.0 * PowerFromZ(last.ZW, 0.2));
     EXPECT_EQ(panel.targetSeries()->YValues(), (std::vector<double>{50.0, 50.0}));
     EXPECT_TRUE(panel.summary(tTest::LogRank)->text().contains(QStringLiteral("first reached on day")));
-    EXPECT_EQ(window->PowerSettingsForTest().alpha, 0.2);
+    EXPECT_EQ(panel.Settings().alpha, 0.2);
 
     // The sample size: one line per test, and nothing else.
     QTest::mouseClick(panel.sampleSizeButton(), Qt::LeftButton);
