@@ -33,7 +33,7 @@ void tTrialRunner::SimulateTrial(tTrialSweep &sweep, int32_t n)
     const tTrialSetup &setup = sweep.Setup();
     if (state_.verbose)
         logtext::WriteDayTable(log_, setup, n, sweep.Ledger());
-    const tGehanResult gehan = ComputeGehan(sweep.Ledger(), n, setup.RandomizedND, setup.RandomizedOD);
+    const tGehanResult gehan = ComputeGehan(sweep.Ledger(), n);
     state_.lastTotalDeaths = gehan.totalDeaths;
     state_.gehan.Offer(gehan.Z, n, gehan.totalDeaths);
     const tLogRankResult logRank = ComputeLogRank(sweep.Ledger(), n);

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SampleSize.h"
 
+#include "GrowingArms.h"
 #include "LogTexts.h"
 #include "Statistics.h"
 #include "model/Error.h"
 #include "model/StringFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -40,7 +42,7 @@ public:
         const int32_t T = setup.MaximumTrialLength;
         tTrialSweep sweep(setup, T);
         sweep.SimulateTo(T);
-        const tGehanResult gehan = ComputeGehan(sweep.Ledger(), T, setup.RandomizedND, setup.RandomizedOD);
+        const tGehanResult gehan = ComputeGehan(sweep.Ledger(), T);
         const tLogRankResult logRank = ComputeLogRank(sweep.Ledger(), T);
         const tDesignRun run{
             {setup.RandomizedOD, setup.RandomizedND, T, gehan.Z, PowerFromZ(gehan.Z, alpha_), gehan.totalDeaths},
@@ -60,23 +62,13 @@ const tDesignPoint &Of(const tDesignRun &run, tTest test) { return test == tTest
 
 struct tStopped {};
 
-// Smallest m in [1, mMax] reaching the target, bracketed from the estimate
-// and closed in by halving; every answer is a run of its own.
-tSampleSizeResult Solve(tDesignRunner &runner, tTest test, double target, int32_t estimate, int32_t mMax)
+// An m in [1, mMax] reaching the target, bracketed from the estimate and
+// closed in by halving: the smallest where power grows with the arms, an
+// upper bound for the scan below otherwise. 0 when mMax does not reach.
+int32_t Bisect(const std::function<bool(int32_t)> &reaches, int32_t estimate, int32_t mMax)
 {
-    const auto point = [&](int32_t m) {
-        const auto run = runner.Run(m);
-        if (!run)
-            throw tStopped{};
-        return Of(*run, test);
-    };
-    const auto reaches = [&](int32_t m) { return m >= 1 && point(m).power >= target; };
-
-    tSampleSizeResult result;
-    if (!reaches(mMax)) {
-        result.at = point(mMax);
-        return result;
-    }
+    if (!reaches(mMax))
+        return 0;
     // lo never reaches (0 stands for no subjects at all), hi always does.
     int64_t lo = 0, hi = mMax;
     const int32_t start = std::clamp(estimate, 1, mMax);
@@ -106,10 +98,71 @@ tSampleSizeResult Solve(tDesignRunner &runner, tTest test, double target, int32_
         const int64_t middle = lo + (hi - lo) / 2;
         (reaches(static_cast<int32_t>(middle)) ? hi : lo) = middle;
     }
+    return static_cast<int32_t>(hi);
+}
+
+// How far below the target a power from the grown ledger may be and still be
+// simulated afresh. The grown ledger agrees with a simulated one to rounding;
+// the margin also covers a day whose number at risk sits at 2 in one and just
+// below it in the other.
+constexpr double kScanMargin = 1e-4;
+
+// Whole-number daily shares of the recruitment make power dip now and then as
+// the arms grow, so halving can stop above the smallest answer. Every smaller
+// m is looked at on a ledger grown one subject at a time, which costs one
+// cohort's days per subject instead of a whole trial per design; a design
+// whose power comes near the target is simulated afresh, and that run
+// decides. Lowers each test's answer to the smallest m that reaches.
+void LowerToSmallest(tDesignRunner &runner, const tTrialSetup &setup, double alpha, double target,
+                     std::array<int32_t, 2> &answer, const std::function<bool()> &keepGoing)
+{
+    const int32_t T = setup.MaximumTrialLength;
+    const double c = CriticalValue(alpha);
+    tGrowingArms arms(setup, T);
+    const tTest tests[2] = {tTest::Gehan, tTest::LogRank};
+    std::array<bool, 2> settled = {answer[0] <= 1, answer[1] <= 1};
+    const int32_t last = std::max(answer[0], answer[1]);
+    for (int32_t m = 1; m < last && !(settled[0] && settled[1]); ++m) {
+        if (m % 16 == 0 && !keepGoing())
+            throw tStopped{};
+        const tLedger &ledger =
+            arms.LedgerFor(m, NewDrugArmFor(m, setup.RandomizedOD, setup.RandomizedND));
+        for (int k = 0; k < 2; ++k) {
+            if (settled[k] || m >= answer[k])
+                continue;
+            const double z = tests[k] == tTest::Gehan ? ComputeGehan(ledger, T).Z : ComputeLogRank(ledger, T).Z;
+            if (PowerAtCritical(z, c) < target - kScanMargin)
+                continue;
+            const auto run = runner.Run(m);
+            if (!run)
+                throw tStopped{};
+            if (Of(*run, tests[k]).power >= target) {
+                answer[k] = m;
+                settled[k] = true;
+            }
+        }
+        settled[0] = settled[0] || m + 1 >= answer[0];
+        settled[1] = settled[1] || m + 1 >= answer[1];
+    }
+}
+
+tSampleSizeResult ResultAt(tDesignRunner &runner, tTest test, int32_t answer, int32_t mMax)
+{
+    const auto point = [&](int32_t m) {
+        const auto run = runner.Run(m);
+        if (!run)
+            throw tStopped{};
+        return Of(*run, test);
+    };
+    tSampleSizeResult result;
+    if (answer == 0) {
+        result.at = point(mMax);
+        return result;
+    }
     result.reachable = true;
-    result.at = point(static_cast<int32_t>(hi));
-    if (lo >= 1)
-        result.below = point(static_cast<int32_t>(lo));
+    result.at = point(answer);
+    if (answer > 1)
+        result.below = point(answer - 1);
     return result;
 }
 
@@ -161,9 +214,20 @@ std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, dou
             const double m = std::ceil(m0 * (zNeeded / z) * (zNeeded / z));
             return static_cast<int32_t>(std::clamp(m, 1.0, static_cast<double>(mMax)));
         };
+        std::array<int32_t, 2> answer{};
+        for (const tTest test : {tTest::Gehan, tTest::LogRank}) {
+            const auto reaches = [&](int32_t m) {
+                const auto run = runner.Run(m);
+                if (!run)
+                    throw tStopped{};
+                return Of(*run, test).power >= target;
+            };
+            answer[test == tTest::Gehan ? 0 : 1] = Bisect(reaches, estimate(test), mMax);
+        }
+        LowerToSmallest(runner, setup, alpha, target, answer, keepGoing);
         tSampleSizeSolution solution;
-        solution.gehan = Solve(runner, tTest::Gehan, target, estimate(tTest::Gehan), mMax);
-        solution.logRank = Solve(runner, tTest::LogRank, target, estimate(tTest::LogRank), mMax);
+        solution.gehan = ResultAt(runner, tTest::Gehan, answer[0], mMax);
+        solution.logRank = ResultAt(runner, tTest::LogRank, answer[1], mMax);
         return solution;
     } catch (const tStopped &) {
         return std::nullopt;

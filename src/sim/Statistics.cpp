@@ -17,15 +17,16 @@ const tDayOfParticipation &Day(const tLedger &ledger, int64_t t)
 
 } // namespace
 
-tGehanResult ComputeGehan(const tLedger &ledger, int32_t T, int32_t randomizedND, int32_t randomizedOD)
+tGehanResult ComputeGehan(const tLedger &ledger, int32_t T)
 {
     ClearFloatFlags();
-    // The products are exact in extended precision for any two 32-bit arm
-    // sizes, where 32-bit integer products would overflow past 46340 each.
-    const int64_t N = int64_t{randomizedND} + randomizedOD;
-    const tExtended pairs = static_cast<tExtended>(randomizedND) * static_cast<tExtended>(randomizedOD);
-    const tExtended ordered = static_cast<tExtended>(N - 1) * static_cast<tExtended>(N);
-    const double f = static_cast<double>(CheckedDivide(pairs, ordered));
+    // Only the subjects who have entered by the trial's last day are in the
+    // trial: counting the ones still to come as survivors of the whole trial
+    // would inflate the variance. Every entered subject starts day 1 of
+    // participation, and those counts are whole numbers held exactly.
+    const int64_t enteredND = std::llround(Day(ledger, 1).arm[ND].start);
+    const int64_t enteredOD = std::llround(Day(ledger, 1).arm[OD].start);
+    const int64_t N = enteredND + enteredOD;
 
     const double n = static_cast<double>(N);
     double W = 0.0, S1 = 0.0, S2 = 0.0, S3 = 0.0, Dprev = 0.0, Cprev = 0.0;
@@ -44,11 +45,19 @@ tGehanResult ComputeGehan(const tLedger &ledger, int32_t T, int32_t randomizedND
         Cprev = Cnow;
     }
     tGehanResult result;
-    result.W = std::fabs(W);
-    const double variance = std::fabs((S1 + S2 + S3) * f);
-    result.SD = std::sqrt(variance);
-    result.Z = result.SD != 0.0 ? result.W / result.SD : 0.0;
     result.totalDeaths = Dprev;
+    // With fewer than two subjects in the trial there is no pair to compare.
+    if (N >= 2) {
+        // The products are exact in extended precision for any two 32-bit arm
+        // sizes, where 32-bit integer products would overflow past 46340 each.
+        const tExtended pairs = static_cast<tExtended>(enteredND) * static_cast<tExtended>(enteredOD);
+        const tExtended ordered = static_cast<tExtended>(N - 1) * static_cast<tExtended>(N);
+        const double f = static_cast<double>(pairs / ordered);
+        result.W = std::fabs(W);
+        const double variance = std::fabs((S1 + S2 + S3) * f);
+        result.SD = std::sqrt(variance);
+        result.Z = result.SD != 0.0 ? result.W / result.SD : 0.0;
+    }
     ThrowOnFloatFlags();
     return result;
 }
@@ -61,15 +70,16 @@ tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T)
         const tDayOfParticipation &today = Day(ledger, t);
         const double nOD = today.arm[OD].start;
         const double n = today.arm[ND].start + nOD;
-        if (n < 1.0)
+        // With fewer than two at risk there is no comparison of the arms left,
+        // and the variance's (n - d) / (n - 1) would explode near n = 1.
+        if (n < 2.0)
             break;
         const double p = nOD / n;
         const double d = today.arm[ND].died + today.arm[OD].died;
         deaths = deaths + d;
         const double E = p * d;
         U = U + today.arm[OD].died - E;
-        // Exactly one subject at risk makes this divisor zero.
-        V = V + CheckedDivide(d * p * (1 - p) * (n - d), n - 1);
+        V = V + d * p * (1 - p) * (n - d) / (n - 1);
     }
     ThrowOnFloatFlags();
     tLogRankResult result;

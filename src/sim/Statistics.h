@@ -17,9 +17,11 @@ struct tLogRankResult {
     double deaths = 0.0; // stops where the sums stop
 };
 
-// Gehan's generalized Wilcoxon statistic over days 1..T of the ledger, with
-// N = randomizedND + randomizedOD. Ledger days past its end read as zero.
-tGehanResult ComputeGehan(const tLedger &ledger, int32_t T, int32_t randomizedND, int32_t randomizedOD);
+// Gehan's generalized Wilcoxon statistic over days 1..T of the ledger, with N
+// the subjects who have entered the trial (those starting day 1 of
+// participation); with fewer than two of them W, SD and Z are 0. Ledger days
+// past its end read as zero.
+tGehanResult ComputeGehan(const tLedger &ledger, int32_t T);
 
-// Log-rank Z, summed until the first day with fewer than one subject at risk.
+// Log-rank Z, summed until the first day with fewer than two subjects at risk.
 tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T);

@@ -35,17 +35,7 @@ void tTrialSweep::EvaluateHazardsFor(int32_t n)
     // participation 1..n through its first cohort.
     if (cohorts_.empty())
         return;
-    const auto days = static_cast<size_t>(n);
-    while (primary_.size() < days) {
-        const double d = static_cast<double>(primary_.size() + 1);
-        primary_.push_back(setup_.primary.Evaluate(d + 0.5));
-        dropIn_.push_back(setup_.dropIn.Evaluate(d + 1.0));
-        dropOut_.push_back(setup_.dropOut.Evaluate(d + 1.0));
-    }
-    // Loss is evaluated only on ordinary days before the per-subject limit.
-    const int64_t lossDays = std::min<int64_t>(int64_t{n} - 1, int64_t{setup_.CensorAfter} - 1);
-    while (static_cast<int64_t>(loss_.size()) < lossDays)
-        loss_.push_back(setup_.ltfu.Evaluate(static_cast<double>(loss_.size() + 1) + 1.0));
+    hazards_.EvaluateFor(n, setup_.CensorAfter, setup_.primary, setup_.dropIn, setup_.dropOut, setup_.ltfu);
 }
 
 void tTrialSweep::AdvanceOrdinaryDay(int32_t i)
@@ -53,59 +43,31 @@ void tTrialSweep::AdvanceOrdinaryDay(int32_t i)
     const int32_t cohortsIn = std::min<int32_t>(i, static_cast<int32_t>(cohorts_.size()));
     if (ordinarySums_.size() < static_cast<size_t>(i))
         ordinarySums_.resize(static_cast<size_t>(i));
-    const auto &mult = setup_.eventMultiplier;
-    const double dropIn = dropIn_[static_cast<size_t>(i - 1)];
+    const double dropIn = hazards_.dropIn[static_cast<size_t>(i - 1)];
     for (int32_t c = 0; c < cohortsIn; ++c) {
         tCohort &cohort = cohorts_[static_cast<size_t>(c)];
         const int32_t d = i - cohort.entryDay + 1;
         const auto dayIndex = static_cast<size_t>(d - 1);
-        const double hE = primary_[dayIndex];
         const bool censorAll = d >= setup_.CensorAfter;
-        const double hL = censorAll ? 0.0 : loss_[dayIndex];
-        const double hO = dropOut_[dayIndex];
+        const double hL = censorAll ? 0.0 : hazards_.loss[dayIndex];
         tDayOfParticipation &sums = ordinarySums_[dayIndex];
         for (tDrug a : kDrugs) {
-            auto &onDrug = cohort.arm[a].onDrug;
-            double sStart = 0.0, sDied = 0.0, sCensored = 0.0;
-            for (tDrug g : kDrugs) {
-                double x = onDrug[g];
-                sStart = sStart + x;
-                const double deaths = hE * (x * mult[g]);
-                sDied = sDied + deaths;
-                x = x - deaths;
-                const double lost = censorAll ? x : hL * x;
-                x = x - lost;
-                sCensored = sCensored + lost;
-                onDrug[g] = x;
-            }
-            const double toND = dropIn * onDrug[OD];
-            const double toOD = hO * onDrug[ND];
-            onDrug[OD] = onDrug[OD] + toOD - toND;
-            onDrug[ND] = onDrug[ND] + toND - toOD;
+            const auto day = AdvanceArmOrdinaryDay(cohort.arm[a].onDrug, setup_.eventMultiplier,
+                                                   hazards_.primary[dayIndex], hL, censorAll, dropIn,
+                                                   hazards_.dropOut[dayIndex]);
             auto &tally = sums.arm[a];
-            tally.start = tally.start + sStart;
-            tally.died = tally.died + sDied;
-            tally.censored = tally.censored + sCensored;
+            tally.start = tally.start + day.start;
+            tally.died = tally.died + day.died;
+            tally.censored = tally.censored + day.censored;
         }
     }
 }
 
 tDayOfParticipation tTrialSweep::LastDayTally(const tCohort &cohort, int32_t d) const
 {
-    const double hE = primary_[static_cast<size_t>(d - 1)];
     tDayOfParticipation day;
-    for (tDrug a : kDrugs) {
-        double sStart = 0.0, sDied = 0.0, sCensored = 0.0;
-        for (tDrug g : kDrugs) {
-            double x = cohort.arm[a].onDrug[g];
-            sStart = sStart + x;
-            const double deaths = hE * (x * setup_.eventMultiplier[g]);
-            sDied = sDied + deaths;
-            x = x - deaths;
-            sCensored = sCensored + x; // every survivor is censored on the last day
-        }
-        day.arm[a] = {sStart, sDied, sCensored};
-    }
+    for (tDrug a : kDrugs)
+        day.arm[a] = ArmLastDay(cohort.arm[a].onDrug, setup_.eventMultiplier, hazards_.primary[static_cast<size_t>(d - 1)]);
     return day;
 }
 

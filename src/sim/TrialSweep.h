@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "DailyModel.h"
 #include "Ledger.h"
 #include "model/HazardFunction.h"
 #include "model/Scenario.h"
@@ -61,7 +62,5 @@ private:
     int32_t ordinaryDaysDone_ = 0; // calendar days all cohorts have passed as ordinary days
     std::vector<tDayOfParticipation> ordinarySums_; // index d - 1
     tLedger ledger_;
-    // Hazards by day: primary at d + 0.5, loss at d + 1, drop-out at d + 1
-    // (days of participation), drop-in at i + 1 (calendar days); index day - 1.
-    std::vector<double> primary_, loss_, dropIn_, dropOut_;
+    tDailyHazards hazards_;
 };

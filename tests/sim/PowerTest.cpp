@@ -54,7 +54,7 @@ tDesignPoint Rerun(const tTrialSetup &base, int32_t od, int32_t nd, tTest test, 
     tTrialSweep sweep(setup, setup.MaximumTrialLength);
     sweep.SimulateTo(setup.MaximumTrialLength);
     const int32_t T = setup.MaximumTrialLength;
-    const double z = test == tTest::Gehan ? ComputeGehan(sweep.Ledger(), T, nd, od).Z : ComputeLogRank(sweep.Ledger(), T).Z;
+    const double z = test == tTest::Gehan ? ComputeGehan(sweep.Ledger(), T).Z : ComputeLogRank(sweep.Ledger(), T).Z;
     return {od, nd, T, z, PowerFromZ(z, alpha), 0.0};
 }
 
@@ -81,6 +81,50 @@ TEST(SampleSize, SolutionStraddlesTheTarget)
     // about 247: the log-rank design needs close to that many.
     const double schoenfeld = 4 * std::pow(1.959963984540054 + 0.8416212335729143, 2) / std::pow(std::log(0.7), 2);
     EXPECT_NEAR(solution->logRank.at.deaths / schoenfeld, 1.0, 0.1);
+}
+
+// Whole-number daily shares of the recruitment make power dip as the arms
+// grow. The answer is the
+// first m of a scan of every arm size, simulated afresh, whatever the arms
+// the search starts from.
+TEST(SampleSize, TheAnswerIsTheSmallestOfABruteForceScan)
+{
+    const struct {
+        int32_t recruitment, maximum, od, nd;
+        double relativeRisk, finalMagnitude, target;
+    } designs[] = {
+        {365, 200, 200, 200, 0.5, 1.0, 0.9405},
+        {365, 200, 300, 300, 0.5, 1.0, 0.9405},
+        // Unequal arms, where rounding the new-drug arm adds to the dips;
+        // halving alone answers 870, 864 and 351 here.
+        {282, 231, 322, 135, 0.678, 1.675, 0.8514},
+        {218, 74, 486, 212, 0.611, 2.633, 0.6866},
+        {187, 92, 486, 403, 0.623, 2.877, 0.672},
+    };
+    for (const auto &d : designs) {
+        const tTrialSetup setup = tTrialSetup::From(MakeScenario({{tParam::RandomizedOD, d.od},
+                                                                  {tParam::RandomizedND, d.nd},
+                                                                  {tParam::RecruitmentPeriod, d.recruitment},
+                                                                  {tParam::RelativeRisk, d.relativeRisk},
+                                                                  {tParam::MaximumTrialLength, d.maximum},
+                                                                  {tParam::CensorAfter, 100000},
+                                                                  {tParam::HazardFinalMagnitude, d.finalMagnitude}}));
+        const auto solution = SolveSampleSize(setup, 0.05, d.target, [] { return true; });
+        ASSERT_TRUE(solution);
+        for (const tTest test : {tTest::Gehan, tTest::LogRank}) {
+            const tSampleSizeResult &result = test == tTest::Gehan ? solution->gehan : solution->logRank;
+            ASSERT_TRUE(result.reachable);
+            int32_t first = 0;
+            for (int32_t m = 1; first == 0; ++m) {
+                const auto n = static_cast<int32_t>(NewDrugArmFor(m, d.od, d.nd));
+                if (Rerun(setup, m, n, test, 0.05).power >= d.target)
+                    first = m;
+            }
+            EXPECT_EQ(result.at.RandomizedOD, first) << d.od << " " << (test == tTest::Gehan ? "Gehan" : "log-rank");
+            ASSERT_TRUE(result.below);
+            EXPECT_LT(result.below->power, d.target);
+        }
+    }
 }
 
 TEST(SampleSize, UnequalArmsKeepTheirRatio)

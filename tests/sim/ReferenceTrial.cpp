@@ -89,7 +89,7 @@ void ReferenceTrial(const tScenario &scenario, tSimulationState &state, tLogSink
     const tLedger ledger = ReferenceLedger(setup, n);
     if (state.verbose)
         logtext::WriteDayTable(log, setup, n, ledger);
-    const tGehanResult gehan = ComputeGehan(ledger, n, setup.RandomizedND, setup.RandomizedOD);
+    const tGehanResult gehan = ComputeGehan(ledger, n);
     state.lastTotalDeaths = gehan.totalDeaths;
     state.gehan.Offer(gehan.Z, n, gehan.totalDeaths);
     const tLogRankResult logRank = ComputeLogRank(ledger, n);
