@@ -7,6 +7,7 @@
 #include "controls/LineChart.h"
 #include "controls/NumericSpinEdit.h"
 #include "ui/HazardView.h"
+#include "sim/PowerMethod.h"
 #include "ui/PowerPanel.h"
 #include "sim/SampleSize.h"
 #include "settings/SettingsSets.h"
@@ -307,13 +308,23 @@ void tfmTavelin::buildActionTab(QWidget *tab)
     // the user gives it, down to none.
     auto *splitter = new QSplitter(Qt::Vertical, tab);
     splitter->setObjectName(QStringLiteral("splitterAction"));
-    lbxLog_ = new QListView(splitter);
+    // The log, and under it a note on the run that the log's lines do not say.
+    auto *logColumn = new QWidget(splitter);
+    auto *logLayout = new QVBoxLayout(logColumn);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    lbxLog_ = new QListView(logColumn);
     lbxLog_->setObjectName(QStringLiteral("lbxLog"));
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setBold(true);
     lbxLog_->setFont(fixed);
+    lbRunNote_ = new QLabel(logColumn);
+    lbRunNote_->setObjectName(QStringLiteral("lbRunNote"));
+    lbRunNote_->setWordWrap(true);
+    lbRunNote_->hide();
+    logLayout->addWidget(lbxLog_, 1);
+    logLayout->addWidget(lbRunNote_);
     powerPanel_ = new tPowerPanel(splitter);
-    splitter->addWidget(lbxLog_);
+    splitter->addWidget(logColumn);
     splitter->addWidget(powerPanel_);
     splitter->setCollapsible(0, false);
     splitter->setCollapsible(1, true);
@@ -426,8 +437,17 @@ void tfmTavelin::CaptureBasicData() { ::CaptureBasicData(scenario_, *this, *this
 
 void tfmTavelin::CaptureHazard(tHazardKind kind) { ::CaptureHazard(scenario_, *this, kind, *this); }
 
+void tfmTavelin::ShowRunNote()
+{
+    const std::string note =
+        LateEntryNote(scenario_.RandomizedOD, scenario_.RandomizedND, scenario_.RecruitmentPeriod);
+    lbRunNote_->setText(QString::fromStdString(note));
+    lbRunNote_->setVisible(!note.empty());
+}
+
 void tfmTavelin::btnFindBestTrialClick()
 {
+    ShowRunNote();
     tTrialRunner runner(scenario_, simulation_, *runLog_, [] { QCoreApplication::processEvents(); });
     powerPanel_->BeginSearch(scenario_.MaximumTrialLength);
     runner.SetTrialObserver([this](const tTrialRow &row) { powerPanel_->AddRow(row); });
@@ -437,6 +457,7 @@ void tfmTavelin::btnFindBestTrialClick()
 
 void tfmTavelin::btnFindSampleSizeClick()
 {
+    ShowRunNote();
     const tPowerSettings power = powerPanel_->Settings();
     simulation_.stop = false;
     const auto solution = SolveSampleSize(tTrialSetup::From(scenario_), power.alpha, power.targetPower, [this] {
@@ -453,6 +474,7 @@ void tfmTavelin::btnFindSampleSizeClick()
 
 void tfmTavelin::btnOneTrialClick()
 {
+    ShowRunNote();
     tTrialRunner runner(scenario_, simulation_, *runLog_, [] {});
     runner.RunOneTrial();
 }

@@ -46,6 +46,7 @@ public:
     void CaptureBasicData();
     void CaptureHazard(tHazardKind kind);
 
+    void ShowRunNote();
     void btnFindBestTrialClick();
     void btnOneTrialClick();
     void btnStopClick();
@@ -106,6 +107,7 @@ private:
     QPushButton *btnOneTrial_ = nullptr;
     QCheckBox *ckbxVerbose_ = nullptr;
     QListView *lbxLog_ = nullptr;
+    QLabel *lbRunNote_ = nullptr;
     tRunLog *runLog_ = nullptr;
     tPowerPanel *powerPanel_ = nullptr;
     QMenu *menuSettings_ = nullptr;

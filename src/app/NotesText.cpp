@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NotesText.h"
 
+#include "sim/PowerMethod.h"
+
 QString NotesText()
 {
     return QStringLiteral(
@@ -56,5 +58,9 @@ QString NotesText()
         "and the program uses them as they are. Two ways of forcing whole numbers were tried and given up. "
         "Plain rounding made the test statistic jump up and down as the trial length changed, instead of "
         "rising smoothly to a peak. Random rounding, where 4.58 events count as 4 in 42 % of cases and as 5 "
-        "in 58 %, did not help either.\n");
+        "in 58 %, did not help either.\n"
+        "\n"
+        "power\n"
+        "\n"
+        "    ") + QString::fromStdString(PowerMethodNote(true)) + QStringLiteral("\n");
 }

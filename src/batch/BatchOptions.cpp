@@ -3,6 +3,7 @@
 
 #include "model/Error.h"
 #include "model/NumberText.h"
+#include "sim/PowerMethod.h"
 #include "model/StringFormat.h"
 
 #include <charconv>
@@ -284,5 +285,19 @@ std::string BatchUsage()
         "NAME is one of: SignificanceLevel TargetPower";
     for (const auto &info : Parameters())
         usage += std::string(" ") + info.storedName;
-    return usage + "\n";
+    usage += "\n";
+    // The note on power, wrapped for a terminal.
+    const std::string note = PowerMethodNote(false);
+    std::string line;
+    for (size_t at = 0; at != std::string::npos;) {
+        const size_t space = note.find(' ', at);
+        const std::string word = note.substr(at, space == std::string::npos ? std::string::npos : space - at);
+        at = space == std::string::npos ? space : space + 1;
+        if (!line.empty() && line.size() + 1 + word.size() > 90) {
+            usage += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return usage + line + "\n";
 }

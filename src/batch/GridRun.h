@@ -31,6 +31,7 @@ int UsableCores();
 struct tTaskResult {
     std::string text;
     bool failed = false;
+    std::string note; // for standard error, once per run
 };
 
 // Runs task(i) for every i in [begin, end) on `jobs` threads, handing each

@@ -10,6 +10,7 @@
 #include "model/Error.h"
 #include "settings/SettingsSets.h"
 #include "sim/LogSink.h"
+#include "sim/PowerMethod.h"
 
 #include <chrono>
 #include <clocale>
@@ -60,6 +61,23 @@ int Fail(const std::string &message)
     return 1;
 }
 
+// The late-entry note of the values' arms and recruitment, if any.
+std::string LateEntryNoteOf(const tParameterValues &values)
+{
+    return LateEntryNote(values.WholeValue(tParam::RandomizedOD), values.WholeValue(tParam::RandomizedND),
+                         values.WholeValue(tParam::RecruitmentPeriod));
+}
+
+// A note goes to standard error once per run, however many scenarios have it.
+void NoteOnce(const std::string &note, bool quiet)
+{
+    static bool noted = false;
+    if (note.empty() || quiet || noted)
+        return;
+    noted = true;
+    std::fprintf(stderr, "%s\n", note.c_str());
+}
+
 tRunMode ModeOf(const tBatchOptions &options)
 {
     return options.solve ? tRunMode::Solve : options.oneTrial ? tRunMode::OneTrial : tRunMode::Search;
@@ -91,6 +109,7 @@ std::vector<tAssignment> MergedAssignments(const tBatchOptions &options)
 int RunSingle(const tBatchOptions &options, const tParameterValues &values)
 {
     const tRunMode mode = ModeOf(options);
+    NoteOnce(LateEntryNoteOf(values), options.quiet);
     if (options.format == tOutputFormat::Log) {
         std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
         tStdoutLog log;
@@ -163,6 +182,7 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
         for (const auto &[name, value] : place.varied)
             ApplyValue(values, name, value);
         tTaskResult result;
+        result.note = LateEntryNoteOf(values);
         if (options.format == tOutputFormat::Log) {
             tStringLog log;
             std::string heading = "# scenario " + std::to_string(index) + ":";
@@ -172,7 +192,8 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
             const tScenarioOutcome outcome = RunScenario(values, mode, options.verbose, false, log);
             if (outcome.error)
                 log.AddToLog("error: " + ErrorBoxText(*outcome.error));
-            result = {std::move(log.text), outcome.error.has_value()};
+            result.text = std::move(log.text);
+            result.failed = outcome.error.has_value();
         } else {
             tNoLog quiet;
             const tScenarioOutcome outcome = RunScenario(values, mode, options.verbose, keepRows, quiet);
@@ -181,7 +202,8 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
                 text = GridCsvRow(place, outcome, options.solve);
             else
                 text = options.solve ? JsonSolve(outcome, &place) : JsonOutcome(outcome, keepRows, &place);
-            result = {std::move(text), outcome.error.has_value()};
+            result.text = std::move(text);
+            result.failed = outcome.error.has_value();
         }
         return result;
     };
@@ -197,6 +219,7 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
         begin, end, options.jobs > 0 ? options.jobs : UsableCores(), task,
         [&](size_t, tTaskResult &&result) {
             failed = failed || result.failed;
+            NoteOnce(result.note, options.quiet);
             if (options.format == tOutputFormat::Json)
                 Print(first ? "\n" : ",\n");
             first = false;

@@ -131,6 +131,9 @@ void RestoreSettingsSet(tSettingsStore &store, const std::string &name, tParamet
         } else {
             double real = 0.0;
             std::memcpy(&real, &bits, sizeof real);
+            // A NaN or an infinity is no value any input can hold.
+            if (!std::isfinite(real))
+                throw tError(Named("Invalid data type for '%s'", info.storedName));
             inputs.WriteReal(id, real);
         }
     }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // What one simulated trial length gave each test.
@@ -31,3 +32,12 @@ double PowerAtCritical(double z, double c);
 
 // The first trial length whose power reaches the target, if any.
 std::optional<int32_t> FirstReaching(const std::vector<tTrialRow> &rows, tTest test, double alpha, double target);
+
+// A target power as a percentage: one decimal, more where the target has
+// them ("80.0 %", "99.99 %").
+std::string TargetPercent(double target);
+
+// A power as a percentage beside a target: one decimal, or as many as the
+// target shows, and more until a power short of the target never reads as
+// reaching it and one reaching it never reads as short ("79.996 %").
+std::string PowerPercent(double power, double target);

@@ -166,19 +166,6 @@ tSampleSizeResult ResultAt(tDesignRunner &runner, tTest test, int32_t answer, in
     return result;
 }
 
-std::string Percent(double power) { return StringFormat("%.1f %%", power * 100.0); }
-
-// A power short of the target never reads as reaching it: more decimals are
-// shown until the rounded figure is below the target's.
-std::string PercentShortOf(double power, double target)
-{
-    int decimals = 1;
-    while (decimals < 6 && std::round(power * 100.0 * std::pow(10.0, decimals)) >=
-                               std::round(target * 100.0 * std::pow(10.0, decimals)))
-        ++decimals;
-    return StringFormat("%.*f %%", decimals, power * 100.0);
-}
-
 } // namespace
 
 int64_t NewDrugArmFor(int64_t m, int32_t randomizedOD, int32_t randomizedND)
@@ -241,15 +228,15 @@ std::string SampleSizeLine(tTest test, const tSampleSizeResult &result, double a
     if (!result.reachable)
         return StringFormat("%s: power %s at two-sided level %g is not reached with up to %d + %d subjects "
                             "(old drug + new drug) in a %d-day trial; they give %s (Z %.3f).",
-                            method.c_str(), Percent(target).c_str(), alpha, at.RandomizedOD, at.RandomizedND,
-                            at.length, PercentShortOf(at.power, target).c_str(), at.Z);
+                            method.c_str(), TargetPercent(target).c_str(), alpha, at.RandomizedOD, at.RandomizedND,
+                            at.length, PowerPercent(at.power, target).c_str(), at.Z);
     std::string line = StringFormat("%s: %d + %d subjects (old drug + new drug) give power %s at two-sided level %g "
                                     "(Z %.3f, %.0f events) in a %d-day trial",
-                                    method.c_str(), at.RandomizedOD, at.RandomizedND, Percent(at.power).c_str(),
+                                    method.c_str(), at.RandomizedOD, at.RandomizedND, PowerPercent(at.power, target).c_str(),
                                     alpha, at.Z, at.deaths, at.length);
     if (result.below)
         line += StringFormat("; %d + %d give %s.", result.below->RandomizedOD, result.below->RandomizedND,
-                             PercentShortOf(result.below->power, target).c_str());
+                             PowerPercent(result.below->power, target).c_str());
     else
         line += "; no smaller trial is possible.";
     return line;

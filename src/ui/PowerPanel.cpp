@@ -20,7 +20,6 @@ constexpr int kLabelMargin = 8;
 constexpr int kInputWidth = 110;
 constexpr int kInputSpacing = 10;
 
-QString Percent(double power) { return QString::fromStdString(StringFormat("%.1f %%", power * 100.0)); }
 
 } // namespace
 
@@ -233,15 +232,15 @@ void tPowerPanel::updateSummary()
         QString text = ZOf(best, test) > 0
                            ? method + QStringLiteral(": best at day %1, power %2")
                                           .arg(best.length)
-                                          .arg(Percent(PowerFromZ(ZOf(best, test), settings.alpha)))
+                                          .arg(QString::fromStdString(PowerPercent(PowerFromZ(ZOf(best, test), settings.alpha), settings.targetPower)))
                            : method + QStringLiteral(": no trial length gave a positive Z");
         if (reading.firstReaching)
             text += QStringLiteral("; the target power of %1 is first reached on day %2")
-                        .arg(Percent(settings.targetPower))
+                        .arg(QString::fromStdString(TargetPercent(settings.targetPower)))
                         .arg(*reading.firstReaching);
         else
             text += QStringLiteral("; the target power of %1 is not reached within %2 days")
-                        .arg(Percent(settings.targetPower))
+                        .arg(QString::fromStdString(TargetPercent(settings.targetPower)))
                         .arg(std::max(maxLength_, rows_.back().length));
         label->setText(text);
     }

@@ -25,10 +25,20 @@ if(NOT at EQUAL 0)
   message(FATAL_ERROR "unexpected one-trial output:\n${out}")
 endif()
 
-run(1 --one-trial RandomizedND=10 RandomizedOD=11 RecruitmentPeriod=21 CensorAfter=100000 Maximum,TrialLength=365)
-if(NOT err STREQUAL "Invalid floating point operation.\n")
-  message(FATAL_ERROR "unexpected error text: ${err}")
+# One subject at risk on the last days of participation is no error.
+run(0 --quiet --one-trial RandomizedND=10 RandomizedOD=11 RecruitmentPeriod=21 CensorAfter=100000 Maximum,TrialLength=365)
+string(FIND "${out}" "Gehan's W = 0.0, SD(W) 0.00, Z(W) = 0.00, Z(log-rank) = 0.00\n" at)
+if(at LESS 0 OR NOT err STREQUAL "")
+  message(FATAL_ERROR "unexpected one-trial output:\n${out}\n${err}")
 endif()
+
+# Arms smaller than the recruitment period: one note per run, grid or not.
+foreach(arms "RandomizedOD=100" "RandomizedOD=100,400")
+  run(0 ${arms} RandomizedND=500 RecruitmentPeriod=365 Maximum,TrialLength=3 --format csv)
+  if(NOT err STREQUAL "note: fewer subjects than the 365 recruitment days, so entry starts late: the first of 100 on old drug enters on day 266.\n")
+    message(FATAL_ERROR "unexpected note for ${arms}: ${err}")
+  endif()
+endforeach()
 
 run(1 Maximum,TrialLength=0 --quiet)
 if(NOT err STREQUAL "Invalid floating point operation.\n")

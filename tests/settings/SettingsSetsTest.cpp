@@ -107,6 +107,15 @@ TEST_F(SettingsSetsTest, RestoreStopsAtAMissingOrMalformedValue)
          "Failed to get data for 'RelativeRisk'"},
         {"long integer", [](tRegKey &k) { k.SetValue({"CensorAfter", kRegBinary, std::vector<uint8_t>(8, 0)}); },
          "Failed to get data for 'CensorAfter'"},
+        // Reals that no input can hold: NaN, a signalling NaN, both infinities.
+        {"NaN", [](tRegKey &k) { k.SetValue({"RelativeRisk", kRegBinary, {0, 0, 0, 0, 0, 0, 0xf8, 0x7f}}); },
+         "Invalid data type for 'RelativeRisk'"},
+        {"signalling NaN", [](tRegKey &k) { k.SetValue({"LTFUSteepness", kRegBinary, {1, 0, 0, 0, 0, 0, 0xf0, 0x7f}}); },
+         "Invalid data type for 'LTFUSteepness'"},
+        {"infinity", [](tRegKey &k) { k.SetValue({"HazardFinalMagnitude", kRegBinary, {0, 0, 0, 0, 0, 0, 0xf0, 0x7f}}); },
+         "Invalid data type for 'HazardFinalMagnitude'"},
+        {"minus infinity", [](tRegKey &k) { k.SetValue({"RelativeRisk", kRegBinary, {0, 0, 0, 0, 0, 0, 0xf0, 0xff}}); },
+         "Invalid data type for 'RelativeRisk'"},
     };
     for (const auto &c : cases) {
         settings::StoreSettingsSet(*store, "s", MakeValues({{tParam::RandomizedOD, 55}, {tParam::RelativeRisk, 0.5}}));

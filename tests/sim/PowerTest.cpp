@@ -165,3 +165,27 @@ TEST(SampleSize, AFigureShortOfTheTargetNeverReadsAsReachingIt)
 }
 
 } // namespace
+
+namespace {
+
+// A power just short of its target reads short of it, one just reaching it
+// reads as reaching it, and the target shows its own decimals.
+TEST(Power, PercentsNeverContradictTheTarget)
+{
+    const struct {
+        double power, target;
+        const char *shown, *targetShown;
+    } cases[] = {
+        {0.79996, 0.8, "79.996 %", "80.0 %"},    {0.7999999, 0.8, "79.99999 %", "80.0 %"},
+        {0.8, 0.8, "80.0 %", "80.0 %"},          {0.80004, 0.8, "80.0 %", "80.0 %"},
+        {0.99989, 0.9999, "99.989 %", "99.99 %"}, {0.999949, 0.9999, "99.99 %", "99.99 %"},
+        {0.94049, 0.9405, "94.049 %", "94.05 %"}, {0.9, 0.8, "90.0 %", "80.0 %"},
+        {0.12, 0.8, "12.0 %", "80.0 %"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(PowerPercent(c.power, c.target), c.shown) << c.power;
+        EXPECT_EQ(TargetPercent(c.target), c.targetShown) << c.target;
+    }
+}
+
+} // namespace
