@@ -60,12 +60,14 @@ void BM_Grid1000(benchmark::State &state)
     std::vector<std::string> risks;
     for (int i = 0; i < 1000; ++i)
         risks.push_back(std::to_string(0.5 + i * 0.0005));
-    const tGrid grid({{"RelativeRisk", risks}});
+    const tGrid grid({{"RelativeRisk", risks, true}});
     const tParameterValues base = Design();
     for (auto _ : state) {
         size_t bytes = 0;
+        tRunControl control;
+        control.jobs = jobs;
         RunInOrder(
-            0, grid.Size(), jobs,
+            0, *grid.Size(), control,
             [&](size_t index) {
                 const tGridPlace place = grid.Place(index);
                 tParameterValues values = base;
@@ -73,9 +75,13 @@ void BM_Grid1000(benchmark::State &state)
                     ApplyValue(values, name, value);
                 tNoLog log;
                 const tScenarioOutcome outcome = RunScenario(values, tRunMode::Search, false, false, log);
-                return tTaskResult{GridCsvRow(place, outcome, false), outcome.error.has_value()};
+                return tTaskResult{GridCsvRow(place, outcome, false), outcome.error.has_value(), {}, {}};
             },
-            [&](size_t, tTaskResult &&result) { bytes += result.text.size(); }, [](size_t) {});
+            [&](size_t, tTaskResult &&result) {
+                bytes += result.text.size();
+                return true;
+            },
+            [](size_t) {});
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["jobs"] = jobs;

@@ -6,10 +6,14 @@
 #include "sim/PowerMethod.h"
 #include "model/StringFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,20 +44,51 @@ int32_t ParseWholeText(const std::string &name, const std::string &text)
     return *whole;
 }
 
-// Decimal places of a number's text, so a range's values are written as its
-// step is.
+// "0 to 1": the range of a name's input.
+std::string RangeText(const std::string &name)
+{
+    if (name == tPowerSettings::kAlphaName)
+        return ShortestText(tPowerSettings::kMinAlpha) + " to " + ShortestText(tPowerSettings::kMaxAlpha);
+    if (name == tPowerSettings::kTargetName)
+        return ShortestText(tPowerSettings::kMinTarget) + " to " + ShortestText(tPowerSettings::kMaxTarget);
+    const auto &info = ParameterInfo(*ParameterByStoredName(name));
+    return ShortestText(info.minimum) + " to " + ShortestText(info.maximum);
+}
+
+// Digits after the decimal point that a number's text carries, its exponent
+// counted: "2.50" has 2, "1e-3" 3, "1.5e2" 0.
 int DecimalPlaces(const std::string &text)
 {
-    const size_t point = text.find('.');
-    if (point == std::string::npos)
-        return 0;
-    size_t end = point + 1;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
-        ++end;
-    return static_cast<int>(end - point - 1);
+    const size_t e = text.find_first_of("eE");
+    const std::string mantissa = text.substr(0, e);
+    const size_t point = mantissa.find('.');
+    int64_t places = point == std::string::npos ? 0 : static_cast<int64_t>(mantissa.size() - point - 1);
+    if (e != std::string::npos) {
+        const auto exponent = ParseWhole(text.substr(e + 1));
+        places -= exponent ? *exponent : 0;
+    }
+    return static_cast<int>(std::clamp<int64_t>(places, 0, 1000));
 }
 
 constexpr size_t kMaxAxisValues = 1'000'000;
+
+// The decimal number `scaled` × 10^-places as text, for strtod.
+std::string ScaledDecimal(__int128 scaled, int places)
+{
+    const bool negative = scaled < 0;
+    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(scaled) : scaled;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (places > 0) {
+        if (digits.size() <= static_cast<size_t>(places))
+            digits.insert(0, static_cast<size_t>(places) + 1 - digits.size(), '0');
+        digits.insert(digits.size() - static_cast<size_t>(places), ".");
+    }
+    return (negative ? "-" : "") + digits;
+}
 
 std::vector<std::string> ExpandRange(const std::string &name, const std::string &text)
 {
@@ -80,17 +115,82 @@ std::vector<std::string> ExpandRange(const std::string &name, const std::string 
     const double step = ParseRealText(name, stepText);
     if (!(step > 0) || to < from)
         throw tError("a range needs FROM <= TO and a positive STEP: " + text + " (" + name + ")");
-    const int places = std::max({DecimalPlaces(fromText), DecimalPlaces(stepText)});
-    // The last value counts when it lies within rounding of TO.
-    const double count = std::floor((to - from) / step + 1e-9) + 1;
-    if (count > static_cast<double>(kMaxAxisValues))
+    // The values are FROM + k STEP in decimal, as the texts are written, so
+    // 0.3:0.7:0.1 gives 0.3, 0.4, ... 0.7 and 1e-3:5e-3:1e-3 five values; each
+    // is the double nearest its decimal, labelled by its shortest text.
+    const int places = std::max(DecimalPlaces(fromText), DecimalPlaces(stepText));
+    const long double scale = std::pow(10.0L, places);
+    const long double fromScaled = std::nearbyint(static_cast<long double>(from) * scale);
+    const long double stepScaled = std::nearbyint(static_cast<long double>(step) * scale);
+    const long double toScaled = static_cast<long double>(to) * scale;
+    const bool exact = places <= 30 && std::fabs(fromScaled) < 1e30L && std::fabs(toScaled) < 1e30L &&
+                       stepScaled >= 1 && stepScaled < 1e30L;
+    const long double count = exact ? std::floor((toScaled - fromScaled) / stepScaled * (1 + 1e-15L) + 1e-9L) + 1
+                                    : std::floor((to - from) / step + 1e-9) + 1;
+    if (!(count >= 1) || count > static_cast<long double>(kMaxAxisValues))
         throw tError("a range of more than a million values: " + text + " (" + name + ")");
-    for (int64_t i = 0; i < static_cast<int64_t>(count); ++i)
-        values.push_back(StringFormat("%.*f", places, from + static_cast<double>(i) * step));
+    for (int64_t k = 0; k < static_cast<int64_t>(count); ++k) {
+        const double value =
+            exact ? std::strtod(ScaledDecimal(static_cast<__int128>(fromScaled) + k * static_cast<__int128>(stepScaled),
+                                              places)
+                                    .c_str(),
+                                nullptr)
+                  : from + static_cast<double>(k) * step;
+        values.push_back(ShortestText(value));
+    }
     return values;
 }
 
+// A scenario file's bytes: a regular file of sane size only, so that a folder,
+// a device or a FIFO gets a message instead of an endless or failed read.
+std::string ReadScenarioText(const std::string &path)
+{
+    const auto fail = [&](const std::string &cause) { throw tError(path + ": cannot be read: " + cause); };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        fail(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        fail(std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        fail("not a regular file");
+    constexpr off_t kMaxScenarioBytes = 16 * 1024 * 1024;
+    if (info.st_size > kMaxScenarioBytes)
+        fail("larger than 16 MiB");
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(std::strerror(errno));
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (static_cast<off_t>(text.size()) > kMaxScenarioBytes)
+            fail("larger than 16 MiB");
+    }
+    return text;
+}
+
 } // namespace
+
+std::string ValueText(const tParameterValues &values, const std::string &name)
+{
+    if (name == tPowerSettings::kAlphaName)
+        return ShortestText(values.PowerSettings().alpha);
+    if (name == tPowerSettings::kTargetName)
+        return ShortestText(values.PowerSettings().targetPower);
+    const tParam id = *ParameterByStoredName(name);
+    if (ParameterInfo(id).kind == tParamKind::Whole)
+        return std::to_string(values.WholeValue(id));
+    return ShortestText(values.RealValue(id));
+}
 
 std::string ShortestText(double value)
 {
@@ -106,13 +206,15 @@ tAssignment ParseAssignment(const std::string &text)
         throw tError("not NAME=VALUE: " + text);
     // "Maximum,TrialLength" holds a comma of its own: the name is whatever
     // stored name the text starts with.
-    tAssignment assignment{text.substr(0, equals), {}};
+    tAssignment assignment{text.substr(0, equals), {}, false};
     if (!ParameterByStoredName(assignment.name) && !IsPowerName(assignment.name))
         throw tError("unknown input name: " + assignment.name);
     const std::string value = text.substr(equals + 1);
     if (value.find(':') != std::string::npos) {
         assignment.values = ExpandRange(assignment.name, value);
-    } else {
+        assignment.grid = true;
+    } else if (value.find(',') != std::string::npos) {
+        assignment.grid = true;
         size_t start = 0;
         while (true) {
             const size_t comma = value.find(',', start);
@@ -120,21 +222,31 @@ tAssignment ParseAssignment(const std::string &text)
             if (comma == std::string::npos)
                 break;
             start = comma + 1;
+            if (assignment.values.size() >= kMaxAxisValues)
+                throw tError("a list of more than a million values (" + assignment.name + ")");
         }
+    } else {
+        assignment.values.push_back(value);
     }
     // Every value is checked now, so a grid never fails half-way on a typo.
+    // A grid's items are labels of the values used, so an item its input
+    // would hold to another value, or one outside its range, is refused.
     tParameterValues probe;
-    for (const std::string &one : assignment.values)
-        ApplyValue(probe, assignment.name, one);
+    for (std::string &one : assignment.values) {
+        const std::string warning = ApplyValue(probe, assignment.name, one);
+        if (!assignment.grid)
+            continue;
+        if (!warning.empty())
+            throw tError("the item " + one + " of " + assignment.name + " lies outside its input's range " +
+                         RangeText(assignment.name));
+        one = ValueText(probe, assignment.name);
+    }
     return assignment;
 }
 
 std::vector<tAssignment> ReadScenarioFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw tError(path + ": cannot be read");
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string text = ReadScenarioText(path);
     std::vector<tAssignment> assignments;
     size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     for (int lineNumber = 1; start < text.size(); ++lineNumber) {

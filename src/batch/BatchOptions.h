@@ -15,6 +15,8 @@ enum class tOutputFormat { Log, Csv, Json };
 struct tAssignment {
     std::string name; // a stored value name, or SignificanceLevel / TargetPower
     std::vector<std::string> values;
+    // Written as a list or a range, so a grid axis even with one value.
+    bool grid = false;
 };
 
 struct tBatchOptions {
@@ -55,6 +57,9 @@ std::vector<tAssignment> ReadScenarioFile(const std::string &path);
 std::string ApplyValue(tParameterValues &values, const std::string &name, const std::string &text);
 
 std::string BatchUsage();
+
+// The value of a name as the values hold it, in its shortest text.
+std::string ValueText(const tParameterValues &values, const std::string &name);
 
 // The shortest text that reads back as the same double.
 std::string ShortestText(double value);

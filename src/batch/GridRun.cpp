@@ -7,13 +7,15 @@
 #include <mutex>
 #include <optional>
 #include <sched.h>
+#include <system_error>
 #include <thread>
 
-size_t tGrid::Size() const
+std::optional<size_t> tGrid::Size() const
 {
     size_t size = 1;
     for (const tAssignment &axis : axes_)
-        size *= axis.values.size();
+        if (__builtin_mul_overflow(size, axis.values.size(), &size))
+            return std::nullopt;
     return size;
 }
 
@@ -53,48 +55,96 @@ int UsableCores()
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-void RunInOrder(size_t begin, size_t end, int jobs, const std::function<tTaskResult(size_t)> &task,
-                const std::function<void(size_t, tTaskResult &&)> &consume,
+bool RunInOrder(size_t begin, size_t end, const tRunControl &control, const std::function<tTaskResult(size_t)> &task,
+                const std::function<bool(size_t, tTaskResult &&)> &consume,
                 const std::function<void(size_t done)> &progress)
 {
     const size_t count = end > begin ? end - begin : 0;
-    std::vector<std::optional<tTaskResult>> results(count);
+    const size_t wanted = std::min<size_t>(static_cast<size_t>(std::max(1, control.jobs)), std::max<size_t>(count, 1));
+    // Results wait only in this window ahead of the next row to print, so
+    // memory does not grow with the grid or with a reader that stalls.
+    const size_t window = std::max<size_t>(16, 4 * wanted);
+    std::vector<std::optional<tTaskResult>> slots(window);
     std::mutex mutex;
-    std::condition_variable ready;
-    std::atomic<size_t> next{0};
-    size_t done = 0;
+    std::condition_variable ready, space;
+    size_t next = 0, consumed = 0, done = 0;
+    bool stop = false;
 
+    const auto safeTask = [&](size_t i) {
+        try {
+            return task(begin + i);
+        } catch (const std::exception &e) {
+            tTaskResult failed;
+            failed.failed = true;
+            failed.error = e.what();
+            return failed;
+        }
+    };
     const auto work = [&] {
-        for (size_t i = next++; i < count; i = next++) {
-            tTaskResult result = task(begin + i);
-            const std::lock_guard lock(mutex);
-            results[i] = std::move(result);
+        for (;;) {
+            std::unique_lock lock(mutex);
+            space.wait(lock, [&] { return stop || next >= count || next < consumed + window; });
+            if (stop || next >= count)
+                return;
+            const size_t i = next++;
+            lock.unlock();
+            tTaskResult result = safeTask(i);
+            lock.lock();
+            slots[i % window] = std::move(result);
             ++done;
-            ready.notify_one();
+            ready.notify_all();
         }
     };
     std::vector<std::thread> threads;
-    const size_t workers = std::min<size_t>(static_cast<size_t>(std::max(1, jobs)), std::max<size_t>(count, 1));
-    for (size_t t = 0; t < workers; ++t)
-        threads.emplace_back(work);
+    for (size_t t = 0; t < wanted; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error &) {
+            break; // the threads started carry the run, or this one does
+        }
+    }
+    if (threads.size() < wanted && control.warn)
+        control.warn("only " + std::to_string(threads.size()) + " of " + std::to_string(wanted) +
+                     " threads could be started; " +
+                     (threads.empty() ? std::string("the scenarios run one at a time on the main thread")
+                                      : "the run goes on with those"));
+    const auto finish = [&](bool completed) {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
+        }
+        space.notify_all();
+        for (std::thread &thread : threads)
+            thread.join();
+        return completed;
+    };
 
     for (size_t i = 0; i < count; ++i) {
-        std::unique_lock lock(mutex);
-        while (!results[i]) {
-            const size_t seen = done;
-            lock.unlock();
-            progress(seen);
-            lock.lock();
-            ready.wait_for(lock, std::chrono::milliseconds(200), [&] { return results[i].has_value(); });
+        std::optional<tTaskResult> result;
+        if (threads.empty()) {
+            result = safeTask(i);
+        } else {
+            std::unique_lock lock(mutex);
+            while (!slots[i % window]) {
+                const size_t seen = done;
+                lock.unlock();
+                progress(seen);
+                if (control.stopRequested && control.stopRequested())
+                    return finish(false);
+                lock.lock();
+                ready.wait_for(lock, std::chrono::milliseconds(100), [&] { return slots[i % window].has_value(); });
+            }
+            result = std::move(slots[i % window]);
+            slots[i % window].reset();
+            consumed = i + 1;
         }
-        tTaskResult result = std::move(*results[i]);
-        results[i].reset();
-        const size_t seen = done;
-        lock.unlock();
-        consume(begin + i, std::move(result));
-        progress(seen);
+        space.notify_all();
+        if (!consume(begin + i, std::move(*result)))
+            return finish(false);
+        progress(threads.empty() ? i + 1 : done);
+        if (control.stopRequested && control.stopRequested())
+            return finish(false);
     }
-    for (std::thread &thread : threads)
-        thread.join();
     progress(count);
+    return finish(true);
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ class tGrid {
 public:
     explicit tGrid(std::vector<tAssignment> axes) : axes_(std::move(axes)) {}
 
-    size_t Size() const;
+    // nullopt when the number of combinations does not fit 64 bits.
+    std::optional<size_t> Size() const;
     std::vector<std::string> Names() const;
     tGridPlace Place(size_t index) const;
 
@@ -31,13 +33,24 @@ int UsableCores();
 struct tTaskResult {
     std::string text;
     bool failed = false;
-    std::string note; // for standard error, once per run
+    std::string note; // for standard error
+    std::string error; // the scenario's error, for standard error
 };
 
-// Runs task(i) for every i in [begin, end) on `jobs` threads, handing each
-// result to `consume` on the calling thread in index order, as soon as it and
-// every one before it are done. `progress` is called on the calling thread
-// now and then with the number done.
-void RunInOrder(size_t begin, size_t end, int jobs, const std::function<tTaskResult(size_t)> &task,
-                const std::function<void(size_t, tTaskResult &&)> &consume,
+struct tRunControl {
+    int jobs = 1;
+    // Asked between rows and while waiting for one: true ends the run.
+    std::function<bool()> stopRequested;
+    // Told when fewer threads than asked for could be started.
+    std::function<void(const std::string &)> warn;
+};
+
+// Runs task(i) for every i in [begin, end) on up to control.jobs threads and
+// hands each result to consume in index order, as soon as it and every
+// earlier one are done. Only a bounded window of results waits. consume
+// returning false, or a stop request, ends the run after the rows consumed;
+// the tasks still running are then waited for. Returns whether every result
+// was consumed.
+bool RunInOrder(size_t begin, size_t end, const tRunControl &control, const std::function<tTaskResult(size_t)> &task,
+                const std::function<bool(size_t, tTaskResult &&)> &consume,
                 const std::function<void(size_t done)> &progress);

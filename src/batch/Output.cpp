@@ -47,7 +47,7 @@ private:
     std::string text_ = "{";
 };
 
-std::string JsonOrNull(const std::optional<int32_t> &value) { return value ? Int(*value) : "null"; }
+template <typename T> std::string JsonOrNull(const std::optional<T> &value) { return value ? Int(*value) : "null"; }
 
 std::string ScenarioJson(const tParameterValues &values)
 {
@@ -113,7 +113,7 @@ void AddPlace(tJsonObject &object, const tGridPlace *place)
     object.Integer("index", static_cast<int64_t>(place->index));
     tJsonObject varied;
     for (const auto &[name, value] : place->varied)
-        varied.Raw(name, NumberText(std::strtod(value.c_str(), nullptr)));
+        varied.Raw(name, value); // the label: the shortest text of the value used
     object.Raw("varied", varied.Close());
 }
 
@@ -211,7 +211,13 @@ std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tG
                                           .Raw("logrank", JsonOrNull(outcome.firstLogRank))
                                           .Close())
         .Raw("stopped_early_at", JsonOrNull(outcome.stoppedEarlyAt))
-        .Raw("error", ErrorJson(outcome));
+        .Raw("error", ErrorJson(outcome))
+        .Integer("maximum_trial_length", outcome.maximumTrialLength)
+        .Raw("unnecessary_events", tJsonObject()
+                                       .Raw("gehan", JsonOrNull(UnnecessaryEvents(outcome, outcome.bestGehan)))
+                                       .Raw("logrank", JsonOrNull(UnnecessaryEvents(outcome, outcome.bestLogRank)))
+                                       .Close())
+        .Raw("failed_at_length", JsonOrNull(outcome.failedAt));
     return object.Close();
 }
 
@@ -227,7 +233,9 @@ std::string JsonSolve(const tScenarioOutcome &outcome, const tGridPlace *place)
                                             .Raw("logrank", SolveJson(outcome.solve->logRank))
                                             .Close()
                                       : "null");
-    object.Raw("error", ErrorJson(outcome));
+    object.Raw("error", ErrorJson(outcome))
+        .Integer("maximum_trial_length", outcome.maximumTrialLength)
+        .Raw("failed_at_length", JsonOrNull(outcome.failedAt));
     return object.Close();
 }
 
@@ -247,7 +255,11 @@ std::string GridCsvHeader(const std::vector<std::string> &variedNames, bool solv
                 header += std::string(",") + test + column;
         }
     }
-    return header + ",error\n";
+    // Columns added later stand after the first ones, which scripts know.
+    header += ",error,alpha,target_power,maximum_trial_length";
+    if (!solve)
+        header += ",stopped_early_at,gehan_unnecessary_events,logrank_unnecessary_events";
+    return header + ",failed_at_length\n";
 }
 
 std::string GridCsvRow(const tGridPlace &place, const tScenarioOutcome &outcome, bool solve)
@@ -260,5 +272,12 @@ std::string GridCsvRow(const tGridPlace &place, const tScenarioOutcome &outcome,
     else
         row += "," + BestCsv(outcome.bestGehan, outcome.firstGehan, outcome.alpha()) + "," +
                BestCsv(outcome.bestLogRank, outcome.firstLogRank, outcome.alpha());
-    return row + "," + (outcome.error ? CsvText(*outcome.error) : std::string()) + "\n";
+    row += "," + (outcome.error ? CsvText(*outcome.error) : std::string());
+    row += "," + CsvNumber(outcome.alpha()) + "," + CsvNumber(outcome.target()) + "," +
+           Int(outcome.maximumTrialLength);
+    const auto optional = [](const auto &value) { return value ? Int(*value) : std::string(); };
+    if (!solve)
+        row += "," + optional(outcome.stoppedEarlyAt) + "," + optional(UnnecessaryEvents(outcome, outcome.bestGehan)) +
+               "," + optional(UnnecessaryEvents(outcome, outcome.bestLogRank));
+    return row + "," + optional(outcome.failedAt) + "\n";
 }

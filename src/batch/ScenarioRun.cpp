@@ -4,11 +4,17 @@
 #include "model/Scenario.h"
 #include "sim/BestTrialSearch.h"
 #include "sim/LogSink.h"
+#include "sim/LogTexts.h"
 
 #include <exception>
 #include <new>
 
-tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool verbose, bool keepRows, tLogSink &log)
+namespace {
+struct tInterrupted {};
+} // namespace
+
+tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool verbose, bool keepRows, tLogSink &log,
+                             const std::function<bool()> &stopRequested)
 {
     tScenarioOutcome outcome;
     outcome.values = values;
@@ -17,7 +23,9 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
     tSimulationState state;
     // The first length reaching the target is read as the rows go by, so it
     // needs no rows kept.
+    int32_t lastDone = 0;
     const auto observe = [&](const tTrialRow &row) {
+        lastDone = row.length;
         if (!outcome.firstGehan && PowerAtCritical(row.ZW, c) >= target)
             outcome.firstGehan = row.length;
         if (!outcome.firstLogRank && PowerAtCritical(row.ZLogRank, c) >= target)
@@ -25,27 +33,41 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
         if (keepRows)
             outcome.rows.push_back(row);
     };
+    const auto stop = [&] { return stopRequested && stopRequested(); };
+    bool captured = false;
+    tScenario scenario;
     try {
-        tScenario scenario;
         tCaptureListener quiet;
         CaptureBasicData(scenario, values, quiet);
+        captured = true;
+        outcome.maximumTrialLength = scenario.MaximumTrialLength;
         if (mode == tRunMode::Solve) {
-            outcome.solve = SolveSampleSize(tTrialSetup::From(scenario), alpha, target, [] { return true; });
+            outcome.solve = SolveSampleSize(tTrialSetup::From(scenario), alpha, target, [&] { return !stop(); });
+            if (!outcome.solve)
+                throw tInterrupted{};
             log.AddToLog(SampleSizeLine(tTest::Gehan, outcome.solve->gehan, alpha, target));
             log.AddToLog(SampleSizeLine(tTest::LogRank, outcome.solve->logRank, alpha, target));
         } else {
-            tTrialRunner runner(scenario, state, log, [] {});
+            tTrialRunner runner(scenario, state, log, [&] {
+                if (stop())
+                    throw tInterrupted{};
+            });
             runner.SetTrialObserver(observe);
             if (mode == tRunMode::OneTrial)
                 runner.RunOneTrial();
             else
                 runner.FindBestTrial(verbose);
         }
+    } catch (const tInterrupted &) {
+        outcome.interrupted = true;
     } catch (const std::bad_alloc &) {
         outcome.error = "Out of memory";
     } catch (const std::exception &e) {
         outcome.error = e.what();
     }
+    if (outcome.error && captured)
+        outcome.failedAt = mode == tRunMode::Search ? lastDone + 1 : scenario.MaximumTrialLength;
+    outcome.lastTotalDeaths = state.lastTotalDeaths;
     if (mode != tRunMode::Solve) {
         if (state.gehan.bestDay != -1)
             outcome.bestGehan = tBestRecord{state.gehan.bestDay, state.gehan.bestZ, state.gehan.bestDeaths};
@@ -55,4 +77,10 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
             outcome.stoppedEarlyAt = state.endedEarlyAt;
     }
     return outcome;
+}
+
+std::optional<long long> UnnecessaryEvents(const tScenarioOutcome &outcome, const std::optional<tBestRecord> &best)
+{
+    return logtext::UnnecessaryEvents(best ? best->length : -1, best ? best->deaths : 0.0, outcome.lastTotalDeaths,
+                                      outcome.maximumTrialLength);
 }

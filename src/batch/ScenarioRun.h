@@ -5,6 +5,7 @@
 #include "sim/Power.h"
 #include "sim/SampleSize.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ struct tScenarioOutcome {
     std::optional<int32_t> stoppedEarlyAt;
     std::optional<tSampleSizeSolution> solve;
     std::optional<std::string> error;
+    std::optional<int32_t> failedAt; // the trial length the error came from
+    bool interrupted = false;        // ended by a stop request, not finished
+    double lastTotalDeaths = 0.0;
+    int32_t maximumTrialLength = 0;
 
     double alpha() const { return values.PowerSettings().alpha; }
     double target() const { return values.PowerSettings().targetPower; }
@@ -36,5 +41,10 @@ struct tScenarioOutcome {
 // Runs the scenario the values describe, writing the run log's lines to
 // `log` (the sample-size search writes its own lines there). Never throws:
 // an error is kept in the outcome with what was produced before it.
+// `stopRequested`, asked between trials, ends the run early (interrupted).
 tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool verbose, bool keepRows,
-                             tLogSink &log);
+                             tLogSink &log, const std::function<bool()> &stopRequested = {});
+
+// The events the log's conclusion calls unnecessary for a best record: none
+// when the best length is the maximum or there is no best.
+std::optional<long long> UnnecessaryEvents(const tScenarioOutcome &outcome, const std::optional<tBestRecord> &best);

@@ -7,6 +7,7 @@
 #include "GridRun.h"
 #include "Output.h"
 #include "ScenarioRun.h"
+#include "RowWriter.h"
 #include "model/Error.h"
 #include "settings/SettingsSets.h"
 #include "sim/LogSink.h"
@@ -28,12 +29,18 @@
 
 namespace {
 
+// The exit status of a run a signal stopped.
+int StoppedStatus() { return 128 + StopSignal(); }
+
+// A single run's log, a line a row; a stop request ends the run after the
+// line just written.
 class tStdoutLog : public tLogSink {
 public:
     void AddToLog(std::string_view line) override
     {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
+        std::string row(line);
+        row += '\n';
+        WriteRow(row);
     }
 };
 
@@ -52,13 +59,27 @@ public:
     void AddToLog(std::string_view) override {}
 };
 
-void Print(const std::string &text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 int Fail(const std::string &message)
 {
-    std::fflush(stdout);
     std::fprintf(stderr, "%s\n", ErrorBoxText(message).c_str());
     return 1;
+}
+
+int WriteFailed(const tWriteError &error)
+{
+    std::fprintf(stderr, "quarvel-batch: %s\n", error.what());
+    return 1;
+}
+
+// CSV text a line a row.
+void WriteLines(const std::string &text)
+{
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        WriteRow(std::string_view(text).substr(start, next - start));
+        start = next;
+    }
 }
 
 // The late-entry note of the values' arms and recruitment, if any.
@@ -111,24 +132,25 @@ int RunSingle(const tBatchOptions &options, const tParameterValues &values)
     const tRunMode mode = ModeOf(options);
     NoteOnce(LateEntryNoteOf(values), options.quiet);
     if (options.format == tOutputFormat::Log) {
-        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
         tStdoutLog log;
-        const tScenarioOutcome outcome = RunScenario(values, mode, options.verbose, false, log);
+        const tScenarioOutcome outcome = RunScenario(values, mode, options.verbose, false, log, StopSignal);
+        if (outcome.interrupted)
+            return StoppedStatus();
         if (outcome.error)
             return Fail(*outcome.error);
-        std::fflush(stdout);
         return 0;
     }
     tNoLog quiet;
-    const tScenarioOutcome outcome =
-        RunScenario(values, mode, options.verbose, options.format == tOutputFormat::Csv || !options.solve, quiet);
+    const tScenarioOutcome outcome = RunScenario(
+        values, mode, options.verbose, options.format == tOutputFormat::Csv || !options.solve, quiet, StopSignal);
+    if (outcome.interrupted)
+        return StoppedStatus();
     if (options.format == tOutputFormat::Csv)
-        Print(options.solve ? CsvSolveHeader() + CsvSolveRows(outcome) : CsvRowsHeader() + CsvRows(outcome));
+        WriteLines(options.solve ? CsvSolveHeader() + CsvSolveRows(outcome) : CsvRowsHeader() + CsvRows(outcome));
     else
-        Print((options.solve ? JsonSolve(outcome, nullptr) : JsonOutcome(outcome, true, nullptr)) + "\n");
+        WriteRow((options.solve ? JsonSolve(outcome, nullptr) : JsonOutcome(outcome, true, nullptr)) + "\n");
     if (outcome.error)
         return Fail(*outcome.error);
-    std::fflush(stdout);
     return 0;
 }
 
@@ -170,9 +192,9 @@ private:
     std::chrono::steady_clock::time_point lastDrawn_{};
 };
 
-int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tGrid &grid)
+int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tGrid &grid, size_t size)
 {
-    const auto [begin, end] = Slice(grid.Size(), options.partIndex, options.partCount);
+    const auto [begin, end] = Slice(size, options.partIndex, options.partCount);
     const tRunMode mode = ModeOf(options);
     const bool keepRows = options.format == tOutputFormat::Json && options.rows;
 
@@ -183,73 +205,95 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
             ApplyValue(values, name, value);
         tTaskResult result;
         result.note = LateEntryNoteOf(values);
+        std::optional<tScenarioOutcome> outcome;
         if (options.format == tOutputFormat::Log) {
             tStringLog log;
             std::string heading = "# scenario " + std::to_string(index) + ":";
             for (const auto &[name, value] : place.varied)
                 heading += " " + name + "=" + value;
             log.AddToLog(heading);
-            const tScenarioOutcome outcome = RunScenario(values, mode, options.verbose, false, log);
-            if (outcome.error)
-                log.AddToLog("error: " + ErrorBoxText(*outcome.error));
+            outcome = RunScenario(values, mode, options.verbose, false, log, StopSignal);
+            if (outcome->error)
+                log.AddToLog("error: " +
+                             (outcome->failedAt ? "at trial length " + std::to_string(*outcome->failedAt) + ": " : "") +
+                             ErrorBoxText(*outcome->error));
             result.text = std::move(log.text);
-            result.failed = outcome.error.has_value();
         } else {
             tNoLog quiet;
-            const tScenarioOutcome outcome = RunScenario(values, mode, options.verbose, keepRows, quiet);
-            std::string text;
+            outcome = RunScenario(values, mode, options.verbose, keepRows, quiet, StopSignal);
             if (options.format == tOutputFormat::Csv)
-                text = GridCsvRow(place, outcome, options.solve);
+                result.text = GridCsvRow(place, *outcome, options.solve);
             else
-                text = options.solve ? JsonSolve(outcome, &place) : JsonOutcome(outcome, keepRows, &place);
-            result.text = std::move(text);
-            result.failed = outcome.error.has_value();
+                result.text = options.solve ? JsonSolve(*outcome, &place) : JsonOutcome(*outcome, keepRows, &place);
         }
+        result.failed = outcome->error.has_value();
+        if (outcome->error)
+            result.error = (outcome->failedAt ? "at trial length " + std::to_string(*outcome->failedAt) + ": " : "") +
+                           *outcome->error;
+        // A scenario a stop request cut short is no row at all.
+        if (outcome->interrupted)
+            result.text.clear();
         return result;
     };
 
-    if (options.format == tOutputFormat::Csv)
-        Print(GridCsvHeader(grid.Names(), options.solve));
-    if (options.format == tOutputFormat::Json)
-        Print("[");
     bool failed = false;
     bool first = true;
+    std::optional<tWriteError> writeError;
     tProgressBar bar(end - begin, ::isatty(STDERR_FILENO) == 1);
-    RunInOrder(
-        begin, end, options.jobs > 0 ? options.jobs : UsableCores(), task,
-        [&](size_t, tTaskResult &&result) {
-            failed = failed || result.failed;
-            NoteOnce(result.note, options.quiet);
+    const auto consume = [&](size_t index, tTaskResult &&result) {
+        if (StopSignal() != 0 && result.text.empty())
+            return false;
+        try {
             if (options.format == tOutputFormat::Json)
-                Print(first ? "\n" : ",\n");
-            first = false;
-            Print(result.text);
-        },
-        [&](size_t done) { bar.Show(done); });
-    if (options.format == tOutputFormat::Json)
-        Print("\n]\n");
-    std::fflush(stdout);
+                result.text.insert(0, first ? "\n" : ",\n");
+            WriteRow(result.text);
+        } catch (const tWriteError &error) {
+            writeError = error;
+            return false;
+        }
+        first = false;
+        NoteOnce(result.note, options.quiet);
+        if (result.failed) {
+            failed = true;
+            std::fprintf(stderr, "quarvel-batch: scenario %zu: %s\n", index, result.error.c_str());
+        }
+        return true;
+    };
+    tRunControl control;
+    control.jobs = options.jobs > 0 ? options.jobs : UsableCores();
+    control.stopRequested = [] { return StopSignal() != 0; };
+    control.warn = [](const std::string &text) { std::fprintf(stderr, "quarvel-batch: %s\n", text.c_str()); };
+    try {
+        if (options.format == tOutputFormat::Csv)
+            WriteRow(GridCsvHeader(grid.Names(), options.solve));
+        if (options.format == tOutputFormat::Json)
+            WriteRow("[");
+        RunInOrder(begin, end, control, task, consume, [&](size_t done) { bar.Show(done); });
+        if (writeError)
+            return WriteFailed(*writeError);
+        // A stopped JSON run still closes its array: the rows written are whole.
+        if (options.format == tOutputFormat::Json)
+            WriteRow(first ? "]\n" : "\n]\n");
+    } catch (const tWriteError &error) {
+        return WriteFailed(error);
+    }
+    if (StopSignal() != 0)
+        return StoppedStatus();
     return failed ? 1 : 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int Run(int argc, char **argv)
 {
-    std::setlocale(LC_ALL, "C");
-    // A file-size limit is an ordinary write error, not the end of the run.
-    std::signal(SIGXFSZ, SIG_IGN);
-
     tBatchOptions options;
     std::vector<tAssignment> assignments;
     try {
         options = ParseBatchArguments(std::vector<std::string>(argv + 1, argv + argc));
         if (options.help) {
-            Print(BatchUsage());
+            WriteRow(BatchUsage());
             return 0;
         }
         if (options.version) {
-            Print(std::string("quarvel-batch ") + QUARVEL_FILE_VERSION + "\n");
+            WriteRow(std::string("quarvel-batch ") + QUARVEL_FILE_VERSION + "\n");
             return 0;
         }
         assignments = MergedAssignments(options);
@@ -261,8 +305,11 @@ int main(int argc, char **argv)
     tParameterValues base;
     try {
         if (options.setName) {
+            // The runner only reads the store: nothing is moved aside or written.
             tSettingsStore store(options.storeFile.value_or(tSettingsStore::DefaultPath()));
+            store.SetReadOnly();
             store.SetNoticeHandler([](const std::string &text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+            store.Read(); // an unreadable store is an error naming the file and the cause
             if (!settings::SetExists(store, *options.setName))
                 return Fail("No set named \"" + *options.setName + "\" is stored in \"" + store.path() + "\"");
             settings::RestoreSettingsSet(store, *options.setName, base);
@@ -271,7 +318,8 @@ int main(int argc, char **argv)
         return Fail(e.what());
     }
 
-    // Single values apply to every scenario; lists and ranges make the grid.
+    // Single values apply to every scenario; lists and ranges make the grid,
+    // whatever the number of their values.
     std::vector<tAssignment> axes;
     std::set<std::string> warned;
     for (const tAssignment &assignment : assignments) {
@@ -281,13 +329,38 @@ int main(int argc, char **argv)
             if (!warning.empty() && !options.quiet && warned.insert(warning).second)
                 std::fprintf(stderr, "%s\n", warning.c_str());
         }
-        if (assignment.values.size() == 1)
-            ApplyValue(base, assignment.name, assignment.values.front());
-        else
+        if (assignment.grid)
             axes.push_back(assignment);
+        else
+            ApplyValue(base, assignment.name, assignment.values.front());
     }
 
     if (axes.empty() && options.partCount == 1)
         return RunSingle(options, base);
-    return RunGrid(options, base, tGrid(axes));
+    const tGrid grid(axes);
+    const auto size = grid.Size();
+    if (!size) {
+        std::fprintf(stderr, "quarvel-batch: the grid has more scenarios than 64 bits can count\n");
+        return 2;
+    }
+    return RunGrid(options, base, grid, *size);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::setlocale(LC_ALL, "C");
+    // A file-size limit is an ordinary write error, not the end of the run.
+    std::signal(SIGXFSZ, SIG_IGN);
+    InstallStopSignals();
+    try {
+        return Run(argc, argv);
+    } catch (const tWriteError &error) {
+        return WriteFailed(error);
+    } catch (const std::bad_alloc &) {
+        return Fail("Out of memory");
+    } catch (const std::exception &e) {
+        return Fail(e.what());
+    }
 }

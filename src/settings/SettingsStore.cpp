@@ -96,7 +96,7 @@ tReadResult ReadRegularFile(int folderFd, const std::string &name, const std::st
     if (!S_ISREG(info.st_mode))
         throw std::runtime_error("cannot read " + Quoted(shown) + ": not a regular file");
     if (info.st_size > tSettingsStore::kMaxFileBytes)
-        throw std::runtime_error("cannot read " + Quoted(shown) + ": larger than 64 MB");
+        throw std::runtime_error("cannot read " + Quoted(shown) + ": larger than 64 MiB");
     bytes.clear();
     bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
@@ -111,7 +111,7 @@ tReadResult ReadRegularFile(int folderFd, const std::string &name, const std::st
             break;
         bytes.append(buffer, static_cast<size_t>(n));
         if (static_cast<int64_t>(bytes.size()) > tSettingsStore::kMaxFileBytes)
-            throw std::runtime_error("cannot read " + Quoted(shown) + ": larger than 64 MB");
+            throw std::runtime_error("cannot read " + Quoted(shown) + ": larger than 64 MiB");
     }
     return tReadResult::Read;
 }
@@ -334,11 +334,27 @@ tRegistryTree tSettingsStore::Read()
     const std::string file = Resolved();
     std::string bytes;
     if (ReadRegularFile(file, bytes) == tReadResult::Missing)
-        return Recover(file, {});
+        return readOnly_ ? ReadBackupOnly(file) : Recover(file, {});
     try {
         return ParseRegFile(bytes);
     } catch (const tRegParseError &error) {
+        if (readOnly_)
+            throw std::runtime_error("cannot read " + Quoted(file) + ": " + error.what());
         return Recover(file, error.what());
+    }
+}
+
+// A reader that may not write takes the backup of a missing store as it is.
+tRegistryTree tSettingsStore::ReadBackupOnly(const std::string &file) const
+{
+    const std::string backup = file + ".bak";
+    std::string bytes;
+    if (ReadRegularFile(backup, bytes) == tReadResult::Missing)
+        return {};
+    try {
+        return ParseRegFile(bytes);
+    } catch (const tRegParseError &error) {
+        throw std::runtime_error("cannot read " + Quoted(backup) + ": " + error.what());
     }
 }
 
@@ -400,6 +416,8 @@ void tSettingsStore::Write(const tRegistryTree &tree) { WriteTo(Resolved(), tree
 
 void tSettingsStore::WriteTo(const std::string &file, const tRegistryTree &tree, bool keepPrevious)
 {
+    if (readOnly_)
+        throw std::runtime_error("cannot write " + Quoted(file) + ": the store is open for reading only");
     const std::string folder = Folder(file);
     const std::string name = Name(file);
     tFd folderFd(OpenOwnFolder(folder));

@@ -44,6 +44,11 @@ public:
     // std::runtime_error with the reason; the file in place is then untouched.
     void Write(const tRegistryTree &tree);
 
+    // A store that only reads: nothing is ever renamed, moved aside or
+    // written. A missing store is read from its backup; a file that cannot
+    // be read or parsed is an error naming it.
+    void SetReadOnly() { readOnly_ = true; }
+
     // How notices reach the user (the error box, or standard error).
     void SetNoticeHandler(std::function<void(const std::string &)> handler) { notice_ = std::move(handler); }
 
@@ -58,9 +63,11 @@ private:
     // Where the store really lives: a store that is a link names its target.
     std::string Resolved() const;
     tRegistryTree Recover(const std::string &file, const std::string &reason);
+    tRegistryTree ReadBackupOnly(const std::string &file) const;
     void WriteTo(const std::string &file, const tRegistryTree &tree, bool keepPrevious);
 
     std::string path_;
     std::function<void(const std::string &)> notice_;
     tStepHook step_;
+    bool readOnly_ = false;
 };

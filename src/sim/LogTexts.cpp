@@ -79,6 +79,14 @@ std::string ResultLine(bool verbose, int32_t T, const tGehanResult &g, const tLo
     return StringFormat("%4d  %8.0f       %7.0f     %.3f     %.3f", T, g.totalDeaths, g.W, g.Z, l.Z);
 }
 
+std::optional<long long> UnnecessaryEvents(int32_t bestDay, double bestDeaths, double lastTotalDeaths,
+                                           int32_t maximumTrialLength)
+{
+    if (bestDay == -1 || bestDay >= maximumTrialLength)
+        return std::nullopt;
+    return RoundHalfEven(lastTotalDeaths - bestDeaths);
+}
+
 std::string Conclusion(const char *method, int32_t bestDay, double bestDeaths, double lastTotalDeaths,
                        int32_t maximumTrialLength)
 {
@@ -88,7 +96,7 @@ std::string Conclusion(const char *method, int32_t bestDay, double bestDeaths, d
         return StringFormat("Using %s, no trial length gave a positive Z.", method);
     if (bestDay >= maximumTrialLength)
         return StringFormat("Using %s, power still rising with trial duration.", method);
-    const long long unnecessary = RoundHalfEven(lastTotalDeaths - bestDeaths);
+    const long long unnecessary = *UnnecessaryEvents(bestDay, bestDeaths, lastTotalDeaths, maximumTrialLength);
     return StringFormat("Using %s, best trial stopped after Day %d; the %d-day trial gave no better result, with %s",
                         method, bestDay, maximumTrialLength, PluralCount(unnecessary, "unnecessary event").c_str());
 }

@@ -162,7 +162,7 @@ string(STRIP "${out}" stripped)
 string(REPLACE "\n" ";" lines "${stripped}")
 list(LENGTH lines count)
 list(GET lines 0 header)
-expect_match("${header}" "^index,RelativeRisk,RandomizedOD,gehan_best_length,gehan_Z,gehan_deaths,gehan_power,gehan_first_reaching_target,logrank_best_length,logrank_Z,logrank_deaths,logrank_power,logrank_first_reaching_target,error$" "grid header")
+expect_match("${header}" "^index,RelativeRisk,RandomizedOD,gehan_best_length,gehan_Z,gehan_deaths,gehan_power,gehan_first_reaching_target,logrank_best_length,logrank_Z,logrank_deaths,logrank_power,logrank_first_reaching_target,error,alpha,target_power,maximum_trial_length,stopped_early_at,gehan_unnecessary_events,logrank_unnecessary_events,failed_at_length$" "grid header")
 set(expected "0,0.5,20" "1,0.5,30" "2,0.6,20" "3,0.6,30" "4,0.7,20" "5,0.7,30")
 foreach(i RANGE 5)
   math(EXPR line "${i} + 1")
@@ -188,9 +188,13 @@ if(NOT rows STREQUAL middle)
   message(FATAL_ERROR "part 2/3:\n${rows}\nexpected\n${middle}")
 endif()
 
-# One failing scenario does not stop the grid: its row carries the error, exit 1.
-run(1 Maximum,TrialLength=0,5 HazardFinalMagnitude=0.5 --format csv --quiet)
-expect_match("${out}" "\n0,0,,,,,,,,,,,Floating point division by zero\n1,5,[0-9,.]+,\n$" "failing row")
+# One failing scenario does not stop the grid: its row carries the error and
+# the trial length it came from, standard error names it, exit 1.
+run(1 Maximum,TrialLength=5 HazardFinalMagnitude=0.5 HazardFinalSteepness=1000,0 --format csv --quiet)
+expect_match("${out}" "\n0,1000,,,,,,,,,,,Floating point overflow,0.05,0.8,5,,,,1\n1,0,[^\n]*,,0.05,0.8,5,3,,0,\n$" "failing row")
+if(NOT err STREQUAL "quarvel-batch: scenario 0: at trial length 1: Floating point overflow\n")
+  message(FATAL_ERROR "failing row on standard error: ${err}")
+endif()
 
 # The log format names each scenario before its log.
 run(0 Maximum,TrialLength=2 RelativeRisk=0.5,0.6 --format log)

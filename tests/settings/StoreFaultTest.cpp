@@ -260,7 +260,7 @@ TEST_F(StoreFaultTest, HostileFilesAreRefusedQuickly)
     struct Case {
         std::string target;
         const char *reason;
-    } cases[] = {{"/dev/zero", "not a regular file"}, {fifo, "not a regular file"}, {huge, "larger than 64 MB"}};
+    } cases[] = {{"/dev/zero", "not a regular file"}, {fifo, "not a regular file"}, {huge, "larger than 64 MiB"}};
     for (const Case &c : cases) {
         ::unlink(path.c_str());
         ASSERT_EQ(::symlink(c.target.c_str(), path.c_str()), 0);
