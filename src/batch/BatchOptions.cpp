@@ -244,9 +244,10 @@ tAssignment ParseAssignment(const std::string &text)
     return assignment;
 }
 
-std::vector<tAssignment> ReadScenarioFile(const std::string &path)
+std::vector<tAssignment> ReadScenarioFile(const std::string &path) { return ParseScenarioText(ReadScenarioText(path), path); }
+
+std::vector<tAssignment> ParseScenarioText(const std::string &text, const std::string &path)
 {
-    const std::string text = ReadScenarioText(path);
     std::vector<tAssignment> assignments;
     size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     for (int lineNumber = 1; start < text.size(); ++lineNumber) {

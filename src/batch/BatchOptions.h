@@ -49,6 +49,8 @@ tAssignment ParseAssignment(const std::string &text);
 // A scenario file: NAME=VALUE lines, blank lines and '#' comments ignored,
 // CR LF accepted. Fails with a tError "FILE:LINE: ...".
 std::vector<tAssignment> ReadScenarioFile(const std::string &path);
+// The same for the file's text, its errors naming `path`.
+std::vector<tAssignment> ParseScenarioText(const std::string &text, const std::string &path);
 
 // Sets one value from its text: whole numbers as 32-bit integers, reals as
 // C-locale decimals held to their range. Returns the warning for a value held

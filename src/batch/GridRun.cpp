@@ -139,7 +139,14 @@ bool RunInOrder(size_t begin, size_t end, const tRunControl &control, const std:
             consumed = i + 1;
         }
         space.notify_all();
-        if (!consume(begin + i, std::move(*result)))
+        bool goOn = false;
+        try {
+            goOn = consume(begin + i, std::move(*result));
+        } catch (...) {
+            finish(false); // no thread may outlive the run, whatever ends it
+            throw;
+        }
+        if (!goOn)
             return finish(false);
         progress(threads.empty() ? i + 1 : done);
         if (control.stopRequested && control.stopRequested())

@@ -68,10 +68,9 @@ void InstallStopSignals()
     // A second signal finds the default action back and ends the process.
     action.sa_flags = SA_RESETHAND | SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        // A signal ignored by whoever started the run (nohup, a background
-        // job) stays ignored.
+        // A hang-up ignored by whoever started the run (nohup) stays ignored.
         struct sigaction previous {};
-        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+        if (signal == SIGHUP && ::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
             continue;
         ::sigaction(signal, &action, nullptr);
     }

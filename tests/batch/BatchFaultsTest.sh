@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# quarvel-batch as scripts and schedulers meet it: failed writes, signals,
+# pipes, awkward files and huge grids, driven through real processes.
+set -uo pipefail
+BATCH=$1
+STORE=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+grid=(--format csv RelativeRisk=0.5:0.95:0.001 RandomizedOD=20:300:20 Maximum,TrialLength=1460
+      HazardFinalMagnitude=0.7 RecruitmentPeriod=365)
+small=(--format csv RelativeRisk=0.5:0.95:0.01 RandomizedOD=20:300:20 Maximum,TrialLength=200 HazardFinalMagnitude=0.7)
+
+# A failed write is exit 1 with its cause, for a grid, a single run in every
+# format, --help and a closed standard output.
+for args in "${small[*]}" "Maximum,TrialLength=50" "--format csv Maximum,TrialLength=50" \
+            "--format json Maximum,TrialLength=50" "--help"; do
+  # shellcheck disable=SC2086
+  "$BATCH" $args >/dev/full 2>"$work/err"; code=$?
+  [ "$code" = 1 ] || fail "/dev/full, $args: exit $code"
+  grep -q "No space left on device" "$work/err" || fail "/dev/full, $args: $(cat "$work/err")"
+done
+"$BATCH" --version >&- 2>"$work/err"; code=$?
+[ "$code" = 1 ] && grep -q "Bad file descriptor" "$work/err" || fail "closed stdout: exit $code $(cat "$work/err")"
+
+# A file-size limit: exit 1, and the file ends with a whole row.
+(ulimit -f 4; "$BATCH" "${small[@]}" >"$work/cut.csv" 2>"$work/err"); code=$?
+[ "$code" = 1 ] && grep -q "File too large" "$work/err" || fail "ulimit -f: exit $code $(cat "$work/err")"
+[ "$(tail -c1 "$work/cut.csv" | od -An -c | tr -d ' ')" = '\n' ] || fail "ulimit -f: the last row is cut"
+awk -F, 'NF != 21 { bad = 1 } END { exit bad }' "$work/cut.csv" || fail "ulimit -f: a row of the wrong width"
+
+# A reader that leaves: SIGPIPE as usual, also when it is ignored.
+"$BATCH" "${grid[@]}" 2>/dev/null | head -1 >/dev/null
+[ "${PIPESTATUS[0]}" = 141 ] || fail "head -1: exit ${PIPESTATUS[0]}"
+(trap '' PIPE; "$BATCH" "${grid[@]}" 2>"$work/err" | head -1 >/dev/null; echo "${PIPESTATUS[0]}" >"$work/code")
+[ "$(cat "$work/code")" = 141 ] && [ ! -s "$work/err" ] || fail "ignored SIGPIPE: exit $(cat "$work/code") $(cat "$work/err")"
+
+# SIGTERM, SIGINT and SIGHUP during a grid: every row whole, 128 + signal.
+for signal in TERM INT HUP; do
+  "$BATCH" "${grid[@]}" >"$work/killed.csv" 2>/dev/null &
+  pid=$!
+  for _ in $(seq 100); do [ -s "$work/killed.csv" ] && [ "$(wc -l <"$work/killed.csv")" -gt 3 ] && break; sleep 0.05; done
+  kill -s "$signal" "$pid"
+  wait "$pid"; code=$?
+  expected=$((128 + $(kill -l "$signal")))
+  [ "$code" = "$expected" ] || fail "SIG$signal: exit $code, expected $expected"
+  [ "$(tail -c1 "$work/killed.csv" | od -An -c | tr -d ' ')" = '\n' ] || fail "SIG$signal: the last row is cut"
+  awk -F, 'NF != 21 { bad = 1 } END { exit bad }' "$work/killed.csv" || fail "SIG$signal: a row of the wrong width"
+done
+# A stopped JSON grid still closes its array.
+"$BATCH" --format json RelativeRisk=0.5:0.95:0.001 Maximum,TrialLength=1460 HazardFinalMagnitude=0.7 \
+  RecruitmentPeriod=365 RandomizedOD=300 >"$work/killed.json" 2>/dev/null &
+pid=$!
+for _ in $(seq 100); do [ "$(wc -c <"$work/killed.json")" -gt 1000 ] && break; sleep 0.05; done
+kill -TERM "$pid"; wait "$pid"
+python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/killed.json" || fail "stopped json does not parse"
+
+# Ranges with exponents run the values they are labelled with.
+"$BATCH" --format csv --quiet HazardFinalMagnitude=1e-3:5e-3:1e-3 Maximum,TrialLength=2 >"$work/e.csv"
+[ "$(cut -d, -f2 "$work/e.csv" | tail -n +2 | tr '\n' ' ')" = "0.001 0.002 0.003 0.004 0.005 " ] ||
+  fail "exponent range: $(cut -d, -f2 "$work/e.csv" | tr '\n' ' ')"
+"$BATCH" --format csv --quiet RelativeRisk=0.3:0.7:0.1 Maximum,TrialLength=2 >"$work/r.csv"
+[ "$(cut -d, -f2 "$work/r.csv" | tail -n +2 | tr '\n' ' ')" = "0.3 0.4 0.5 0.6 0.7 " ] || fail "decimal range"
+
+# A list or range item outside its input's range is refused, naming it.
+for item in "RelativeRisk=0,7" "SignificanceLevel=0.3:0.7:0.1" "RandomizedOD=5,20"; do
+  "$BATCH" --format csv "$item" Maximum,TrialLength=2 >/dev/null 2>"$work/err"; code=$?
+  [ "$code" = 2 ] && grep -q "lies outside its input's range" "$work/err" || fail "$item: exit $code"
+done
+
+# A range of one value is still a grid.
+"$BATCH" --format csv RelativeRisk=0.7:0.7:0.1 Maximum,TrialLength=2 >"$work/one.csv"
+head -1 "$work/one.csv" | grep -q "^index,RelativeRisk," || fail "one-value range: $(head -1 "$work/one.csv")"
+
+# A grid of 10^8 scenarios starts at once within bounded memory.
+(ulimit -v 400000; "$BATCH" --format csv --quiet RandomizedOD=10:10009:1 RandomizedND=10:10009:1 \
+  Maximum,TrialLength=1 2>"$work/err" | head -3 >"$work/big.csv")
+[ "$(wc -l <"$work/big.csv")" = 3 ] || fail "10^8 grid: $(cat "$work/err")"
+# A grid whose size does not fit 64 bits is refused.
+"$BATCH" --format csv HazardFinalMagnitude=0:6.5535:0.0001 HazardInitialMagnitude=0:6.5535:0.0001 \
+  DropInMagnitude=0:6.5535:0.0001 LTFUMagnitude=0:6.5535:0.0001 >/dev/null 2>"$work/err"; code=$?
+[ "$code" = 2 ] || fail "2^64 grid: exit $code"
+
+# Scenario files that are no files: a message and exit 2, never an abort.
+mkfifo "$work/fifo"
+for file in "$work" /dev/zero "$work/fifo" "$work/none"; do
+  timeout 10 "$BATCH" --scenario "$file" >/dev/null 2>"$work/err"; code=$?
+  [ "$code" = 2 ] && grep -q "cannot be read" "$work/err" || fail "--scenario $file: exit $code"
+done
+
+# The runner only reads the store: an unreadable one is an error and stays.
+printf 'my notes\n' >"$work/mistake.txt"
+"$BATCH" --store "$work/mistake.txt" --set x >/dev/null 2>"$work/err"; code=$?
+[ "$code" = 1 ] && grep -q "mistake.txt" "$work/err" || fail "--store on a text file: exit $code $(cat "$work/err")"
+[ "$(cat "$work/mistake.txt")" = "my notes" ] && [ "$(ls "$work" | grep -c mistake)" = 1 ] ||
+  fail "--store on a text file: $(ls "$work")"
+# A missing store with a backup: read from the backup, nothing written.
+mkdir "$work/only-backup"
+cp "$STORE" "$work/only-backup/Tavelin.reg.bak"
+"$BATCH" --store "$work/only-backup/Tavelin.reg" --set "small trial" --one-trial >/dev/null 2>&1 ||
+  fail "store read from its backup"
+[ "$(ls "$work/only-backup")" = "Tavelin.reg.bak" ] || fail "the runner wrote: $(ls "$work/only-backup")"
+
+[ "$failures" = 0 ]
