@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <new>
 
 QString ApplicationTitle(const QString &executablePath)
@@ -43,11 +44,21 @@ QString CurrentApplicationTitle()
 
 void SetErrorBoxPresenter(tErrorBoxPresenter presenter) { Presenter() = std::move(presenter); }
 
+namespace {
+bool quitting = false;
+} // namespace
+
+void SetQuitting() { quitting = true; }
+
 void ShowErrorBox(const QString &message)
 {
     const QString text = QString::fromStdString(ErrorBoxText(message.toStdString()));
     if (Presenter()) {
         Presenter()(text);
+        return;
+    }
+    if (quitting) {
+        std::fprintf(stderr, "quarvel: %s\n", text.toLocal8Bit().constData());
         return;
     }
     QMessageBox box(QMessageBox::Critical, CurrentApplicationTitle(),

@@ -15,6 +15,9 @@ void ShowErrorBox(const QString &message);
 using tErrorBoxPresenter = std::function<void(const QString &text)>;
 void SetErrorBoxPresenter(tErrorBoxPresenter presenter);
 void ShowError(std::exception_ptr error);
+// The program is ending and nobody can answer a box: errors go to standard
+// error instead.
+void SetQuitting();
 
 // Runs a handler; an error it raises ends it and is shown, and the program
 // goes on with the next event.

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,7 +60,8 @@ int Scaled(int layoutPixels) { return static_cast<int>(std::lround(layoutPixels 
 
 } // namespace
 
-tfmTavelin::tfmTavelin(const std::string &storePath, QWidget *parent) : QMainWindow(parent), store_(storePath)
+tfmTavelin::tfmTavelin(const std::string &storePath, QWidget *parent)
+    : QMainWindow(parent), store_(storePath), session_(store_, *this)
 {
     store_.SetNoticeHandler([](const std::string &text) { ShowErrorBox(QString::fromStdString(text)); });
     setObjectName(QStringLiteral("fmTavelin"));
@@ -475,8 +477,19 @@ void tfmTavelin::btnFindSampleSizeClick()
 void tfmTavelin::btnOneTrialClick()
 {
     ShowRunNote();
-    tTrialRunner runner(scenario_, simulation_, *runLog_, [] {});
-    runner.RunOneTrial();
+    // A long trial keeps the window answering; Stop or a quit abandons it.
+    struct tStopped {};
+    simulation_.stop = false;
+    tTrialRunner runner(scenario_, simulation_, *runLog_, [this] {
+        QCoreApplication::processEvents();
+        if (simulation_.stop)
+            throw tStopped{};
+    });
+    try {
+        runner.RunOneTrial();
+    } catch (const tStopped &) {
+        runLog_->AddToLog("one-trial run (stopped by user)");
+    }
 }
 
 void tfmTavelin::btnStopClick() { simulation_.stop = true; }
@@ -500,21 +513,18 @@ void tfmTavelin::FormShow()
         settings::RestoreSettingsSet(store_, settings::kLastSession, *this);
         CaptureBasicData();
     });
+    // A quit asked for while a start-up box was open leaves the stored
+    // session as it was: the window never showed these inputs.
+    if (!quitRequested_)
+        session_.Restored();
 }
 
-void tfmTavelin::FormClose()
-{
-    settings::StoreSettingsSet(store_, settings::kLastSession, *this);
-    sessionStored_ = true;
-}
+void tfmTavelin::FormClose() { session_.StoreIfChanged(); }
 
-void tfmTavelin::StoreSessionIfNotStored()
+void tfmTavelin::StoreSessionOnExit()
 {
-    if (sessionStored_)
-        return;
-    sessionStored_ = true;
     try {
-        FormClose();
+        session_.StoreIfChanged();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quarvel: %s\n", error.what());
     }
@@ -522,8 +532,25 @@ void tfmTavelin::StoreSessionIfNotStored()
 
 void tfmTavelin::EndWithoutWindow()
 {
+    quitRequested_ = true;
     simulation_.stop = true;
-    StoreSessionIfNotStored();
+    // Nobody is left to answer a box: errors from here on go to standard error.
+    SetQuitting();
+    StoreSessionOnExit();
+    // Every box, dialog and menu open now ends, so that the loops they run
+    // return to the one that ends the program.
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            modal = QApplication::activePopupWidget();
+        if (!modal)
+            break;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    fmAbout_->close();
     QCoreApplication::exit(0);
 }
 

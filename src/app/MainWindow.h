@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/Scenario.h"
+#include "settings/SessionKeeper.h"
 #include "settings/SettingsStore.h"
 #include "sim/BestTrialSearch.h"
 
@@ -37,11 +38,16 @@ public:
     void FormShow();
     void FormClose();
 
-    // Ends the program as a close does, for a signal or a lost display: the
-    // inputs are stored as the last session (a failure is reported on
-    // standard error, since no box can be answered now), once only.
+    // Ends the program as a close does, for a signal, at any moment: open
+    // boxes close, a run stops, and what the window has shown is stored as
+    // the last session (a failure is reported on standard error, since no box
+    // can be answered now). Before the start's restore has run the stored
+    // session is left as it is. Before the event loop runs, quitRequested()
+    // tells the caller not to start it.
     void EndWithoutWindow();
-    void StoreSessionIfNotStored();
+    bool quitRequested() const { return quitRequested_; }
+    // For an exit from inside Qt (a lost display): stores as above.
+    void StoreSessionOnExit();
 
     void CaptureBasicData();
     void CaptureHazard(tHazardKind kind);
@@ -114,7 +120,8 @@ private:
     tSettingsMenu *settingsMenu_ = nullptr;
     tfmAbout *fmAbout_ = nullptr;
     bool closeFailedOnce_ = false;
-    bool sessionStored_ = false;
+    tSessionKeeper session_;
+    bool quitRequested_ = false;
     int programWrites_ = 0;
     std::exception_ptr pendingError_;
 };

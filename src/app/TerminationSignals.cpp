@@ -35,7 +35,9 @@ tTerminationSignals::tTerminationSignals(QObject *parent) : QObject(parent)
     struct sigaction action {};
     action.sa_handler = Handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // The first signal asks for an orderly end; the handler then gives way to
+    // the default action, so a second one ends the program at once.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (int signalNumber : kSignals)
         ::sigaction(signalNumber, &action, nullptr);
 }

@@ -31,7 +31,7 @@ tfmTavelin *g_window = nullptr;
 void StoreSessionAtExit()
 {
     if (g_window)
-        g_window->StoreSessionIfNotStored();
+        g_window->StoreSessionOnExit();
 }
 
 } // namespace
@@ -78,6 +78,12 @@ int main(int argc, char **argv)
 
     fmTavelin.PlaceOnScreen();
     fmTavelin.FormShow();
+    // A signal while a start-up box was open: the program ends here, since
+    // the event loop would forget a quit asked for before it runs.
+    if (fmTavelin.quitRequested()) {
+        g_window = nullptr;
+        return 0;
+    }
     fmTavelin.show();
     const int status = application.exec();
     g_window = nullptr;

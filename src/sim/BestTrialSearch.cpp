@@ -98,5 +98,7 @@ void tTrialRunner::RunOneTrial()
     state_.verbose = true;
     const int32_t T = scenario_.MaximumTrialLength;
     tTrialSweep sweep(tTrialSetup::From(scenario_), T);
+    // One long trial yields within itself, as a search does between trials.
+    sweep.SetYield(yield_);
     SimulateTrial(sweep, T);
 }

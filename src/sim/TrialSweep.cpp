@@ -5,6 +5,7 @@
 #include "model/FloatChecks.h"
 
 #include <algorithm>
+#include <cfenv>
 
 tTrialSetup tTrialSetup::From(const tScenario &s)
 {
@@ -104,8 +105,19 @@ void tTrialSweep::SimulateTo(int32_t n)
     ClearFloatFlags();
     EvaluateHazardsFor(n);
     if (!cohorts_.empty()) {
-        while (ordinaryDaysDone_ < n - 1)
+        // About a millisecond of work between yields.
+        constexpr int64_t kCohortDaysPerYield = 100'000;
+        while (ordinaryDaysDone_ < n - 1) {
             AdvanceOrdinaryDay(++ordinaryDaysDone_);
+            workSinceYield_ += std::min<int64_t>(ordinaryDaysDone_, static_cast<int64_t>(cohorts_.size()));
+            if (yield_ && workSinceYield_ >= kCohortDaysPerYield) {
+                workSinceYield_ = 0;
+                std::fexcept_t flags;
+                std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+                yield_();
+                std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+            }
+        }
     }
     const int32_t cohortsIn = std::min<int32_t>(n, static_cast<int32_t>(cohorts_.size()));
     FormLedger(n, nextLength ? n - cohortsIn : 1);

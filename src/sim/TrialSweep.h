@@ -7,6 +7,7 @@
 #include "model/Scenario.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The scenario values one trial reads, copied so that a recapture while a
@@ -46,6 +47,11 @@ public:
     // simulated); afterwards Ledger() is that trial's ledger.
     void SimulateTo(int32_t n);
 
+    // Called every so many cohort-days of a long simulation, so that a long
+    // trial can yield; it may throw to abandon the trial. The sweep keeps its
+    // own floating-point flags across the call.
+    void SetYield(std::function<void()> yield) { yield_ = std::move(yield); }
+
     int32_t length() const { return length_; }
     const tLedger &Ledger() const { return ledger_; }
     const tTrialSetup &Setup() const { return setup_; }
@@ -63,4 +69,6 @@ private:
     std::vector<tDayOfParticipation> ordinarySums_; // index d - 1
     tLedger ledger_;
     tDailyHazards hazards_;
+    std::function<void()> yield_;
+    int64_t workSinceYield_ = 0;
 };

@@ -3,6 +3,8 @@
 #include "app/MainWindow.h"
 #include "controls/LineChart.h"
 #include "controls/NumericSpinEdit.h"
+#include "model/ParameterValues.h"
+#include "settings/SettingsSets.h"
 #include "ui/AboutWindow.h"
 #include "ui/HazardView.h"
 #include "ui/PowerPanel.h"
@@ -396,6 +398,51 @@ TEST_F(MainWindowTest, Screenshots)
     window->menuAboutClick();
     QTest::qWait(50);
     window->about()->grab().save(QStringLiteral("%1/about.png").arg(folder));
+}
+
+} // namespace
+
+namespace {
+
+int32_t StoredOldDrugArm(tSettingsStore &store)
+{
+    tParameterValues values;
+    settings::RestoreSettingsSet(store, settings::kLastSession, values);
+    return values.WholeValue(tParam::RandomizedOD);
+}
+
+// Every ending stores what the window shows, also after an earlier ending,
+// and only a change rotates the backup.
+TEST_F(MainWindowTest, EveryEndingStoresTheLatestInputs)
+{
+    Enter(tParam::RandomizedOD, QStringLiteral("999"));
+    window->EndWithoutWindow();
+    EXPECT_EQ(StoredOldDrugArm(window->store()), 999);
+    Enter(tParam::RandomizedOD, QStringLiteral("777"));
+    window->EndWithoutWindow();
+    EXPECT_EQ(StoredOldDrugArm(window->store()), 777);
+    tSettingsStore backup(window->store().backupPath());
+    backup.SetReadOnly();
+    EXPECT_EQ(StoredOldDrugArm(backup), 999);
+    // Nothing changed: a further ending leaves store and backup alone.
+    window->StoreSessionOnExit();
+    EXPECT_EQ(StoredOldDrugArm(backup), 999);
+}
+
+// A long one-trial run keeps answering: Stop, pressed while it runs, ends it.
+TEST_F(MainWindowTest, ALongOneTrialRunAnswersStop)
+{
+    Enter(tParam::RecruitmentPeriod, QStringLiteral("1000"));
+    Enter(tParam::MaximumTrialLength, QStringLiteral("50000"));
+    Enter(tParam::CensorAfter, QStringLiteral("100000"));
+    bool stopped = false;
+    QTimer::singleShot(20, window.get(), [&] {
+        window->btnStopClick();
+        stopped = true;
+    });
+    window->btnOneTrialClick();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(LogLines().constLast(), QStringLiteral("one-trial run (stopped by user)"));
 }
 
 } // namespace

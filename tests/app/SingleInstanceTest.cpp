@@ -3,6 +3,9 @@
 // killed copy never locks the next one out.
 
 #include "app/SingleInstance.h"
+#include "model/ParameterValues.h"
+#include "settings/SettingsSets.h"
+#include "settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -192,6 +196,73 @@ TEST(SingleInstance, HelpAndVersionNeedNoWindowAndNoLock)
     WaitFor(first, std::chrono::seconds(5));
 
     EXPECT_EQ(RunWith(runtime, "--frobnicate").first, 2);
+}
+
+} // namespace
+
+namespace {
+
+// The store of a copy started with `config` as its configuration folder.
+std::string StoreIn(const std::string &config) { return config + "/Orwen/Tavelin.reg"; }
+
+std::string Bytes(const std::string &path)
+{
+    std::string bytes;
+    if (FILE *file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.append(buffer, n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+int32_t StoredOldDrugArm(const std::string &path)
+{
+    tSettingsStore store(path);
+    tParameterValues values;
+    settings::RestoreSettingsSet(store, settings::kLastSession, values);
+    return values.WholeValue(tParam::RandomizedOD);
+}
+
+// A signal while a start-up box is open ends the program at once with exit
+// 0, and the stored session stays as it was: the window never showed the
+// inputs it holds then.
+TEST(SessionEnding, ASignalDuringAStartUpBoxLeavesTheStoredSessionAsItWas)
+{
+    for (const bool brokenSet : {false, true}) {
+        SCOPED_TRACE(brokenSet ? "a set that fails to restore" : "the store missing, its backup readable");
+        const std::string runtime = TempFolder();
+        const std::string config = TempFolder();
+        const std::string store = StoreIn(config);
+        {
+            tSettingsStore writer(store);
+            tParameterValues values;
+            values.SetWhole(tParam::RandomizedOD, 555);
+            settings::StoreSettingsSet(writer, settings::kLastSession, values);
+            settings::StoreSettingsSet(writer, settings::kDemo, values);
+            if (brokenSet) {
+                tRegistryTree tree = writer.Read();
+                tree.Find(std::string(settings::kBaseKey) + "\\(from last session)")->DeleteValue("RelativeRisk");
+                writer.Write(tree);
+            }
+        }
+        if (!brokenSet)
+            ::rename(store.c_str(), (store + ".bak").c_str());
+        ::unlink((store + (brokenSet ? ".bak" : "")).c_str());
+        const std::string before = Bytes(brokenSet ? store : store + ".bak");
+        const pid_t pid = Start(runtime, config);
+        // Give the start time to reach its box.
+        ASSERT_EQ(WaitFor(pid, std::chrono::milliseconds(1500)), -1);
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(WaitFor(pid, std::chrono::seconds(10)), 0);
+        if (brokenSet) {
+            EXPECT_EQ(Bytes(store), before) << "the stored sets are untouched";
+        } else {
+            EXPECT_EQ(StoredOldDrugArm(store), 555);
+            EXPECT_EQ(Bytes(store + ".bak"), before);
+        }
+    }
 }
 
 } // namespace

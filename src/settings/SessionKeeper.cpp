@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SessionKeeper.h"
+
+#include "SettingsSets.h"
+#include "model/ParameterValues.h"
+#include "model/Parameters.h"
+
+#include <cstring>
+
+namespace {
+uint64_t Bits(double value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+} // namespace
+
+tSessionKeeper::tSnapshot tSessionKeeper::TakeFrom(const tParameterSource &source)
+{
+    tSnapshot snapshot;
+    for (const auto &info : Parameters()) {
+        const auto i = static_cast<size_t>(info.id);
+        if (info.kind == tParamKind::Whole)
+            snapshot.whole[i] = source.WholeValue(info.id);
+        else
+            snapshot.realBits[i] = Bits(source.RealValue(info.id));
+    }
+    const tPowerSettings power = source.PowerSettings();
+    snapshot.alphaBits = Bits(power.alpha);
+    snapshot.targetBits = Bits(power.targetPower);
+    return snapshot;
+}
+
+tSessionKeeper::tSnapshot tSessionKeeper::Take() const { return TakeFrom(inputs_); }
+
+void tSessionKeeper::Restored() { restored_ = true; }
+
+void tSessionKeeper::StoreIfChanged()
+{
+    if (!restored_)
+        return;
+    if (StoredSessionIs(Take()))
+        return;
+    settings::StoreSettingsSet(store_, settings::kLastSession, inputs_);
+}
+
+bool tSessionKeeper::StoredSessionIs(const tSnapshot &snapshot) const
+{
+    try {
+        if (!settings::SetExists(store_, settings::kLastSession))
+            return false;
+        tParameterValues stored;
+        settings::RestoreSettingsSet(store_, settings::kLastSession, stored);
+        return TakeFrom(stored) == snapshot;
+    } catch (const std::exception &) {
+        return false; // a set that does not restore is replaced
+    }
+}
