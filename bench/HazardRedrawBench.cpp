@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -74,8 +75,37 @@ void FindBestTrialInWindow(benchmark::State &state)
     }
 }
 
+// "find best trial" with the action tab in view, so that the log and the
+// power chart draw as the search goes: 306 + 306 subjects over 365 days, a
+// flat hazard, 1460 or 20000 lengths. The runner needs 0.02 s and 1.9 s.
+void SearchWithTheActionTabInView(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    tfmTavelin window(folder.filePath(QStringLiteral("Orwen/Tavelin.reg")).toStdString());
+    window.resize(1000, 1100);
+    window.FormShow();
+    window.show();
+    window.tabs()->setCurrentIndex(5);
+    const std::pair<tParam, double> settings[] = {
+        {tParam::RandomizedOD, 306},       {tParam::RandomizedND, 306}, {tParam::RecruitmentPeriod, 365},
+        {tParam::MaximumTrialLength, static_cast<double>(state.range(0))}, {tParam::CensorAfter, 100000},
+        {tParam::RelativeRisk, 0.7},       {tParam::HazardFinalMagnitude, 0.73}};
+    for (const auto &[id, value] : settings) {
+        if (ParameterInfo(id).kind == tParamKind::Whole)
+            window.input(id)->setValue(static_cast<int32_t>(value));
+        else
+            window.input(id)->setFloatValue(value);
+    }
+    window.CaptureBasicData();
+    for (auto _ : state) {
+        window.btnFindBestTrialClick();
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace
 
+BENCHMARK(SearchWithTheActionTabInView)->Arg(1460)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FindBestTrialInWindow)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK_CAPTURE(Step, loss_to_follow_up, tHazardKind::LTFU, tParam::LTFUMagnitude)

@@ -7,6 +7,7 @@
 #include "controls/LineChart.h"
 #include "controls/NumericSpinEdit.h"
 #include "ui/HazardView.h"
+#include "model/StringFormat.h"
 #include "sim/PowerMethod.h"
 #include "ui/PowerPanel.h"
 #include "sim/SampleSize.h"
@@ -435,9 +436,17 @@ void tfmTavelin::OneTrialCaptionChanged(const std::string &caption)
 
 void tfmTavelin::HazardRebuilt(tHazardKind kind) { view(kind).Redraw(scenario_); }
 
-void tfmTavelin::CaptureBasicData() { ::CaptureBasicData(scenario_, *this, *this); }
+void tfmTavelin::CaptureBasicData()
+{
+    ::CaptureBasicData(scenario_, *this, *this);
+    NoteInputChange();
+}
 
-void tfmTavelin::CaptureHazard(tHazardKind kind) { ::CaptureHazard(scenario_, *this, kind, *this); }
+void tfmTavelin::CaptureHazard(tHazardKind kind)
+{
+    ::CaptureHazard(scenario_, *this, kind, *this);
+    NoteInputChange();
+}
 
 void tfmTavelin::ShowRunNote()
 {
@@ -453,8 +462,31 @@ void tfmTavelin::btnFindBestTrialClick()
     tTrialRunner runner(scenario_, simulation_, *runLog_, [] { QCoreApplication::processEvents(); });
     powerPanel_->BeginSearch(scenario_.MaximumTrialLength);
     runner.SetTrialObserver([this](const tTrialRow &row) { powerPanel_->AddRow(row); });
-    runner.FindBestTrial(ckbxVerbose_->isChecked());
-    powerPanel_->Flush();
+    summarised_ = InputsKey();
+    try {
+        runner.FindBestTrial(ckbxVerbose_->isChecked());
+    } catch (...) {
+        powerPanel_->EndSearch(std::nullopt);
+        throw;
+    }
+    const auto &rows = powerPanel_->Rows();
+    powerPanel_->EndSearch(simulation_.stop ? std::optional<int32_t>(rows.empty() ? 0 : rows.back().length)
+                                            : std::nullopt);
+}
+
+std::string tfmTavelin::InputsKey() const
+{
+    std::string key;
+    for (const auto &info : Parameters())
+        key += info.kind == tParamKind::Whole ? std::to_string(WholeValue(info.id))
+                                              : StringFormat("%.17g", RealValue(info.id));
+    return key + StringFormat("|%.17g|%.17g", PowerSettings().alpha, PowerSettings().targetPower);
+}
+
+void tfmTavelin::NoteInputChange()
+{
+    if (powerPanel_ && !summarised_.empty())
+        powerPanel_->MarkOutOfDate(InputsKey() != summarised_);
 }
 
 void tfmTavelin::btnFindSampleSizeClick()
@@ -462,7 +494,23 @@ void tfmTavelin::btnFindSampleSizeClick()
     ShowRunNote();
     const tPowerSettings power = powerPanel_->Settings();
     simulation_.stop = false;
-    const auto solution = SolveSampleSize(tTrialSetup::From(scenario_), power.alpha, power.targetPower, [this] {
+    // The search may take seconds: it says so, and the window keeps answering.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    struct tCursorBack {
+        tPowerPanel *panel;
+        ~tCursorBack()
+        {
+            QApplication::restoreOverrideCursor();
+            panel->SetProgress({});
+        }
+    } cursorBack{powerPanel_};
+    int designs = 0;
+    powerPanel_->SetProgress(QStringLiteral("finding the sample size (Esc stops it)"));
+    const std::string key = InputsKey();
+    const auto solution = SolveSampleSize(tTrialSetup::From(scenario_), power.alpha, power.targetPower, [&] {
+        if (++designs % 16 == 0)
+            powerPanel_->SetProgress(
+                QStringLiteral("finding the sample size (Esc stops it): %1 designs looked at").arg(designs));
         QCoreApplication::processEvents();
         return !simulation_.stop;
     });
@@ -470,6 +518,8 @@ void tfmTavelin::btnFindSampleSizeClick()
         runLog_->AddToLog("sample size search (stopped by user)");
         return;
     }
+    summarised_ = key;
+    powerPanel_->ShowSampleSize(*solution, scenario_.RecruitmentPeriod);
     runLog_->AddToLog(SampleSizeLine(tTest::Gehan, solution->gehan, power.alpha, power.targetPower));
     runLog_->AddToLog(SampleSizeLine(tTest::LogRank, solution->logRank, power.alpha, power.targetPower));
 }

@@ -53,6 +53,9 @@ public:
     void CaptureHazard(tHazardKind kind);
 
     void ShowRunNote();
+    // The inputs as one text, to tell whether they changed since a result.
+    std::string InputsKey() const;
+    void NoteInputChange();
     void btnFindBestTrialClick();
     void btnOneTrialClick();
     void btnStopClick();
@@ -122,6 +125,7 @@ private:
     bool closeFailedOnce_ = false;
     tSessionKeeper session_;
     bool quitRequested_ = false;
+    std::string summarised_; // InputsKey() of what the power summary tells of
     int programWrites_ = 0;
     std::exception_ptr pendingError_;
 };

@@ -62,5 +62,22 @@ QString NotesText()
         "\n"
         "power\n"
         "\n"
-        "    ") + QString::fromStdString(PowerMethodNote(true)) + QStringLiteral("\n");
+        "    Under the run log, the chart shows the power of each test against the trial length as \"find best "
+        "trial\" goes along, with the target power as a dashed line. The \"significance level (two-sided)\" and "
+        "the \"target power\" beside it set the level of both tests and the power to reach; changing them "
+        "redraws the chart at once, and they are stored with a set. The summary under the chart names, for each "
+        "test, the best trial length, its power, and the first length that reaches the target.\n"
+        "\n"
+        "    \"find sample size\" looks for the smallest arms, in the ratio of the arms you entered, that reach "
+        "the target power in a trial of the maximum length. The recruitment period stays as you set it while the "
+        "arms grow. The answer appears in the summary, and a line for each test in the run log; when an input "
+        "changes afterwards, the summary says it is out of date.\n"
+        "\n"
+        "    ") + QString::fromStdString(PowerMethodNote(true)) + QStringLiteral(
+        "\n"
+        "\n"
+        "keys\n"
+        "\n"
+        "    F5 runs \"find best trial\", F6 the one-trial run, Escape stops a search, a one-trial run or a "
+        "sample-size search, Ctrl+S saves the log to a file and Ctrl+L clears it.\n");
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr int kGap = 4;             // between labels, ticks and titles
 constexpr int kLegendPadding = 4;   // inside the legend frame
 constexpr int kLegendSwatchExtra = 10;
-constexpr size_t kPointsPerColumn = 4; // beyond this, draw each pixel column's extremes
+constexpr size_t kPointsPerColumn = 2; // beyond this, draw each pixel column's extremes
 constexpr double kFarAway = 1e6;
 
 enum tSide { kLeft, kRight, kBottom, kTop };
@@ -53,6 +53,11 @@ tLineChart::tLineChart(QWidget *parent) : QWidget(parent)
 }
 
 tLineChart::~tLineChart() = default;
+
+QColor tLineChart::Resolved(const QColor &color, QPalette::ColorRole role) const
+{
+    return color.isValid() ? color : palette().color(role);
+}
 
 tLineChartSeries *tLineChart::AddSeries(const QString &objectName)
 {
@@ -244,10 +249,10 @@ void tLineChart::drawLegend(QPainter &painter, const tLayout &layout) const
         return;
     const QRect frame = layout.legend;
     if (Legend.ShadowSize > 0)
-        painter.fillRect(frame.translated(Legend.ShadowSize, Legend.ShadowSize), Qt::darkGray);
+        painter.fillRect(frame.translated(Legend.ShadowSize, Legend.ShadowSize), palette().color(QPalette::Shadow));
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(Qt::white);
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    painter.setBrush(palette().color(QPalette::Base));
     painter.drawRect(frame);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setFont(Legend.Font);
@@ -259,8 +264,8 @@ void tLineChart::drawLegend(QPainter &painter, const tLayout &layout) const
     int y = frame.top() + kLegendPadding;
     for (const auto &s : series_) {
         const QRect entry(frame.left() + kLegendPadding, y, swatch, metrics.height());
-        painter.fillRect(entry.adjusted(0, metrics.height() / 4, 0, -metrics.height() / 4), s->SeriesColor);
-        painter.setPen(Qt::black);
+        painter.fillRect(entry.adjusted(0, metrics.height() / 4, 0, -metrics.height() / 4), Resolved(s->SeriesColor, QPalette::WindowText));
+        painter.setPen(palette().color(QPalette::Text));
         painter.drawText(QRect(entry.right() + kLegendPadding, y, widest + kLegendPadding, metrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, s->Title);
         y += metrics.height();
@@ -294,7 +299,7 @@ void tLineChart::drawAxis(QPainter &painter, const tLayout &layout, const tLineC
     // Grid and ticks at the labels.
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (axis.GridVisible) {
-        QPen grid(axis.GridColor, 1, Qt::DotLine);
+        QPen grid(Resolved(axis.GridColor, QPalette::Mid), 1, Qt::DotLine);
         painter.setPen(grid);
         for (double v : labels) {
             const int p = pixel(v);
@@ -304,7 +309,7 @@ void tLineChart::drawAxis(QPainter &painter, const tLayout &layout, const tLineC
                 painter.drawLine(plot.left(), p, plot.right(), p);
         }
     }
-    painter.setPen(QPen(Qt::black, 1));
+    painter.setPen(QPen(Resolved({}, QPalette::WindowText), 1));
     const int edge = side == kLeft ? plot.left() : side == kRight ? plot.right() : plot.bottom();
     const int outward = side == kRight || side == kBottom ? 1 : -1;
     for (size_t i = 0; i < labels.size(); ++i) {
@@ -324,7 +329,7 @@ void tLineChart::drawAxis(QPainter &painter, const tLayout &layout, const tLineC
             }
         }
     }
-    painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::SquareCap));
+    painter.setPen(QPen(Resolved({}, QPalette::WindowText), 2, Qt::SolidLine, Qt::SquareCap));
     if (horizontal)
         painter.drawLine(plot.left(), edge, plot.right(), edge);
     else
@@ -335,7 +340,7 @@ void tLineChart::drawAxis(QPainter &painter, const tLayout &layout, const tLineC
     int labelExtent = 0;
     if (axis.Labels) {
         painter.setFont(axis.LabelsFont);
-        painter.setPen(axis.LabelsColor);
+        painter.setPen(Resolved(axis.LabelsColor, QPalette::WindowText));
         const int offset = axis.TickLength + kGap;
         for (double v : labels) {
             const QString text = axisscale::FormatValue(v, axis.AxisValuesFormat, locale());
@@ -358,7 +363,7 @@ void tLineChart::drawAxis(QPainter &painter, const tLayout &layout, const tLineC
     if (axis.Title.Caption.isEmpty())
         return;
     painter.setFont(axis.Title.Font);
-    painter.setPen(axis.Title.Color);
+    painter.setPen(Resolved(axis.Title.Color, QPalette::WindowText));
     const QFontMetrics titleMetrics(axis.Title.Font);
     const int distance = axis.TickLength + kGap + labelExtent + kGap;
     painter.save();
@@ -426,7 +431,7 @@ void tLineChart::drawSeries(QPainter &painter, const tLayout &layout) const
                 line << QPointF(map(s->x_[i], xRange.minimum, xRange.maximum, xStart, xEnd),
                                 map(s->y_[i], yRange.minimum, yRange.maximum, bottom, top));
         }
-        painter.setPen(QPen(s->SeriesColor, s->LineWidth, s->LineStyle, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(Resolved(s->SeriesColor, QPalette::WindowText), s->LineWidth, s->LineStyle, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPolyline(line);
     }
     painter.restore();

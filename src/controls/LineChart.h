@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -23,18 +24,19 @@ struct tLineChartAxis {
     double EndPosition = 100.0;
     bool Labels = true;
     QFont LabelsFont;
-    QColor LabelsColor = Qt::black;
+    // Unset colours come from the palette, so a dark theme stays readable.
+    QColor LabelsColor;
     int LabelsSize = 0; // pixels reserved; 0 measures the labels
     int TickLength = 4;
     int MinorTickLength = 2;
     int MinorTickCount = 3;
     bool TickOnLabelsOnly = true;
     bool GridVisible = true;
-    QColor GridColor = QColor(128, 128, 128);
+    QColor GridColor;
     struct {
         QString Caption;
         QFont Font;
-        QColor Color = Qt::black;
+        QColor Color;
         int Angle = 0;
     } Title;
 };
@@ -44,7 +46,7 @@ public:
     enum tVertAxis { aLeftAxis, aRightAxis };
 
     QString Title;
-    QColor SeriesColor = Qt::blue;
+    QColor SeriesColor = Qt::blue; // unset: the palette's text colour
     int LineWidth = 2;
     Qt::PenStyle LineStyle = Qt::SolidLine;
     tVertAxis VertAxis = aLeftAxis;
@@ -113,6 +115,8 @@ private:
     void drawAxis(QPainter &painter, const tLayout &layout, const tLineChartAxis &axis, int side) const;
     void drawSeries(QPainter &painter, const tLayout &layout) const;
     bool AxisInUse(const tLineChartAxis &axis) const;
+    // The colour, or the palette's colour of `role` when it is unset.
+    QColor Resolved(const QColor &color, QPalette::ColorRole role) const;
 
     QStringList titleLines_;
     std::vector<std::unique_ptr<tLineChartSeries>> series_;

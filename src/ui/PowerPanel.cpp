@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int kFrameMs = 16;
+constexpr int kFrameMs = 100;
 constexpr int kLabelMargin = 8;
 constexpr int kInputWidth = 110;
 constexpr int kInputSpacing = 10;
@@ -35,7 +36,8 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     chart_->LeftAxis.AutomaticMinimum = false;
     chart_->LeftAxis.AutomaticMaximum = false;
     chart_->LeftAxis.Minimum = 0.0;
-    chart_->LeftAxis.Maximum = 100.0;
+    // A margin above 100 % keeps a target of 99.99 % off the chart's edge.
+    chart_->LeftAxis.Maximum = 105.0;
     chart_->LeftAxis.Title.Caption = QStringLiteral("power (%)");
     chart_->BottomAxis.Title.Caption = QStringLiteral("trial length (days)");
     chart_->RightAxis.Labels = false;
@@ -51,15 +53,17 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
 
     gehan_ = chart_->AddSeries(QStringLiteral("seriesPowerGehan"));
     gehan_->Title = QStringLiteral("Gehan-Wilcoxon");
-    gehan_->SeriesColor = Qt::blue;
+    // Series colours that read on light and dark backgrounds alike.
+    gehan_->SeriesColor = QColor(0x33, 0x77, 0xee);
     logRank_ = chart_->AddSeries(QStringLiteral("seriesPowerLogRank"));
     logRank_->Title = QStringLiteral("log-rank");
-    logRank_->SeriesColor = Qt::red;
+    logRank_->SeriesColor = QColor(0xe0, 0x44, 0x33);
     target_ = chart_->AddSeries(QStringLiteral("seriesTargetPower"));
     target_->Title = QStringLiteral("target");
-    target_->SeriesColor = Qt::black;
-    target_->LineWidth = 1;
-    target_->LineStyle = Qt::DotLine;
+    // The palette's text colour, dashed and heavier than the dotted grid.
+    target_->SeriesColor = QColor();
+    target_->LineWidth = 2;
+    target_->LineStyle = Qt::DashLine;
 
     // The two inputs stand in a column of their own, their captions placed by
     // the inputs themselves as on the scenario tabs.
@@ -86,7 +90,12 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
         const int height = spin->minimumSizeHint().height();
         spin->setGeometry(captionWidth, top, kInputWidth, height);
         top += height + kInputSpacing;
-        connect(spin, &tNumericSpinEdit::OnChange, this, [this] { redrawAll(); });
+        connect(spin, &tNumericSpinEdit::OnChange, this, [this] {
+            // A sample size was found for the level and target before.
+            if (sampleSize_)
+                outOfDate_ = true;
+            redrawAll();
+        });
         return spin;
     };
     spinAlpha_ = makeInput("spinSignificanceLevel", captions[0], tPowerSettings::kMinAlpha, tPowerSettings::kMaxAlpha,
@@ -112,15 +121,25 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
 
-    auto *left = new QVBoxLayout;
-    left->addWidget(chart_, 1);
-    left->addWidget(lbGehan_);
-    left->addWidget(lbLogRank_);
-    auto *layout = new QHBoxLayout(this);
+    lbProgress_ = new QLabel(this);
+    lbProgress_->setObjectName(QStringLiteral("lbPowerProgress"));
+    lbProgress_->setWordWrap(true);
+    lbProgress_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lbProgress_->hide();
+    // The chart takes the panel's whole width; the summaries and the inputs
+    // share the row under it.
+    auto *summaries = new QVBoxLayout;
+    summaries->addWidget(lbProgress_);
+    summaries->addWidget(lbGehan_);
+    summaries->addWidget(lbLogRank_);
+    summaries->addStretch(1);
+    auto *below = new QHBoxLayout;
+    below->addLayout(summaries, 1);
+    below->addWidget(inputs, 0, Qt::AlignTop);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(left, 1);
-    layout->addWidget(inputs, 0, Qt::AlignTop);
-
+    layout->addWidget(chart_, 1);
+    layout->addLayout(below);
     frame_.setSingleShot(true);
     frame_.setInterval(kFrameMs);
     connect(&frame_, &QTimer::timeout, this, &tPowerPanel::Flush);
@@ -140,9 +159,46 @@ void tPowerPanel::SetSettings(const tPowerSettings &settings)
 
 void tPowerPanel::BeginSearch(int32_t maxLength)
 {
+    searching_ = false;
     Clear();
     maxLength_ = maxLength;
+    // The length axis spans the whole search from the start, so that it
+    // stays put as rows arrive and after a clear during the search.
+    chart_->BottomAxis.Automatic = chart_->BottomAxis.AutomaticMinimum = chart_->BottomAxis.AutomaticMaximum = false;
+    chart_->BottomAxis.Minimum = 1;
+    chart_->BottomAxis.Maximum = std::max(2, maxLength);
+    searching_ = true;
     updateTargetLine();
+}
+
+void tPowerPanel::EndSearch(std::optional<int32_t> stoppedAt)
+{
+    searching_ = false;
+    Flush();
+    stoppedAt_ = stoppedAt;
+    updateSummary();
+}
+
+void tPowerPanel::ShowSampleSize(const tSampleSizeSolution &solution, int32_t recruitmentPeriod)
+{
+    sampleSize_ = solution;
+    sampleSizeRecruitment_ = recruitmentPeriod;
+    outOfDate_ = false;
+    updateSummary();
+}
+
+void tPowerPanel::SetProgress(const QString &text)
+{
+    lbProgress_->setText(text);
+    lbProgress_->setVisible(!text.isEmpty());
+}
+
+void tPowerPanel::MarkOutOfDate(bool outOfDate)
+{
+    if (outOfDate == outOfDate_)
+        return;
+    outOfDate_ = outOfDate;
+    updateSummary();
 }
 
 void tPowerPanel::AddRow(const tTrialRow &row)
@@ -159,9 +215,17 @@ void tPowerPanel::Clear()
     rows_.shrink_to_fit();
     drawn_ = 0;
     readings_ = {};
-    maxLength_ = 0;
-    for (tLineChartSeries *series : {gehan_, logRank_, target_})
+    stoppedAt_.reset();
+    sampleSize_.reset();
+    outOfDate_ = false;
+    for (tLineChartSeries *series : {gehan_, logRank_})
         chart_->Clear(series);
+    // A clear while a search runs keeps the search's axis and target line.
+    if (!searching_) {
+        maxLength_ = 0;
+        chart_->Clear(target_);
+        chart_->BottomAxis.Automatic = chart_->BottomAxis.AutomaticMinimum = chart_->BottomAxis.AutomaticMaximum = true;
+    }
     updateSummary();
 }
 
@@ -217,6 +281,41 @@ void tPowerPanel::updateTargetLine()
     chart_->AddXY(target_, maxLength_, target);
 }
 
+namespace {
+
+// A percentage for the window: the number and its sign never part at a wrap.
+QString Percent(const std::string &text)
+{
+    return QString::fromStdString(text).replace(QStringLiteral(" %"), QStringLiteral("\u00a0%"));
+}
+
+QString SampleSizeSummary(const QString &method, const tSampleSizeResult &result, const tPowerSettings &settings,
+                          int32_t recruitmentPeriod)
+{
+    const tDesignPoint &at = result.at;
+    if (!result.reachable)
+        return method + QStringLiteral(": the target power of %1 is not reached with up to %2 + %3 subjects (old drug + "
+                                       "new drug) in a %4-day trial; they give %5.")
+                            .arg(Percent(TargetPercent(settings.targetPower)))
+                            .arg(at.RandomizedOD)
+                            .arg(at.RandomizedND)
+                            .arg(at.length)
+                            .arg(Percent(PowerPercent(at.power, settings.targetPower)));
+    return method + QStringLiteral(": %1 subjects on old drug and %2 on new drug, %3 in all, give power %4 at level %5 "
+                                   "with %6 events in a %7-day trial; the recruitment period stays %8 days while the "
+                                   "arms grow.")
+                        .arg(at.RandomizedOD)
+                        .arg(at.RandomizedND)
+                        .arg(int64_t{at.RandomizedOD} + at.RandomizedND)
+                        .arg(Percent(PowerPercent(at.power, settings.targetPower)))
+                        .arg(QLocale().toString(settings.alpha, 'g', 6))
+                        .arg(QLocale().toString(at.deaths, 'f', 0))
+                        .arg(at.length)
+                        .arg(recruitmentPeriod);
+}
+
+} // namespace
+
 void tPowerPanel::updateSummary()
 {
     const tPowerSettings settings = Settings();
@@ -224,6 +323,13 @@ void tPowerPanel::updateSummary()
         QLabel *label = summary(test);
         const QString method = test == tTest::Gehan ? QStringLiteral("Gehan-Wilcoxon") : QStringLiteral("log-rank");
         const tReading &reading = readings_[test == tTest::Gehan ? 0 : 1];
+        const QString outOfDate = outOfDate_ ? QStringLiteral("(out of date: an input changed since) ") : QString();
+        if (sampleSize_) {
+            label->setText(outOfDate + SampleSizeSummary(method, test == tTest::Gehan ? sampleSize_->gehan
+                                                                                       : sampleSize_->logRank,
+                                                         settings, sampleSizeRecruitment_));
+            continue;
+        }
         if (!reading.best) {
             label->setText(method + QStringLiteral(": no search yet"));
             continue;
@@ -232,16 +338,20 @@ void tPowerPanel::updateSummary()
         QString text = ZOf(best, test) > 0
                            ? method + QStringLiteral(": best at day %1, power %2")
                                           .arg(best.length)
-                                          .arg(QString::fromStdString(PowerPercent(PowerFromZ(ZOf(best, test), settings.alpha), settings.targetPower)))
+                                          .arg(Percent(PowerPercent(PowerFromZ(ZOf(best, test), settings.alpha),
+                                                                    settings.targetPower)))
                            : method + QStringLiteral(": no trial length gave a positive Z");
+        const QString target = Percent(TargetPercent(settings.targetPower));
         if (reading.firstReaching)
-            text += QStringLiteral("; the target power of %1 is first reached on day %2")
-                        .arg(QString::fromStdString(TargetPercent(settings.targetPower)))
-                        .arg(*reading.firstReaching);
+            text += QStringLiteral("; the target power of %1 is first reached on day %2").arg(target).arg(*reading.firstReaching);
+        else if (stoppedAt_)
+            text += QStringLiteral("; the search stopped at day %1, and the target power of %2 was not reached by then")
+                        .arg(*stoppedAt_)
+                        .arg(target);
         else
             text += QStringLiteral("; the target power of %1 is not reached within %2 days")
-                        .arg(QString::fromStdString(TargetPercent(settings.targetPower)))
+                        .arg(target)
                         .arg(std::max(maxLength_, rows_.back().length));
-        label->setText(text);
+        label->setText(outOfDate + text);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "model/PowerSettings.h"
 #include "sim/Power.h"
+#include "sim/SampleSize.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -33,6 +34,17 @@ public:
     void Clear();
     // Draws what has arrived so far, now.
     void Flush();
+
+    // The search has ended: by Stop after `stoppedAt`, or at its end.
+    void EndSearch(std::optional<int32_t> stoppedAt);
+    // The answer of "find sample size", shown in the summary until the next
+    // search, sample-size search or clear.
+    void ShowSampleSize(const tSampleSizeSolution &solution, int32_t recruitmentPeriod);
+    // A line of progress under the chart while a long computation runs;
+    // empty hides it.
+    void SetProgress(const QString &text);
+    // An input changed after what the summary tells of: it says so.
+    void MarkOutOfDate(bool outOfDate);
 
     tPowerSettings Settings() const;
     void SetSettings(const tPowerSettings &settings);
@@ -65,6 +77,7 @@ private:
     QPushButton *btnFindSampleSize_ = nullptr;
     QLabel *lbGehan_ = nullptr;
     QLabel *lbLogRank_ = nullptr;
+    QLabel *lbProgress_ = nullptr;
 
     // What the summary says of each test, kept up to date as rows are drawn.
     struct tReading {
@@ -76,5 +89,10 @@ private:
     std::array<tReading, 2> readings_;
     size_t drawn_ = 0;
     int32_t maxLength_ = 0;
+    std::optional<int32_t> stoppedAt_;
+    bool searching_ = false;
+    std::optional<tSampleSizeSolution> sampleSize_;
+    int32_t sampleSizeRecruitment_ = 0;
+    bool outOfDate_ = false;
     QTimer frame_;
 };

@@ -12,7 +12,7 @@
 #include <climits>
 
 namespace {
-constexpr int kFrameMs = 16;
+constexpr int kFrameMs = 100;
 constexpr int kTextPadding = 8; // the item's own margins around its text
 }
 
