@@ -319,10 +319,12 @@ void tNumericSpinEdit::mouseReleaseEvent(QMouseEvent *event)
 void tNumericSpinEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    // A click in the text places the caret; a press on an arrow button gets
-    // the whole text selected when the button reports it.
+    // Tab selects the whole text, as does a press on an arrow button (which
+    // reports it). A click places the caret, and focus coming back from a
+    // popup menu or another window keeps the caret and selection as they
+    // were, so that the menu's Paste inserts where the caret stood.
     focusTakenByPress_ = event->reason() == Qt::MouseFocusReason;
-    if (autoSelect_ && event->reason() != Qt::MouseFocusReason)
+    if (autoSelect_ && (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason))
         selectAll();
 }
 

@@ -54,12 +54,15 @@ protected:
         }
         spin->setText(text);
         spin->finishLoading();
-        changes = std::make_unique<QSignalSpy>(spin, &tNumericSpinEdit::OnChange);
-        exits = std::make_unique<QSignalSpy>(spin, &tNumericSpinEdit::OnExit);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        // The activation gave the box the focus without selecting; the test
+        // starts as a Tab into the box does.
+        spin->clearFocus();
         spin->setFocus(Qt::TabFocusReason);
+        changes = std::make_unique<QSignalSpy>(spin, &tNumericSpinEdit::OnChange);
+        exits = std::make_unique<QSignalSpy>(spin, &tNumericSpinEdit::OnExit);
     }
 
     std::unique_ptr<QWidget> window;
@@ -225,8 +228,11 @@ TEST_F(SpinEditTest, EveryPasteFollowsThePasteRule)
                 if (action->text().startsWith(QStringLiteral("&Paste")))
                     paste = action;
         ASSERT_NE(paste, nullptr);
-        paste->trigger();
+        // As a click on the item does: the menu closes, the focus comes back
+        // to the box, then the action runs (before the menu is deleted).
         menu->close();
+        paste->trigger();
+        QApplication::processEvents();
     };
     const auto dropPaste = [](tNumericSpinEdit *box, const QString &clip) {
         QMimeData data;
@@ -263,6 +269,38 @@ TEST_F(SpinEditTest, EveryPasteFollowsThePasteRule)
         way.paste(spin, QStringLiteral("5"));
         EXPECT_EQ(spin->text(), QStringLiteral("152")) << way.name << ": inserted at the caret";
     }
+}
+
+// Focus that comes back from a menu or another window keeps the caret: the
+// menu's Paste inserts inside the text, and typing after a window comes
+// back to the front goes where the caret stood.
+TEST_F(SpinEditTest, FocusComingBackKeepsTheCaret)
+{
+    Configure(tNumericSpinEdit::sptFloat, 0.0, 1.0, 0.01, 0.1, QStringLiteral("0.05"));
+    spin->setCursorPosition(3);
+    QApplication::clipboard()->setText(QStringLiteral("1"));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), spin->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(spin, &event);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
+    ASSERT_NE(paste, nullptr);
+    menu->close();
+    paste->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(spin->text(), QStringLiteral("0.015"));
+
+    // Another window in front, then this one again: no select-all.
+    spin->setText(QStringLiteral("14"));
+    spin->setCursorPosition(2);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(spin->hasFocus());
+    EXPECT_FALSE(spin->hasSelectedText());
 }
 
 TEST_F(SpinEditTest, APasteIsJudgedAsTheBoxWouldCutIt)
