@@ -94,6 +94,8 @@ tfmTavelin::tfmTavelin(const std::string &storePath, QWidget *parent)
         scroll->setObjectName(QString::fromLatin1(tabs[i].name));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        // The page scrolls with the wheel and its bars; it is no Tab stop.
+        scroll->setFocusPolicy(Qt::NoFocus);
         pages[i] = new QWidget;
         pages[i]->setObjectName(QString::fromLatin1(tabs[i].name) + QStringLiteral("Content"));
         scroll->setWidget(pages[i]);

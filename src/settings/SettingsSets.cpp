@@ -84,6 +84,10 @@ bool IsUserSet(const std::string &name) { return name != kDemo && name != kLastS
 
 void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tParameterSource &inputs)
 {
+    // A backslash separates the keys of a registry path: a name holding one
+    // would be stored as a set of another name, and never restored.
+    if (name.find('\\') != std::string::npos)
+        throw tError("A set name cannot contain a backslash (\\): \"" + name + "\"");
     // Without the stored sets in hand, writing would lose them: fail instead.
     // The message names the real cause after the value's own text.
     tRegistryTree tree;

@@ -72,7 +72,11 @@ void tSettingsMenu::RebuildSettingsMenu()
     menu_->clear();
     bool userSet = false;
     for (const std::string &name : settings::ListSettingsSets(store_)) {
-        QAction *entry = menu_->addAction(QString::fromStdString(name));
+        // The entry shows the name exactly: an '&' is doubled so that it is
+        // no access-key marker, and the name itself travels with the entry.
+        const QString shown = QString::fromStdString(name);
+        QAction *entry = menu_->addAction(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        entry->setData(shown);
         connect(entry, &QAction::triggered, this, [this, entry] { handle_([=, this] { SettingsSetClick(entry); }); });
         userSet = userSet || settings::IsUserSet(name);
     }
@@ -89,9 +93,7 @@ void tSettingsMenu::RebuildSettingsMenu()
 
 void tSettingsMenu::SettingsSetClick(QAction *entry)
 {
-    // The caption may carry access-key markers that the set's name lacks.
-    const QString name = entry->text().remove(QLatin1Char('&'));
-    settings::RestoreSettingsSet(store_, ToStd(name), inputs_);
+    settings::RestoreSettingsSet(store_, ToStd(entry->data().toString()), inputs_);
     captureBasicData_();
 }
 

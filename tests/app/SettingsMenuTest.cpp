@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ErrorOf.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -121,21 +123,35 @@ TEST_F(StartAndMenuTest, SaveRestoreAndDeleteUserSets)
     EXPECT_EQ(Captions(*window), (QStringList{"(from last session)", "demo", "-", "save"}));
 }
 
-TEST_F(StartAndMenuTest, AccessKeyMarkersAreNotPartOfTheName)
+// The menu shows a name with an '&' as it is, and restores that very set,
+// not one without the '&'.
+TEST_F(StartAndMenuTest, AnAmpersandIsPartOfTheName)
 {
     auto window = Start();
     tParameterValues values;
     values.SetWhole(tParam::RandomizedOD, 77);
     tSettingsStore store(storePath());
-    settings::StoreSettingsSet(store, "ab", values);
-    settings::StoreSettingsSet(store, "c&d", values);
+    settings::StoreSettingsSet(store, "R&D", values);
+    values.SetWhole(tParam::RandomizedOD, 66);
+    settings::StoreSettingsSet(store, "RD", values);
     window->settingsMenu().RebuildSettingsMenu();
-    window->settingsMenu().SettingsSetClick(Entry(*window, QStringLiteral("c&d")));
-    EXPECT_EQ(window->input(tParam::RandomizedOD)->text(), QStringLiteral("10")) << "no set named cd";
-    QAction *ab = Entry(*window, QStringLiteral("ab"));
-    ab->setText(QStringLiteral("&ab"));
-    window->settingsMenu().SettingsSetClick(ab);
+    QAction *entry = Entry(*window, QStringLiteral("R&&D"));
+    ASSERT_NE(entry, nullptr) << Captions(*window).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(entry->iconText(), QStringLiteral("R&D"));
+    window->settingsMenu().SettingsSetClick(entry);
     EXPECT_EQ(window->input(tParam::RandomizedOD)->text(), QStringLiteral("77"));
+}
+
+// A backslash would split the name into keys: such a name is refused with a
+// message, and nothing is stored.
+TEST_F(StartAndMenuTest, ANameWithABackslashIsRefused)
+{
+    auto window = Start();
+    tSettingsStore store(storePath());
+    const auto before = settings::ListSettingsSets(store);
+    EXPECT_EQ(ErrorOf([&] { settings::StoreSettingsSet(store, "a\\b", tParameterValues{}); }),
+              "A set name cannot contain a backslash (\\): \"a\\b\"");
+    EXPECT_EQ(settings::ListSettingsSets(store), before);
 }
 
 TEST_F(StartAndMenuTest, AMissingValueEndsTheStartWithTheErrorShown)

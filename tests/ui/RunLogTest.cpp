@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -45,8 +48,33 @@ TEST(RunLog, UnwritableFileGivesTheCreateError)
         WriteLogFile("/dev/full", {"a"});
         FAIL();
     } catch (const tError &e) {
-        EXPECT_STREQ(e.what(), "Stream write error");
+        EXPECT_EQ(std::string(e.what()).rfind("Stream write error: ", 0), 0u) << e.what();
     }
+}
+
+// A write that fails half-way (here at a file-size limit, as on a full disk)
+// names the cause and leaves the file that was there whole.
+TEST(RunLog, AFailedSaveLeavesTheOldFileWhole)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("log.txt")).toStdString();
+    std::ofstream(path) << "the earlier log";
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::string error;
+    try {
+        WriteLogFile(path, std::vector<std::string_view>(100, "a line of the run log that is long enough"));
+    } catch (const tError &e) {
+        error = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(error, "Stream write error: File too large");
+    EXPECT_EQ(ReadAll(path), "the earlier log");
 }
 
 TEST(RunLog, LinesAppendClearAndCap)
