@@ -159,7 +159,11 @@ TEST_F(SettingsSetsTest, PowerSettingsTravelWithASetAndDefaultWhenMissing)
 TEST_F(SettingsSetsTest, DeleteRemovesTheWholeTree)
 {
     settings::StoreSettingsSet(*store, "keep", tParameterValues());
-    settings::StoreSettingsSet(*store, "nest\\inner", tParameterValues());
+    settings::StoreSettingsSet(*store, "nest", tParameterValues());
+    // A key under a set, as another program may write it.
+    tRegistryTree tree = store->Read();
+    tree.Create(std::string(settings::kBaseKey) + "\\nest\\inner");
+    store->Write(tree);
     EXPECT_EQ(settings::ListSettingsSets(*store), (std::vector<std::string>{"keep", "nest"}));
     settings::DeleteSettingsSet(*store, "NEST");
     EXPECT_EQ(settings::ListSettingsSets(*store), std::vector<std::string>{"keep"});
