@@ -32,6 +32,7 @@
 #include <QShortcut>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -56,6 +57,10 @@ constexpr int kMinimumWidth = 480;
 constexpr int kMinimumHeight = 360;
 // A hazard chart never shrinks below a readable height; its tab scrolls.
 constexpr int kMinimumChartHeight = 200;
+// Nor narrower than its axis titles and labels need.
+constexpr int kMinimumChartWidth = 320;
+// The notes keep lines of at least this many characters; below, the tab scrolls.
+constexpr int kMinimumNotesColumns = 36;
 
 int Scaled(int layoutPixels) { return static_cast<int>(std::lround(layoutPixels * 96.0 / kLayoutDpi)); }
 
@@ -210,7 +215,7 @@ void tfmTavelin::buildHazardTab(QWidget *tab)
     lbHazardConsequence_->setObjectName(QStringLiteral("lbHazardConsequence"));
     views_[static_cast<size_t>(tHazardKind::Primary)] =
         std::make_unique<tHazardView>(tHazardKind::Primary, tab, lbHazardConsequence_);
-    view(tHazardKind::Primary).chart()->setMinimumHeight(kMinimumChartHeight);
+    view(tHazardKind::Primary).chart()->setMinimumSize(kMinimumChartWidth, kMinimumChartHeight);
     layout->addWidget(view(tHazardKind::Primary).chart(), 1);
     layout->addWidget(lbHazardConsequence_);
     auto *groups = new QHBoxLayout;
@@ -243,7 +248,7 @@ void tfmTavelin::buildRisingHazardTab(QWidget *tab, tHazardKind kind, bool input
     QWidget *inputs = inputColumn(tab, {magnitude, steepness});
     if (inputsFirst)
         layout->addWidget(inputs, 0, Qt::AlignLeft);
-    view(kind).chart()->setMinimumHeight(kMinimumChartHeight);
+    view(kind).chart()->setMinimumSize(kMinimumChartWidth, kMinimumChartHeight);
     layout->addWidget(view(kind).chart(), 1);
     if (!inputsFirst)
         layout->addWidget(inputs, 0, Qt::AlignLeft);
@@ -363,6 +368,7 @@ void tfmTavelin::buildNotesTab(QWidget *tab)
     QFont plain = memoNotes->font();
     plain.setBold(false);
     memoNotes->setFont(plain);
+    memoNotes->setMinimumWidth(QFontMetrics(plain).averageCharWidth() * kMinimumNotesColumns);
     layout->addWidget(memoNotes, 1);
 
     auto *grpSpinEdit = new QGroupBox(QStringLiteral("here is a spinedit, in case you wondered what they were"), tab);
@@ -640,7 +646,14 @@ void tfmTavelin::PlaceOnScreen()
     size.setWidth(std::max(size.width(), pgctlTavelin_->tabBar()->sizeHint().width() + 24));
     if (screen) {
         const QRect available = screen->availableGeometry();
-        const QSize frame = frameGeometry().size() - geometry().size();
+        // Before the first show the window manager's frame is not known yet:
+        // room is kept for a title bar and borders all the same, so that the
+        // framed window still fits the screen at any scale or font size.
+        QSize frame = frameGeometry().size() - geometry().size();
+        if (frame.isEmpty()) {
+            const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
+            frame = QSize(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
+        }
         size = size.boundedTo(available.size() - frame);
         resize(size);
         move(available.center() - QPoint(size.width() / 2, size.height() / 2));

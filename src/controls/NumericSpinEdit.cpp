@@ -103,11 +103,19 @@ double tNumericSpinEdit::FloatValue() const
     const std::string raw = Utf8(text());
     if (TrimBlanks(raw).empty())
         return 0.0;
-    double value = ParseReal(raw, Utf8(decimalSeparator())).value_or(static_cast<double>(minValue_));
+    double value = ParseTyped(raw).value_or(static_cast<double>(minValue_));
     if (precision_ != 0) {
         const double scale = std::pow(10.0, precision_);
         value = std::round(value * scale) / scale;
     }
+    return value;
+}
+
+std::optional<double> tNumericSpinEdit::ParseTyped(const std::string &text) const
+{
+    auto value = ParseReal(text, Utf8(decimalSeparator()));
+    if (!value && acceptFullStop_ && decimalSeparator() != QLatin1String("."))
+        value = ParseReal(text, ".");
     return value;
 }
 
@@ -174,7 +182,7 @@ bool tNumericSpinEdit::acceptsCharacter(const QString &typed) const
         return sign && caret <= 1;
     }
     return sign || typed == QLatin1String("E") || typed == QLatin1String("e") || typed == decimalSeparator() ||
-           typed == groupSeparator();
+           typed == groupSeparator() || (acceptFullStop_ && typed == QLatin1String("."));
 }
 
 void tNumericSpinEdit::keyPressEvent(QKeyEvent *event)
@@ -245,7 +253,7 @@ void tNumericSpinEdit::pasteText(const QString &clip)
     const qsizetype room = std::max<qsizetype>(0, maxLength() - (result.size() - length));
     const QString inserted = clip.left(room);
     result.replace(start, length, inserted);
-    if (!ParseReal(Utf8(result), Utf8(decimalSeparator())))
+    if (!ParseTyped(Utf8(result)))
         return;
     insert(inserted);
 }

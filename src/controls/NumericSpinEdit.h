@@ -3,6 +3,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+
+#include <optional>
+#include <string>
 #include <QPointer>
 
 #include <cstdint>
@@ -22,6 +25,10 @@ public:
     explicit tNumericSpinEdit(QWidget *parent = nullptr);
 
     // Settings, applied while the window is built.
+    // A full stop reads as the decimal point too, where the locale's is
+    // another: for inputs whose values are usually written in the C locale.
+    void setAcceptFullStop(bool accept) { acceptFullStop_ = accept; }
+
     void setSpinType(tSpinType type) { spinType_ = type; }
     tSpinType spinType() const { return spinType_; }
     void setMinValue(int32_t value) { minValue_ = value; }
@@ -94,6 +101,9 @@ private:
     void keyStep(QKeyEvent *event, int direction, bool page);
     int32_t holdWhole(int32_t value) const;
     double holdReal(double value) const;
+    // The text as a number in the locale's form, or with a full stop where
+    // that is accepted.
+    std::optional<double> ParseTyped(const std::string &text) const;
     void exitRewrite();
     void placeButtons();
     void placeLabel();
@@ -110,6 +120,7 @@ private:
     int precision_ = 0;
     bool allowNullValue_ = true;
     bool autoSelect_ = true;
+    bool acceptFullStop_ = false;
     int labelMargin_ = 4;
     bool loading_ = true;
     bool focusTakenByPress_ = false;

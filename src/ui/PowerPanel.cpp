@@ -78,6 +78,7 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
         auto *spin = new tNumericSpinEdit(inputs);
         spin->setObjectName(QString::fromLatin1(name));
         spin->setSpinType(tNumericSpinEdit::sptFloat);
+        spin->setAcceptFullStop(true);
         spin->setMinFloatValue(minimum);
         spin->setMaxFloatValue(maximum);
         spin->setIncrementFloat(step);
@@ -286,7 +287,10 @@ namespace {
 // A percentage for the window: the number and its sign never part at a wrap.
 QString Percent(const std::string &text)
 {
-    return QString::fromStdString(text).replace(QStringLiteral(" %"), QStringLiteral("\u00a0%"));
+    // In the window's locale, as the chart's axes are.
+    return QString::fromStdString(text)
+        .replace(QLatin1Char('.'), QLocale().decimalPoint())
+        .replace(QStringLiteral(" %"), QStringLiteral("\u00a0%"));
 }
 
 QString SampleSizeSummary(const QString &method, const tSampleSizeResult &result, const tPowerSettings &settings,

@@ -211,6 +211,12 @@ TEST_F(MainWindowTest, SmallWindowsScrollInsteadOfCutting)
         }
         for (auto *button : content->findChildren<QPushButton *>())
             EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->objectName().toStdString();
+        // Charts keep room for their axis titles, the notes for lines of words.
+        for (auto *chart : content->findChildren<tLineChart *>())
+            if (chart->isVisible())
+                EXPECT_GE(chart->width(), 320) << i;
+        if (auto *notes = content->findChild<QPlainTextEdit *>())
+            EXPECT_GE(notes->width(), notes->fontMetrics().averageCharWidth() * 36);
     }
 }
 
@@ -443,6 +449,27 @@ TEST_F(MainWindowTest, ALongOneTrialRunAnswersStop)
     window->btnOneTrialClick();
     EXPECT_TRUE(stopped);
     EXPECT_EQ(LogLines().constLast(), QStringLiteral("one-trial run (stopped by user)"));
+}
+
+} // namespace
+
+namespace {
+
+// In a locale with a decimal comma, the level and target take both "0,05"
+// and "0.05" as typed.
+TEST_F(MainWindowTest, LevelAndTargetReadAFullStopInAnyLocale)
+{
+    tNumericSpinEdit *alpha = window->powerPanel().alphaInput();
+    alpha->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    for (const QString &typed : {QStringLiteral("0.05"), QStringLiteral("0,01"), QStringLiteral("0.2")}) {
+        window->tabs()->setCurrentIndex(5);
+        alpha->setFocus(Qt::TabFocusReason);
+        alpha->selectAll();
+        QTest::keyClicks(alpha, typed);
+        QTest::keyClick(alpha, Qt::Key_Tab);
+        EXPECT_DOUBLE_EQ(window->powerPanel().Settings().alpha, QString(typed).replace(',', '.').toDouble())
+            << typed.toStdString();
+    }
 }
 
 } // namespace
