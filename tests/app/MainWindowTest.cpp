@@ -360,6 +360,33 @@ TEST_F(MainWindowTest, StopButtonEndsTheSearchAtTheNextBlock)
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[lines.size() - 3], QStringLiteral("(stopped by user)"));
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^ *\\d+ +\\d+ +\\d+ +\\d\\.\\d{3}"))).size(), 25);
+    // The summary tells where the search stopped, not a length it never reached.
+    const QString summary = window->powerPanel().summary(tTest::LogRank)->text();
+    EXPECT_TRUE(summary.contains(QStringLiteral("the search stopped at day 25"))) << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QStringLiteral("within 60 days"))) << summary.toStdString();
+}
+
+// The sample size appears in the summary under the chart, and an input changed
+// afterwards marks it out of date.
+TEST_F(MainWindowTest, TheSampleSizeStandsInTheSummary)
+{
+    const std::pair<tParam, const char *> design[] = {
+        {tParam::RandomizedOD, "300"},         {tParam::RandomizedND, "300"},   {tParam::RecruitmentPeriod, "365"},
+        {tParam::MaximumTrialLength, "1460"},  {tParam::CensorAfter, "100000"}, {tParam::RelativeRisk, "0.7"},
+        {tParam::HazardFinalMagnitude, "0.73"}};
+    for (const auto &[id, text] : design)
+        Enter(id, QString::fromLatin1(text));
+    window->tabs()->setCurrentIndex(5);
+    window->powerPanel().sampleSizeButton()->click();
+    const QString summary = window->powerPanel().summary(tTest::LogRank)->text();
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("log-rank: 306 subjects on old drug and 306 on new drug, 612 in all, "
+                                                  "give power 80.1\u00a0% at level 0.05")))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("the recruitment period stays 365 days"))) << summary.toStdString();
+    Enter(tParam::RelativeRisk, QStringLiteral("0.6"));
+    EXPECT_TRUE(window->powerPanel().summary(tTest::LogRank)->text().startsWith(QStringLiteral("(out of date")));
+    Enter(tParam::RelativeRisk, QStringLiteral("0.7"));
+    EXPECT_TRUE(window->powerPanel().summary(tTest::LogRank)->text().startsWith(QStringLiteral("log-rank: 306")));
 }
 
 TEST_F(MainWindowTest, OneTrialButtonWritesAVerboseTrial)
