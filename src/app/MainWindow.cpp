@@ -562,19 +562,21 @@ void tfmTavelin::menuAboutClick()
 void tfmTavelin::FormShow()
 {
     // An error skips the remaining steps; the window is shown all the same.
-    RunReportingErrors([this] {
+    bool restored = false;
+    RunReportingErrors([&] {
         CaptureBasicData();
         pgctlTavelin_->setCurrentIndex(0);
         if (settings::EnsureStartingSets(store_, *this))
             pgctlTavelin_->setCurrentWidget(findChild<QWidget *>(QStringLiteral("tabNotes")));
         settingsMenu_->RebuildSettingsMenu();
         settings::RestoreSettingsSet(store_, settings::kLastSession, *this);
+        restored = true;
         CaptureBasicData();
     });
     // A quit asked for while a start-up box was open leaves the stored
     // session as it was: the window never showed these inputs.
     if (!quitRequested_)
-        session_.Restored();
+        session_.Restored(restored);
 }
 
 void tfmTavelin::FormClose() { session_.StoreIfChanged(); }

@@ -363,7 +363,7 @@ private:
 
 } // namespace
 
-void ParseRegFile(std::string_view bytes, tRegistryTree &tree)
+void ParseRegFile(std::string_view bytes, tRegistryTree &tree, std::vector<std::string> *skipped)
 {
     const std::string text = DecodeText(bytes);
     tLineCursor lines(text);
@@ -386,11 +386,14 @@ void ParseRegFile(std::string_view bytes, tRegistryTree &tree)
     while (lines.Next(raw)) {
         const size_t lineNumber = lines.Number();
         logical.assign(Trim(raw));
-        // Data continued over lines with a trailing backslash.
-        while (!logical.empty() && logical.back() == '\\' && logical.find("=hex") != std::string::npos &&
-               lines.Next(raw)) {
-            logical.pop_back();
-            logical += Trim(raw);
+        // Data continued over lines with a trailing backslash. Whether the
+        // line holds hex data is known from its first part, so a value of
+        // many continued lines is gathered in linear time.
+        if (logical.find("=hex") != std::string::npos) {
+            while (!logical.empty() && logical.back() == '\\' && lines.Next(raw)) {
+                logical.pop_back();
+                logical += Trim(raw);
+            }
         }
         const std::string_view line = logical;
         if (line.empty() || line.front() == ';')
@@ -399,16 +402,23 @@ void ParseRegFile(std::string_view bytes, tRegistryTree &tree)
             if (line.back() != ']')
                 throw tRegParseError(lineNumber, "malformed key line");
             std::string_view path = line.substr(1, line.size() - 2);
-            if (static_cast<size_t>(std::count(path.begin(), path.end(), '\\')) >= kMaxKeyDepth)
-                throw tRegParseError(lineNumber, "key nested deeper than 512 levels");
+            // A key no registry can hold is skipped with its values, and the
+            // rest of the file is read: one bad key hides no other set.
+            if (static_cast<size_t>(std::count(path.begin(), path.end(), '\\')) >= kMaxKeyDepth) {
+                current = nullptr;
+                if (skipped)
+                    skipped->push_back("line " + std::to_string(lineNumber) + ": key nested deeper than 512 levels");
+                continue;
+            }
             if (!path.empty() && path.front() == '-') {
                 tree.Delete(path.substr(1));
                 current = nullptr;
                 continue;
             }
             current = tree.Create(path);
-            if (!current)
-                throw tRegParseError(lineNumber, "malformed key path");
+            if (!current && skipped)
+                skipped->push_back("line " + std::to_string(lineNumber) +
+                                   ": a key name that is empty or longer than 255 characters");
             continue;
         }
         std::string name;
@@ -439,10 +449,10 @@ void ParseRegFile(std::string_view bytes, tRegistryTree &tree)
     }
 }
 
-tRegistryTree ParseRegFile(std::string_view bytes)
+tRegistryTree ParseRegFile(std::string_view bytes, std::vector<std::string> *skipped)
 {
     tRegistryTree tree;
-    ParseRegFile(bytes, tree);
+    ParseRegFile(bytes, tree, skipped);
     return tree;
 }
 

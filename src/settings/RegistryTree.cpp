@@ -18,6 +18,14 @@ size_t CharacterCount(std::string_view utf8)
 
 unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
 
+std::string Folded(std::string_view name)
+{
+    std::string folded(name);
+    for (char &c : folded)
+        c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+    return folded;
+}
+
 } // namespace
 
 bool tRegNameLess::operator()(std::string_view a, std::string_view b) const
@@ -54,29 +62,33 @@ bool tRegKey::DeleteChild(std::string_view name) { return children_.erase(std::s
 
 const tRegValue *tRegKey::Value(std::string_view name) const
 {
-    for (const auto &value : values_)
-        if (RegNamesEqual(value.name, name))
-            return &value;
-    return nullptr;
+    const auto found = valueIndex_.find(Folded(name));
+    return found == valueIndex_.end() ? nullptr : &values_[found->second];
 }
 
 void tRegKey::SetValue(tRegValue value)
 {
-    for (auto &existing : values_) {
-        if (RegNamesEqual(existing.name, value.name)) {
-            existing.type = value.type;
-            existing.data = std::move(value.data);
-            return;
-        }
+    const auto [found, added] = valueIndex_.emplace(Folded(value.name), values_.size());
+    if (!added) {
+        tRegValue &existing = values_[found->second];
+        existing.type = value.type;
+        existing.data = std::move(value.data);
+        return;
     }
     values_.push_back(std::move(value));
 }
 
 void tRegKey::DeleteValue(std::string_view name)
 {
-    values_.erase(std::remove_if(values_.begin(), values_.end(),
-                                 [&](const tRegValue &v) { return RegNamesEqual(v.name, name); }),
-                  values_.end());
+    const auto found = valueIndex_.find(Folded(name));
+    if (found == valueIndex_.end())
+        return;
+    const size_t position = found->second;
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(position));
+    valueIndex_.erase(found);
+    for (auto &[folded, index] : valueIndex_)
+        if (index > position)
+            --index;
 }
 
 bool tRegKey::operator==(const tRegKey &other) const

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Keys nest at most this deep, as in the registry itself; the limit keeps
@@ -54,6 +55,9 @@ public:
 private:
     std::string name_;
     std::vector<tRegValue> values_;
+    // Position in values_ by the name folded as the registry folds it, so
+    // that a key of many values is read in linear time.
+    std::unordered_map<std::string, size_t> valueIndex_;
     std::map<std::string, std::unique_ptr<tRegKey>, tRegNameLess> children_;
 };
 

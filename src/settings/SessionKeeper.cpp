@@ -34,15 +34,24 @@ tSessionKeeper::tSnapshot tSessionKeeper::TakeFrom(const tParameterSource &sourc
 
 tSessionKeeper::tSnapshot tSessionKeeper::Take() const { return TakeFrom(inputs_); }
 
-void tSessionKeeper::Restored() { restored_ = true; }
+void tSessionKeeper::Restored(bool succeeded)
+{
+    restored_ = true;
+    if (!succeeded)
+        unrestored_ = Take();
+}
 
 void tSessionKeeper::StoreIfChanged()
 {
     if (!restored_)
         return;
-    if (StoredSessionIs(Take()))
+    const tSnapshot now = Take();
+    if (unrestored_ && now == *unrestored_)
+        return;
+    if (StoredSessionIs(now))
         return;
     settings::StoreSettingsSet(store_, settings::kLastSession, inputs_);
+    unrestored_.reset();
 }
 
 bool tSessionKeeper::StoredSessionIs(const tSnapshot &snapshot) const

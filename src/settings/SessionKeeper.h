@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // The one owner of the stored last session. Until the start's restore has
 // run, the inputs hold values the user never saw, and the stored session
@@ -18,9 +19,11 @@ class tSessionKeeper {
 public:
     tSessionKeeper(tSettingsStore &store, const tParameterSource &inputs) : store_(store), inputs_(inputs) {}
 
-    // The restore at the start has run, successfully or not: the inputs are
-    // now what the window shows, and what is stored stands for them.
-    void Restored();
+    // The restore at the start has run. When it failed (a set that does not
+    // restore, a store that cannot be read), the inputs hold what the window
+    // could not restore: the stored session is then replaced only once the
+    // user has changed an input.
+    void Restored(bool succeeded);
     bool restored() const { return restored_; }
 
     // Stores the inputs as "(from last session)" unless the store holds
@@ -42,4 +45,5 @@ private:
     tSettingsStore &store_;
     const tParameterSource &inputs_;
     bool restored_ = false;
+    std::optional<tSnapshot> unrestored_; // the inputs after a failed restore
 };

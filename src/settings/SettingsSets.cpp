@@ -76,6 +76,15 @@ std::optional<tRegistryTree> TryRead(tSettingsStore &store)
     }
 }
 
+tRegistryTree ReadOrFail(tSettingsStore &store)
+{
+    try {
+        return store.Read();
+    } catch (const std::runtime_error &error) {
+        throw tError(error.what());
+    }
+}
+
 std::string FailedToSet() { return Named("Failed to set data for '%s'", ParameterInfo(StoredOrder().front()).storedName); }
 
 } // namespace
@@ -116,8 +125,10 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
 
 void RestoreSettingsSet(tSettingsStore &store, const std::string &name, tParameterSink &inputs)
 {
-    const std::optional<tRegistryTree> tree = TryRead(store);
-    const tRegKey *key = tree && !name.empty() ? tree->Find(SetPath(name)) : nullptr;
+    // A store that cannot be read is an error naming it, not a store without
+    // the set.
+    const tRegistryTree tree = ReadOrFail(store);
+    const tRegKey *key = !name.empty() ? tree.Find(SetPath(name)) : nullptr;
     if (!key)
         return;
     for (tParam id : StoredOrder()) {
@@ -149,7 +160,9 @@ void RestoreSettingsSet(tSettingsStore &store, const std::string &name, tParamet
 
 bool EnsureStartingSets(tSettingsStore &store, const tParameterSource &inputs)
 {
-    if (const auto tree = TryRead(store); tree && tree->Find(SetPath(kLastSession)))
+    // Only a store that was read, and lacks the last session, gets the first
+    // sets: one that could not be read is never written over.
+    if (ReadOrFail(store).Find(SetPath(kLastSession)))
         return false;
     StoreSettingsSet(store, kDemo, inputs);
     StoreSettingsSet(store, kLastSession, inputs);

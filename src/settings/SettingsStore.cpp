@@ -121,8 +121,9 @@ tReadResult ReadRegularFile(const std::string &path, std::string &bytes)
     return ReadRegularFile(AT_FDCWD, path, path, bytes);
 }
 
-// True when the file reads back as a store.
-bool ReadsAsStore(int folderFd, const std::string &name)
+// True when the file reads back as a store; `problem` tells why a file that
+// exists could not be read at all.
+bool ReadsAsStore(int folderFd, const std::string &name, std::string *problem = nullptr)
 {
     try {
         std::string bytes;
@@ -130,7 +131,11 @@ bool ReadsAsStore(int folderFd, const std::string &name)
             return false;
         ParseRegFile(bytes);
         return true;
-    } catch (const std::exception &) {
+    } catch (const tRegParseError &) {
+        return false;
+    } catch (const std::exception &error) {
+        if (problem)
+            *problem = error.what();
         return false;
     }
 }
@@ -211,6 +216,25 @@ std::string TemporaryName(const std::string &name)
     return name + ".tmp-" + std::to_string(::getpid()) + "-" + tail;
 }
 
+// Whether the folder is the user's own and no other user can put, replace or
+// rename files in it.
+bool IsOwnFolder(const struct stat &info) { return info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0; }
+
+std::string ForeignFolder(const std::string &folder)
+{
+    return "the folder " + Quoted(folder) + " belongs to another user or can be written by others";
+}
+
+// Fails unless the folder passes IsOwnFolder; nothing is created.
+void CheckOwnFolder(const std::string &folder)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        Fail("cannot open the folder " + Quoted(folder));
+    if (!IsOwnFolder(info))
+        throw std::runtime_error(ForeignFolder(folder) + ", so nothing there is moved or followed");
+}
+
 // The folder a write goes into, open, after checking that no other user can
 // put or replace files in it.
 int OpenOwnFolder(const std::string &folder)
@@ -225,10 +249,9 @@ int OpenOwnFolder(const std::string &folder)
         ::close(fd);
         Fail("cannot open the folder " + Quoted(folder), error);
     }
-    if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (!IsOwnFolder(info)) {
         ::close(fd);
-        throw std::runtime_error("the folder " + Quoted(folder) +
-                                 " belongs to another user or can be written by others, so nothing is written there");
+        throw std::runtime_error(ForeignFolder(folder) + ", so nothing is written there");
     }
     return fd;
 }
@@ -244,6 +267,7 @@ tAside KeepAside(const std::string &file)
 {
     const std::string folder = Folder(file);
     const std::string name = Name(file);
+    CheckOwnFolder(folder);
     struct stat info {};
     if (::stat(file.c_str(), &info) == 0) {
         tFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -302,9 +326,10 @@ std::string tSettingsStore::DefaultPath()
     return base + "/Orwen/Tavelin.reg";
 }
 
-void tSettingsStore::Notice(const std::string &text) const
+void tSettingsStore::Notice(const std::string &text)
 {
-    if (notice_)
+    // However often the same state is met in a run, the user hears of it once.
+    if (notice_ && noticed_.insert(text).second)
         notice_(text);
 }
 
@@ -320,7 +345,13 @@ std::string tSettingsStore::Resolved() const
     if (::lstat(path_.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
         return path_;
     // A store that is a link (to a file kept with the user's other settings,
-    // say) is read and replaced where the link leads.
+    // say) is read and replaced where the link leads, but only when the link
+    // stands in a folder of the user's own: one planted by another user is
+    // never followed.
+    struct stat folder {};
+    if (::stat(Folder(path_).c_str(), &folder) != 0 || !IsOwnFolder(folder))
+        throw std::runtime_error("cannot read " + Quoted(path_) + ": it is a link, and " + ForeignFolder(Folder(path_)) +
+                                 ", so it is not followed");
     char *target = ::realpath(path_.c_str(), nullptr);
     if (!target)
         Fail("cannot follow the link " + Quoted(path_));
@@ -332,15 +363,43 @@ std::string tSettingsStore::Resolved() const
 tRegistryTree tSettingsStore::Read()
 {
     const std::string file = Resolved();
+    Step("read");
     std::string bytes;
     if (ReadRegularFile(file, bytes) == tReadResult::Missing)
         return readOnly_ ? ReadBackupOnly(file) : Recover(file, {});
+    std::vector<std::string> skipped;
+    tRegistryTree tree;
     try {
-        return ParseRegFile(bytes);
+        tree = ParseRegFile(bytes, &skipped);
     } catch (const tRegParseError &error) {
         if (readOnly_)
             throw std::runtime_error("cannot read " + Quoted(file) + ": " + error.what());
         return Recover(file, error.what());
+    }
+    unmovable_.clear();
+    if (!skipped.empty())
+        KeepCopyForSkippedKeys(file, skipped);
+    return tree;
+}
+
+// Keys the file holds but no registry can are skipped; the next write would
+// drop them, so the file as it is is kept aside first, once.
+void tSettingsStore::KeepCopyForSkippedKeys(const std::string &file, const std::vector<std::string> &skipped)
+{
+    std::string what = "The settings file " + Quoted(file) + " holds keys that cannot be read (" + skipped.front();
+    if (skipped.size() > 1)
+        what += ", and " + std::to_string(skipped.size() - 1) + " more";
+    what += "); they are skipped and every other set is read.";
+    if (readOnly_) {
+        Notice(what);
+        return;
+    }
+    try {
+        const tAside aside = KeepAside(file);
+        Notice(what + " A copy of the file as it was is kept as " + Quoted(aside.path) + ".");
+    } catch (const std::exception &error) {
+        unmovable_ = "the file with keys that cannot be read could not be copied aside (" + std::string(error.what()) + ")";
+        Notice(what + " No copy of it could be kept (" + error.what() + "), so nothing is written to it.");
     }
 }
 
@@ -368,7 +427,11 @@ tRegistryTree tSettingsStore::Recover(const std::string &file, const std::string
     const std::string backup = file + ".bak";
     tAside aside;
     if (!missing) {
-        aside = KeepAside(file);
+        try {
+            aside = KeepAside(file);
+        } catch (const std::exception &error) {
+            return ReadBackupInstead(file, reason, error.what());
+        }
         Step("aside");
     }
     // Once the backup's sets replace it, a file kept aside has been moved;
@@ -382,6 +445,7 @@ tRegistryTree tSettingsStore::Recover(const std::string &file, const std::string
     tRegistryTree tree;
     std::string backupProblem;
     try {
+        Step("read-backup");
         std::string bytes;
         if (ReadRegularFile(backup, bytes) == tReadResult::Missing) {
             backupProblem = "no backup exists";
@@ -393,8 +457,13 @@ tRegistryTree tSettingsStore::Recover(const std::string &file, const std::string
     }
 
     if (!backupProblem.empty()) {
-        if (missing)
+        if (missing && backupProblem == "no backup exists")
             return {}; // a first start: nothing was ever stored
+        // A backup that exists but cannot be read is no empty store: starting
+        // one would rotate it away. Nothing is written until it can be read.
+        if (missing)
+            throw std::runtime_error("The settings file " + Quoted(file) + " is missing, and " + backupProblem +
+                                     "; nothing is written to the store until it can be read");
         if (aside.linked && ::unlink(file.c_str()) == 0)
             SyncFolder(Folder(file));
         Step("unreadable-removed");
@@ -412,7 +481,36 @@ tRegistryTree tSettingsStore::Recover(const std::string &file, const std::string
     return tree;
 }
 
-void tSettingsStore::Write(const tRegistryTree &tree) { WriteTo(Resolved(), tree, true); }
+// The unreadable store could not be moved aside: the sets come from the
+// backup, and the store is not written over while it stands.
+tRegistryTree tSettingsStore::ReadBackupInstead(const std::string &file, const std::string &reason,
+                                                const std::string &moveProblem)
+{
+    const std::string backup = file + ".bak";
+    unmovable_ = "the unreadable settings file could not be moved aside (" + moveProblem + ")";
+    const std::string what = "The settings file " + Quoted(file) + " could not be read (" + reason +
+                             ") and cannot be moved aside (" + moveProblem + ").";
+    std::string bytes;
+    try {
+        if (ReadRegularFile(backup, bytes) == tReadResult::Missing)
+            throw std::runtime_error("no backup exists");
+        tRegistryTree tree = ParseRegFile(bytes);
+        Notice(what + " The stored sets were read from the backup " + Quoted(backup) +
+               "; nothing can be written to the store until the file is moved or repaired.");
+        return tree;
+    } catch (const std::exception &error) {
+        throw std::runtime_error(what + " Its backup " + Quoted(backup) + " cannot be read either (" + error.what() +
+                                 "), so nothing is written.");
+    }
+}
+
+void tSettingsStore::Write(const tRegistryTree &tree)
+{
+    const std::string file = Resolved();
+    if (!unmovable_.empty())
+        throw std::runtime_error("cannot write " + Quoted(file) + ": " + unmovable_);
+    WriteTo(file, tree, true);
+}
 
 void tSettingsStore::WriteTo(const std::string &file, const tRegistryTree &tree, bool keepPrevious)
 {
@@ -432,6 +530,8 @@ void tSettingsStore::WriteTo(const std::string &file, const tRegistryTree &tree,
     const mode_t mode = exists ? (previous.st_mode & 0777) : 0600;
 
     const std::string bytes = WriteRegFile(tree);
+    // Steps that fail without losing anything are told once the write is done.
+    std::vector<std::string> problems;
     // Created afresh: a name that exists already, as a file or a link, is
     // never opened, only passed over.
     std::string temporary;
@@ -459,15 +559,22 @@ void tSettingsStore::WriteTo(const std::string &file, const tRegistryTree &tree,
         Step("temporary-synced");
 
         // Only a file that reads back as a store becomes the backup.
-        if (exists && keepPrevious && ReadsAsStore(folderFd.get(), name)) {
+        std::string readBack;
+        if (exists && keepPrevious && ReadsAsStore(folderFd.get(), name, &readBack)) {
             const std::string backupTemporary = name + ".bak.tmp-" + std::to_string(::getpid());
             ::unlinkat(folderFd.get(), backupTemporary.c_str(), 0);
             if (::linkat(folderFd.get(), name.c_str(), folderFd.get(), backupTemporary.c_str(), 0) == 0) {
                 Step("backup-linked");
-                if (::renameat(folderFd.get(), backupTemporary.c_str(), folderFd.get(), (name + ".bak").c_str()) != 0)
+                if (::renameat(folderFd.get(), backupTemporary.c_str(), folderFd.get(), (name + ".bak").c_str()) != 0) {
+                    problems.push_back("the backup was not refreshed (" + std::string(std::strerror(errno)) + ")");
                     ::unlinkat(folderFd.get(), backupTemporary.c_str(), 0);
+                }
                 Step("backup-renamed");
+            } else {
+                problems.push_back("the backup was not refreshed (" + std::string(std::strerror(errno)) + ")");
             }
+        } else if (!readBack.empty()) {
+            problems.push_back("the backup was not refreshed (" + readBack + ")");
         }
         if (::renameat(folderFd.get(), temporary.c_str(), folderFd.get(), name.c_str()) != 0)
             Fail("cannot replace " + Quoted(file));
@@ -476,6 +583,14 @@ void tSettingsStore::WriteTo(const std::string &file, const tRegistryTree &tree,
         throw;
     }
     Step("renamed");
-    ::fsync(folderFd.get());
+    if (::fsync(folderFd.get()) != 0)
+        problems.push_back("the folder could not be flushed, so the write may not be on disk yet (" +
+                           std::string(std::strerror(errno)) + ")");
     RemoveLeftovers(folderFd.get(), name);
+    if (!problems.empty()) {
+        std::string text = "The sets were stored in " + Quoted(file) + ", but ";
+        for (size_t i = 0; i < problems.size(); ++i)
+            text += (i ? "; and " : "") + problems[i];
+        Notice(text + ".");
+    }
 }

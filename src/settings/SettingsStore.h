@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 // The per-user store: one registry export file, re-read by every operation and
 // replaced atomically by every write, so that a crash, a kill or a full disk
@@ -52,22 +54,29 @@ public:
     // How notices reach the user (the error box, or standard error).
     void SetNoticeHandler(std::function<void(const std::string &)> handler) { notice_ = std::move(handler); }
 
-    // Called with the name of each step of a write or a recovery as it is
-    // reached, so that tests can fail or end the process there.
+    // Called with the name of each step of a read, a write or a recovery as
+    // it is reached, so that tests can fail ("read", "read-backup": as a
+    // failed read does, by throwing std::runtime_error) or end the process
+    // there.
     using tStepHook = std::function<void(const char *step)>;
     void SetStepHook(tStepHook hook) { step_ = std::move(hook); }
 
 private:
-    void Notice(const std::string &text) const;
+    void Notice(const std::string &text);
     void Step(const char *name) const;
     // Where the store really lives: a store that is a link names its target.
     std::string Resolved() const;
     tRegistryTree Recover(const std::string &file, const std::string &reason);
     tRegistryTree ReadBackupOnly(const std::string &file) const;
+    tRegistryTree ReadBackupInstead(const std::string &file, const std::string &reason, const std::string &moveProblem);
+    void KeepCopyForSkippedKeys(const std::string &file, const std::vector<std::string> &skipped);
     void WriteTo(const std::string &file, const tRegistryTree &tree, bool keepPrevious);
 
     std::string path_;
     std::function<void(const std::string &)> notice_;
     tStepHook step_;
     bool readOnly_ = false;
+    std::set<std::string> noticed_;
+    // Why the store may not be written over just now, or empty.
+    std::string unmovable_;
 };

@@ -116,7 +116,6 @@ TEST(RegFormat, MalformedFilesAreRefused)
                             "REGEDIT4\r\n[HKEY_CURRENT_USER\\a]\r\n\"v\"=hex:1,2,zz\r\n",
                             "REGEDIT4\r\n[HKEY_CURRENT_USER\\a]\r\n\"v\"=hex:01,\r\n",
                             "REGEDIT4\r\n[HKEY_CURRENT_USER\\a]\r\nv=dword:1\r\n",
-                            "REGEDIT4\r\n[HKEY_CURRENT_USER\\\\a]\r\n",
                             "REGEDIT4\r\n[HKEY_CURRENT_USER\\a]\r\n\"v\"=\"unterminated\r\n"})
         EXPECT_THROW(ParseRegFile(std::string_view(bad)), tRegParseError) << bad;
     EXPECT_THROW(ParseRegFile(std::string_view("\xFF\xFE\x41", 3)), tRegParseError) << "odd UTF-16";

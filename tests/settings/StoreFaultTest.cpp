@@ -271,19 +271,27 @@ TEST_F(StoreFaultTest, HostileFilesAreRefusedQuickly)
     }
 }
 
-TEST_F(StoreFaultTest, DeepKeysAreAnUnreadableStoreNotACrash)
+// A key no registry can hold (too deep, a name too long or empty) is skipped
+// with its values; every other key of the file is read.
+TEST_F(StoreFaultTest, KeysNoRegistryCanHoldAreSkipped)
 {
+    std::string longName(256, 'n');
     for (const size_t depth : {size_t{513}, size_t{30'000}, size_t{1'000'000}}) {
-        std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER";
+        std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\good]\r\n\"v\"=dword:00000001\r\n"
+                           "[HKEY_CURRENT_USER";
         for (size_t i = 0; i < depth; ++i)
             text += "\\k";
-        text += "]\r\n";
-        try {
-            ParseRegFile(text);
-            ADD_FAILURE() << depth;
-        } catch (const tRegParseError &e) {
-            EXPECT_NE(std::string(e.what()).find("deeper than 512"), std::string::npos) << e.what();
-        }
+        text += "]\r\n\"lost\"=dword:00000002\r\n[HKEY_CURRENT_USER\\" + longName + "]\r\n[HKEY_CURRENT_USER\\\\x]\r\n"
+                "[HKEY_CURRENT_USER\\later]\r\n\"w\"=dword:00000003\r\n";
+        std::vector<std::string> skipped;
+        const tRegistryTree tree = ParseRegFile(text, &skipped);
+        ASSERT_EQ(skipped.size(), 3u) << depth;
+        EXPECT_EQ(skipped[0], "line 5: key nested deeper than 512 levels");
+        EXPECT_EQ(skipped[1].rfind("line 7: ", 0), 0u) << skipped[1];
+        EXPECT_EQ(skipped[2].rfind("line 8: ", 0), 0u) << skipped[2];
+        EXPECT_NE(tree.Find("HKEY_CURRENT_USER\\good"), nullptr);
+        ASSERT_NE(tree.Find("HKEY_CURRENT_USER\\later"), nullptr);
+        EXPECT_NE(tree.Find("HKEY_CURRENT_USER\\later")->Value("w"), nullptr);
     }
     tRegistryTree tree;
     std::string deepest = "HKEY_CURRENT_USER";
@@ -321,6 +329,162 @@ TEST_F(StoreFaultTest, WithoutHomeTheStoreIsFoundThroughThePasswordDatabase)
     if (const passwd *entry = ::getpwuid(::getuid())) {
         EXPECT_EQ(found, std::string(entry->pw_dir) + "/.config/Orwen/Tavelin.reg");
     }
+}
+
+} // namespace
+
+namespace {
+
+// A store that holds three sets and the last session, as a user's does.
+void StoreUserSets(const std::string &path)
+{
+    tSettingsStore store(path);
+    tParameterValues values;
+    values.SetWhole(tParam::RandomizedOD, 555);
+    for (const char *name : {"one", "two", "three", settings::kDemo, settings::kLastSession})
+        settings::StoreSettingsSet(store, name, values);
+}
+
+// A read that fails for any reason but the file's content is an error naming
+// the file and its cause: the first sets are never written over the store,
+// and a set is never restored from "nothing".
+TEST_F(StoreFaultTest, AFailedReadIsNoEmptyStore)
+{
+    StoreUserSets(path);
+    const std::string before = ReadAll(path);
+    for (const char *failing : {"read", "read-backup"}) {
+        if (std::string(failing) == "read-backup")
+            ::rename(path.c_str(), (path + ".bak").c_str());
+        tSettingsStore store(path);
+        int failures = 1;
+        store.SetStepHook([&](const char *step) {
+            if (std::string(step) == failing && failures-- > 0)
+                throw std::runtime_error("cannot read \"" + path + "\": Input/output error");
+        });
+        const std::string error = ErrorOf([&] { settings::EnsureStartingSets(store, tParameterValues()); });
+        EXPECT_NE(error.find("Input/output error"), std::string::npos) << failing << ": " << error;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        if (std::string(failing) == "read") {
+            EXPECT_EQ(ReadAll(path), before) << "the store is untouched";
+            // The next read works: the sets are all there.
+            EXPECT_EQ(settings::ListSettingsSets(store).size(), 5u);
+        } else {
+            EXPECT_NE(::access(path.c_str(), F_OK), 0) << "no new store was started";
+            EXPECT_EQ(ReadAll(path + ".bak"), before);
+        }
+    }
+}
+
+// With the store missing, a backup that exists but cannot be read (too
+// large, not a regular file) stops every write instead of starting afresh.
+TEST_F(StoreFaultTest, AnUnreadableBackupIsNeverRotatedAway)
+{
+    const struct {
+        const char *name;
+        std::function<void(const std::string &)> make;
+        const char *cause;
+    } backups[] = {
+        {"over the size limit",
+         [](const std::string &bak) {
+             WriteText(bak, "");
+             ::truncate(bak.c_str(), int64_t{65} << 20);
+         },
+         "larger than 64 MiB"},
+        {"a folder", [](const std::string &bak) { ::mkdir(bak.c_str(), 0700); }, "not a regular file"},
+    };
+    for (const auto &backup : backups) {
+        std::system(("rm -rf '" + folder + "'").c_str());
+        ::mkdir(folder.c_str(), 0700);
+        backup.make(path + ".bak");
+        tSettingsStore store(path);
+        const std::string error = ErrorOf([&] { settings::EnsureStartingSets(store, tParameterValues()); });
+        EXPECT_NE(error.find(backup.cause), std::string::npos) << backup.name << ": " << error;
+        EXPECT_NE(error.find("nothing is written"), std::string::npos) << error;
+        EXPECT_NE(error.find(".bak"), std::string::npos) << error;
+        EXPECT_NE(::access(path.c_str(), F_OK), 0) << backup.name << ": no new store was started";
+        EXPECT_NE(ErrorOf([&] { settings::StoreSettingsSet(store, "x", tParameterValues()); }), "") << backup.name;
+        EXPECT_NE(::access(path.c_str(), F_OK), 0) << backup.name;
+    }
+}
+
+// In a folder another user could have written to, a link standing as the
+// store is not followed, and nothing its target names is renamed or written.
+TEST_F(StoreFaultTest, ALinkInAForeignFolderIsNeverFollowed)
+{
+    ::mkdir(folder.c_str(), 0700);
+    ::chmod(folder.c_str(), 0777);
+    const std::string thesis = root + "/thesis.txt";
+    WriteText(thesis, "chapter one");
+    const std::string other = root + "/other.reg";
+    {
+        tSettingsStore elsewhere(other);
+        settings::StoreSettingsSet(elsewhere, "theirs", tParameterValues());
+    }
+    const std::string otherBytes = ReadAll(other);
+    for (const std::string &target : {thesis, other}) {
+        ::unlink(path.c_str());
+        ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+        tSettingsStore store(path);
+        EXPECT_NE(ErrorOf([&] { settings::EnsureStartingSets(store, tParameterValues()); }).find("not followed"),
+                  std::string::npos);
+        EXPECT_NE(ErrorOf([&] { settings::StoreSettingsSet(store, "mine", tParameterValues()); }), "");
+    }
+    EXPECT_EQ(ReadAll(thesis), "chapter one");
+    EXPECT_EQ(ReadAll(other), otherBytes);
+    EXPECT_NE(::access((other + ".bak").c_str(), F_OK), 0);
+    for (const char *leftover : {"/thesis.txt.unreadable", "/other.reg.unreadable"})
+        EXPECT_NE(std::system(("ls '" + root + "'" + leftover + "* >/dev/null 2>&1").c_str()), 0) << leftover;
+}
+
+// An unreadable store that cannot be moved aside (here: in a folder others
+// could write to) does not hide the backup; the notice, shown once, says
+// that nothing can be written, and nothing is.
+TEST_F(StoreFaultTest, AStoreThatCannotBeMovedAsideReadsTheBackup)
+{
+    StoreUserSets(path);
+    ::rename(path.c_str(), (path + ".bak").c_str());
+    WriteText(path, "not a registry file");
+    ::chmod(folder.c_str(), 0777);
+    tSettingsStore store(path);
+    std::vector<std::string> notices;
+    store.SetNoticeHandler([&](const std::string &text) { notices.push_back(text); });
+    EXPECT_EQ(settings::ListSettingsSets(store).size(), 5u);
+    EXPECT_EQ(settings::ListSettingsSets(store).size(), 5u);
+    ASSERT_EQ(notices.size(), 1u) << "one notice however often the store is read";
+    EXPECT_NE(notices[0].find("read from the backup"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("nothing can be written"), std::string::npos) << notices[0];
+    EXPECT_NE(ErrorOf([&] { settings::StoreSettingsSet(store, "x", tParameterValues()); }), "");
+    EXPECT_EQ(ReadAll(path), "not a registry file");
+}
+
+// A key no registry can hold is skipped with one notice naming its line; a
+// copy of the file as it was is kept before a write drops the key.
+TEST_F(StoreFaultTest, OneBadKeyHidesNoOtherSet)
+{
+    StoreUserSets(path);
+    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Orwen\\Tavelin\\deep";
+    for (int i = 0; i < 600; ++i)
+        text += "\\k";
+    text += "]\r\n";
+    tRegistryTree tree = ParseRegFile(ReadAll(path));
+    std::string withDeepKey = WriteRegFile(tree);
+    // Re-encoded as UTF-8 text the reader also takes.
+    std::string utf8 = Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t *>(withDeepKey.data() + 2),
+                                                  (withDeepKey.size() - 2) / 2));
+    utf8 += text.substr(text.find("[HKEY"));
+    WriteText(path, utf8);
+    tSettingsStore store(path);
+    std::vector<std::string> notices;
+    store.SetNoticeHandler([&](const std::string &note) { notices.push_back(note); });
+    EXPECT_EQ(settings::ListSettingsSets(store).size(), 5u);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("deeper than 512"), std::string::npos) << notices[0];
+    const size_t kept = notices[0].find(".unreadable-");
+    ASSERT_NE(kept, std::string::npos) << notices[0];
+    settings::StoreSettingsSet(store, "new", tParameterValues());
+    EXPECT_EQ(settings::ListSettingsSets(store).size(), 6u);
+    EXPECT_EQ(std::system(("grep -q 'k\\\\k\\\\k' '" + folder + "'/Tavelin.reg.unreadable-*").c_str()), 0)
+        << "the copy holds the deep key";
 }
 
 } // namespace
