@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SingleInstance.h"
 
+#include "settings/SettingsStore.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -32,8 +34,16 @@ int LockFolder()
     if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
         if (const int fd = OpenPrivateFolder(runtime); fd >= 0)
             return fd;
-    const std::string fallback = "/tmp/quarvel-" + std::to_string(::getuid());
-    ::mkdir(fallback.c_str(), 0700);
+    // Without a usable runtime folder the lock lives beside the settings, in
+    // a folder of the user's own: a shared name such as one in /tmp could be
+    // taken first by another user, letting two copies run.
+    const std::string store = tSettingsStore::DefaultPath();
+    const std::string fallback = store.substr(0, store.rfind('/'));
+    for (size_t slash = fallback.find('/', 1);; slash = fallback.find('/', slash + 1)) {
+        ::mkdir(fallback.substr(0, slash).c_str(), 0700);
+        if (slash == std::string::npos)
+            break;
+    }
     return OpenPrivateFolder(fallback);
 }
 

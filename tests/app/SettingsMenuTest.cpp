@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -188,6 +189,41 @@ TEST_F(StartAndMenuTest, AboutShowsOneWindowWithoutBlocking)
     EXPECT_TRUE(window->about()->isVisible());
     EXPECT_FALSE(window->about()->isModal());
     EXPECT_EQ(window->findChildren<tfmAbout *>().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The store's first read fails once, as with an I/O error: the start shows
+// the error naming the file and its cause, and neither the start nor the
+// close writes anything.
+TEST_F(StartAndMenuTest, AFailedFirstReadLeavesTheStoreAsItWas)
+{
+    {
+        tSettingsStore store(storePath());
+        tParameterValues values;
+        values.SetWhole(tParam::RandomizedOD, 555);
+        for (const char *name : {"mine", settings::kDemo, settings::kLastSession})
+            settings::StoreSettingsSet(store, name, values);
+    }
+    QFile file(QString::fromStdString(storePath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    auto window = std::make_unique<tfmTavelin>(storePath());
+    int failures = 1;
+    window->store().SetStepHook([&](const char *step) {
+        if (std::string(step) == "read" && failures-- > 0)
+            throw std::runtime_error("cannot read \"" + storePath() + "\": Input/output error");
+    });
+    window->FormShow();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("Input/output error"))) << errors[0].toStdString();
+    window->close();
+    window.reset();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 } // namespace

@@ -78,7 +78,7 @@ TEST(SingleInstance, SecondCopyEndsAtOnceAndAKilledCopyLocksNobodyOut)
 namespace {
 
 // Runs the lock in a child, so that each case starts without a lock held.
-tInstanceCheck CheckInChild(const std::string &runtime)
+tInstanceCheck CheckInChild(const std::string &runtime, const std::string &config = {})
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
@@ -86,6 +86,8 @@ tInstanceCheck CheckInChild(const std::string &runtime)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        if (!config.empty())
+            ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         const char result = static_cast<char>(TakeSingleInstanceLock("20130301 1432"));
         (void)::write(pipeFds[1], &result, 1);
         ::_exit(0);
@@ -103,16 +105,16 @@ TEST(SingleInstance, TheLockLivesOnlyInAPrivateFolder)
     const std::string runtime = TempFolder();
     EXPECT_EQ(CheckInChild(runtime), tInstanceCheck::First);
 
-    // A runtime folder others can write: the lock moves to the private
-    // fallback, never into a file another user could hold.
+    // A runtime folder others can write: the lock moves to the user's own
+    // settings folder, never to a shared name another user could take first.
     ::chmod(runtime.c_str(), 0777);
-    const std::string fallback = "/tmp/quarvel-" + std::to_string(::getuid());
-    const tInstanceCheck shared = CheckInChild(runtime);
+    const std::string config = TempFolder();
+    EXPECT_EQ(CheckInChild(runtime, config), tInstanceCheck::First);
     struct stat info {};
-    if (::lstat(fallback.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 022) == 0)
-        EXPECT_EQ(shared, tInstanceCheck::First);
-    else
-        EXPECT_EQ(shared, tInstanceCheck::Unknown);
+    EXPECT_EQ(::lstat((config + "/Orwen/20130301 1432").c_str(), &info), 0) << "the lock beside the settings";
+    // That folder taken over by others: no lock rather than a shared one.
+    ::chmod((config + "/Orwen").c_str(), 0777);
+    EXPECT_EQ(CheckInChild(runtime, config), tInstanceCheck::Unknown);
 
     // A lock file planted as a link is never followed.
     ::chmod(runtime.c_str(), 0700);
