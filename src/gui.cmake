@@ -43,7 +43,7 @@ configure_file(app/VersionRecord.cpp.in ${CMAKE_CURRENT_BINARY_DIR}/QuarvelVersi
 add_executable(quarvel app/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/QuarvelVersionRecord.cpp)
 target_link_libraries(quarvel PRIVATE quarvel_app)
 target_compile_definitions(quarvel PRIVATE QUARVEL_FILE_VERSION="${QUARVEL_FILE_VERSION}")
-install(TARGETS quarvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quarvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)
 
 # PNG renderings of the icon for the icon theme, made at build time.
 add_executable(quarvel_icon_render app/IconRender.cpp)
@@ -61,5 +61,5 @@ add_custom_command(OUTPUT ${icon_pngs}
 add_custom_target(quarvel_icons ALL DEPENDS ${icon_pngs})
 foreach(size ${QUARVEL_ICON_SIZES})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/org.example.Quarvel.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT gui)
 endforeach()

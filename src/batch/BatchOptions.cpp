@@ -258,8 +258,12 @@ std::vector<tAssignment> ParseScenarioText(const std::string &text, const std::s
         start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        // A '#' starts a comment to the end of the line; no name or value
+        // holds one.
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.erase(hash);
         const std::string trimmed(TrimBlanks(line));
-        if (trimmed.empty() || trimmed.front() == '#')
+        if (trimmed.empty())
             continue;
         try {
             assignments.push_back(ParseAssignment(trimmed));
@@ -384,7 +388,7 @@ std::string BatchUsage()
         "  --rows               with a grid in json, keep each scenario's rows\n"
         "  --store FILE         the settings store to read --set from (default: the user's own)\n"
         "  --set NAME           start from the stored set NAME\n"
-        "  --scenario FILE      NAME=VALUE lines ('#' comments); later sources override earlier ones:\n"
+        "  --scenario FILE      NAME=VALUE lines, '#' starting a comment; later sources override earlier ones:\n"
         "                       initial values, --set, --scenario, arguments\n"
         "  --jobs N             scenarios run at once (default: every core the process may use)\n"
         "  --part K/N           run only the K-th of N equal slices of the grid\n"

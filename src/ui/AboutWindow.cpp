@@ -4,7 +4,10 @@
 #include "VersionRecord.h"
 #include "model/Error.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -74,6 +77,20 @@ void tWebAddressLabel::mouseDoubleClickEvent(QMouseEvent *event)
         emit doubleClicked();
 }
 
+QString tfmAbout::OwnExecutable()
+{
+    if (QFileInfo::exists(QStringLiteral("/proc/self/exe")))
+        return QStringLiteral("/proc/self/exe");
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.isEmpty())
+        return {};
+    const QFileInfo started(arguments.constFirst());
+    // A name with a folder was started as it stands; a bare name came from PATH.
+    if (arguments.constFirst().contains(QLatin1Char('/')))
+        return started.absoluteFilePath();
+    return QStandardPaths::findExecutable(started.fileName());
+}
+
 QString tfmAbout::WebAddress() { return QStringLiteral("https://quarvel.example.org/"); }
 
 tfmAbout::tfmAbout(QWidget *parent, std::function<void(const std::function<void()> &)> handle)
@@ -98,7 +115,7 @@ tfmAbout::tfmAbout(QWidget *parent, std::function<void(const std::function<void(
     imageOrwen->setGeometry(Scaled(51), Scaled(94), Scaled(163), Scaled(194));
     imageOrwen->setPixmap(Portrait(imageOrwen->size(), devicePixelRatioF()));
     imageOrwen->setToolTip(QStringLiteral("two survival curves parting: what a well-planned trial shows"));
-    auto *lbOrwen = new QLabel(QStringLiteral("the quarvel authors"), this);
+    auto *lbOrwen = new QLabel(QStringLiteral("The Quarvel developers"), this);
     lbOrwen->setObjectName(QStringLiteral("lbOrwen"));
     lbOrwen->setFont(Face(17));
     lbOrwen->move(Scaled(33), Scaled(305));

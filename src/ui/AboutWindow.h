@@ -28,6 +28,9 @@ public:
 
     // The file whose version record is read ("/proc/self/exe" unless a test says otherwise).
     void setExecutablePath(const QString &path) { executablePath_ = path; }
+    // The program's own file: through /proc where it is mounted, otherwise
+    // found from how the program was started (a chroot without /proc).
+    static QString OwnExecutable();
     static QString WebAddress();
 
     void FormShow();
@@ -37,7 +40,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QString executablePath_ = QStringLiteral("/proc/self/exe");
+    QString executablePath_ = OwnExecutable();
     QLabel *lbVersion_;
     std::function<void(const std::function<void()> &)> handle_;
 };

@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -158,17 +159,26 @@ TEST(SingleInstance, SignalsStoreTheSessionAndEndCleanly)
 
 namespace {
 
-// The exit code and standard output of the program run with `argument`.
-std::pair<int, std::string> RunWith(const std::string &runtime, const char *argument)
+// The exit code and standard output (or error) of the program run with
+// `argument` and the environment changes given.
+std::pair<int, std::string> RunWith(const std::string &runtime, const char *argument,
+                                    const std::vector<std::pair<const char *, const char *>> &environment = {},
+                                    bool readError = false)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return {-1, {}};
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(pipeFds[1], 1);
+        ::dup2(pipeFds[1], readError ? 2 : 1);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        for (const auto &[name, value] : environment) {
+            if (value)
+                ::setenv(name, value, 1);
+            else
+                ::unsetenv(name);
+        }
         ::execl(QUARVEL_EXE, QUARVEL_EXE, argument, static_cast<char *>(nullptr));
         ::_exit(127);
     }
@@ -194,10 +204,27 @@ TEST(SingleInstance, HelpAndVersionNeedNoWindowAndNoLock)
     const auto [helpCode, help] = RunWith(runtime, "--help");
     EXPECT_EQ(helpCode, 0);
     EXPECT_NE(help.find("usage: quarvel"), std::string::npos);
+    // An unknown option is refused before the lock: also while a copy runs.
+    EXPECT_EQ(RunWith(runtime, "--frobnicate").first, 2);
     ::kill(first, SIGKILL);
     WaitFor(first, std::chrono::seconds(5));
 
     EXPECT_EQ(RunWith(runtime, "--frobnicate").first, 2);
+}
+
+// Without a display the program says so in its own words and ends with 1.
+TEST(SingleInstance, NoDisplayIsAnErrorOfTheProgram)
+{
+    const std::string runtime = TempFolder();
+    const std::pair<const char *, const char *> noDisplay[] = {
+        {"QT_QPA_PLATFORM", nullptr}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}};
+    const auto [code, error] = RunWith(runtime, "-reverse", {std::begin(noDisplay), std::end(noDisplay)}, true);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(error.rfind("quarvel: cannot open the display", 0), 0u) << error;
+    const auto [xcbCode, xcbError] =
+        RunWith(runtime, "-reverse", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":97"}}, true);
+    EXPECT_EQ(xcbCode, 1);
+    EXPECT_NE(xcbError.find("quarvel: cannot open the display"), std::string::npos) << xcbError;
 }
 
 } // namespace

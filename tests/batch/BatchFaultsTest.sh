@@ -75,8 +75,11 @@ done
 "$BATCH" --format csv RelativeRisk=0.7:0.7:0.1 Maximum,TrialLength=2 >"$work/one.csv"
 head -1 "$work/one.csv" | grep -q "^index,RelativeRisk," || fail "one-value range: $(head -1 "$work/one.csv")"
 
-# A grid of 10^8 scenarios starts at once within bounded memory.
-(ulimit -v 400000; "$BATCH" --format csv --quiet RandomizedOD=10:10009:1 RandomizedND=10:10009:1 \
+# A grid of 10^8 scenarios starts at once within bounded memory (the limit is
+# left out under AddressSanitizer, whose shadow memory needs terabytes of
+# address space).
+(if [ -z "${ASAN_OPTIONS:-}" ]; then ulimit -v 400000; fi
+ "$BATCH" --format csv --quiet RandomizedOD=10:10009:1 RandomizedND=10:10009:1 \
   Maximum,TrialLength=1 2>"$work/err" | head -3 >"$work/big.csv")
 [ "$(wc -l <"$work/big.csv")" = 3 ] || fail "10^8 grid: $(cat "$work/err")"
 # A grid whose size does not fit 64 bits is refused.
