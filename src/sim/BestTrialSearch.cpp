@@ -40,7 +40,7 @@ void tTrialRunner::SimulateTrial(tTrialSweep &sweep, int32_t n)
     state_.logRank.Offer(logRank.Z, n, logRank.deaths);
     log_.AddToLog(logtext::ResultLine(state_.verbose, n, gehan, logRank));
     if (observer_)
-        observer_({n, gehan.totalDeaths, gehan.W, gehan.Z, logRank.Z, logRank.deaths});
+        observer_({n, gehan.totalDeaths, gehan.W, gehan.Z, logRank.Z, logRank.deaths, logRank.U, logRank.V});
 }
 
 void tTrialRunner::FindBestTrial(bool verboseChecked)

@@ -14,6 +14,8 @@ struct tTrialRow {
     double ZW = 0.0;
     double ZLogRank = 0.0;
     double logRankDeaths = 0.0; // events up to where the log-rank sums stop
+    double U = 0.0;             // the log-rank score and its information
+    double V = 0.0;
 };
 
 enum class tTest { Gehan, LogRank };

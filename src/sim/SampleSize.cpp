@@ -62,10 +62,9 @@ const tDesignPoint &Of(const tDesignRun &run, tTest test) { return test == tTest
 
 struct tStopped {};
 
-// An m in [1, mMax] reaching the target, bracketed from the estimate and
-// closed in by halving: the smallest where power grows with the arms, an
-// upper bound for the scan below otherwise. 0 when mMax does not reach.
-int32_t Bisect(const std::function<bool(int32_t)> &reaches, int32_t estimate, int32_t mMax)
+} // namespace
+
+int32_t BisectReaching(const std::function<bool(int32_t)> &reaches, int32_t estimate, int32_t mMax)
 {
     if (!reaches(mMax))
         return 0;
@@ -100,6 +99,8 @@ int32_t Bisect(const std::function<bool(int32_t)> &reaches, int32_t estimate, in
     }
     return static_cast<int32_t>(hi);
 }
+
+namespace {
 
 // How far below the target a power from the grown ledger may be and still be
 // simulated afresh. The grown ledger agrees with a simulated one to rounding;
@@ -209,7 +210,7 @@ std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, dou
                     throw tStopped{};
                 return Of(*run, test).power >= target;
             };
-            answer[test == tTest::Gehan ? 0 : 1] = Bisect(reaches, estimate(test), mMax);
+            answer[test == tTest::Gehan ? 0 : 1] = BisectReaching(reaches, estimate(test), mMax);
         }
         LowerToSmallest(runner, setup, alpha, target, answer, keepGoing);
         tSampleSizeSolution solution;

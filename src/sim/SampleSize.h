@@ -36,6 +36,11 @@ struct tSampleSizeSolution {
 
 inline constexpr int32_t kMaxArmForSampleSize = 10'000'000;
 
+// An m in [1, mMax] for which `reaches` holds, bracketed from the estimate
+// and closed in by halving, with m - 1 failing (or m = 1): the smallest where
+// the answer grows with the arms. 0 when mMax does not reach.
+int32_t BisectReaching(const std::function<bool(int32_t)> &reaches, int32_t estimate, int32_t mMax);
+
 // The new-drug arm that goes with an old-drug arm of m: m scaled by the
 // scenario's ratio of the arms, rounded to the nearest whole number, at least 1.
 int64_t NewDrugArmFor(int64_t m, int32_t randomizedOD, int32_t randomizedND);

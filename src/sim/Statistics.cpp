@@ -85,5 +85,7 @@ tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T)
     tLogRankResult result;
     result.Z = V > 0 ? U / std::sqrt(V) : 0.0;
     result.deaths = deaths;
+    result.U = U;
+    result.V = V;
     return result;
 }

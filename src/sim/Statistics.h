@@ -15,6 +15,8 @@ struct tGehanResult {
 struct tLogRankResult {
     double Z = 0.0;
     double deaths = 0.0; // stops where the sums stop
+    double U = 0.0;      // the score: observed minus expected events in the OD arm
+    double V = 0.0;      // its variance, the information
 };
 
 // Gehan's generalized Wilcoxon statistic over days 1..T of the ledger, with N

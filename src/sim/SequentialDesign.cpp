@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SequentialDesign.h"
+
+#include "GroupSequential.h"
+#include "Power.h"
+#include "SampleSize.h"
+#include "Statistics.h"
+#include "model/Error.h"
+#include "model/StringFormat.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+struct tStopped {};
+
+tPathPoint PointOf(const tLedger &ledger, int32_t n)
+{
+    const tLogRankResult logRank = ComputeLogRank(ledger, n);
+    double deaths = 0.0;
+    for (int32_t d = 1; d <= n && d <= static_cast<int32_t>(ledger.size()); ++d)
+        deaths += ledger[static_cast<size_t>(d - 1)].arm[ND].died + ledger[static_cast<size_t>(d - 1)].arm[OD].died;
+    return {n, deaths, logRank.U, logRank.V};
+}
+
+const tPathPoint &At(const tLogRankPath &path, int32_t day) { return path[static_cast<size_t>(day - 1)]; }
+
+std::string DayList(const std::vector<double> &values)
+{
+    std::string text;
+    for (const double v : values)
+        text += (text.empty() ? "" : ",") + StringFormat("%g", v);
+    return text;
+}
+
+} // namespace
+
+tLogRankPath PathOf(const tTrialSetup &setup, const std::function<bool()> &keepGoing)
+{
+    const int32_t T = setup.MaximumTrialLength;
+    tLogRankPath path;
+    path.reserve(static_cast<size_t>(std::max(0, T)));
+    tTrialSweep sweep(setup, T);
+    for (int32_t n = 1; n <= T; ++n) {
+        if (keepGoing && n % 64 == 1 && !keepGoing())
+            return {};
+        sweep.SimulateTo(n);
+        path.push_back(PointOf(sweep.Ledger(), n));
+    }
+    return path;
+}
+
+std::vector<int32_t> AnalysisDays(const tLogRankPath &path, const tInterimPlacement &placement)
+{
+    const auto T = static_cast<int32_t>(path.size());
+    if (T < 1)
+        throw tError("a group-sequential design needs a maximum trial length of at least 1 day");
+    if (placement.at.size() + 1 > static_cast<size_t>(kMaxAnalyses))
+        throw tError(StringFormat("at most %d analyses: %zu interim analyses and the final one are too many",
+                                  kMaxAnalyses, placement.at.size()));
+    const double finalInformation = path.back().V;
+    if (!(finalInformation > 0.0))
+        throw tError(StringFormat("the final analysis at day %d has no information: no events by then", T));
+    std::vector<int32_t> days;
+    for (const double value : placement.at) {
+        int32_t day = 0;
+        if (placement.byInformation) {
+            if (!(value > 0.0 && value < 1.0))
+                throw tError("an information fraction lies strictly between 0 and 1, not " + StringFormat("%g", value));
+            day = T;
+            for (int32_t n = 1; n <= T; ++n) {
+                if (At(path, n).V >= value * finalInformation) {
+                    day = n;
+                    break;
+                }
+            }
+            if (day >= T)
+                throw tError(StringFormat("the information fraction %g is reached only at the final analysis", value));
+        } else {
+            if (value != std::floor(value) || value < 1.0 || value >= T)
+                throw tError(StringFormat("an interim analysis day is a whole number from 1 to %d, not %g", T - 1, value));
+            day = static_cast<int32_t>(value);
+        }
+        if (!days.empty() && day <= days.back())
+            throw tError("the interim analyses must fall on increasing days (" + DayList(placement.at) + " gives day " +
+                         std::to_string(days.back()) + ", then day " + std::to_string(day) + ")");
+        if (!(At(path, day).V > 0.0))
+            throw tError(StringFormat("the interim analysis at day %d has no information: no events by then", day));
+        days.push_back(day);
+    }
+    days.push_back(T);
+    for (size_t k = 1; k < days.size(); ++k)
+        if (!(At(path, days[k]).V > At(path, days[k - 1]).V))
+            throw tError(StringFormat("the information does not grow from day %d to day %d", days[k - 1], days[k]));
+    return days;
+}
+
+tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> &days, double alpha,
+                           const tSpending &spending)
+{
+    std::vector<double> information, means, none(days.size(), 0.0);
+    for (const int32_t day : days) {
+        information.push_back(At(path, day).V);
+        means.push_back(At(path, day).U);
+    }
+    std::vector<double> bounds;
+    tCrossing design, null;
+    try {
+        bounds = SpendingBounds(information, alpha, spending);
+        design = CrossingProbabilities(information, means, bounds);
+        null = CrossingProbabilities(information, none, bounds);
+    } catch (const std::invalid_argument &error) {
+        throw tError(error.what());
+    }
+    tSequentialDesign result;
+    result.spending = spending;
+    const double finalInformation = information.back();
+    double reached = 1.0, reachedNull = 1.0, cumulative = 0.0;
+    for (size_t k = 0; k < days.size(); ++k) {
+        tAnalysis analysis;
+        analysis.length = days[k];
+        analysis.information = information[k];
+        analysis.informationFraction = information[k] / finalInformation;
+        analysis.deaths = At(path, days[k]).deaths;
+        analysis.Z = means[k] / std::sqrt(information[k]);
+        analysis.bound = bounds[k];
+        analysis.nominalP = std::erfc(bounds[k] / std::sqrt(2.0));
+        analysis.alphaSpent = k + 1 == days.size() ? alpha : spending.Spent(analysis.informationFraction, alpha);
+        cumulative += design.At(k);
+        analysis.cumulativePower = cumulative;
+        // The trial stops at the final analysis whatever it shows.
+        const bool last = k + 1 == days.size();
+        analysis.stopProbability = last ? reached : design.At(k);
+        const double stopNull = last ? reachedNull : null.At(k);
+        reached -= design.At(k);
+        reachedNull -= null.At(k);
+        result.expectedLength += analysis.stopProbability * days[k];
+        result.expectedDeaths += analysis.stopProbability * analysis.deaths;
+        result.expectedLengthNull += stopNull * days[k];
+        result.expectedDeathsNull += stopNull * analysis.deaths;
+        result.analyses.push_back(analysis);
+    }
+    result.power = design.Total();
+    result.fixedPower = PowerFromZ(result.analyses.back().Z, alpha);
+    return result;
+}
+
+tSequentialDesign Design(const tLogRankPath &path, const tInterimPlacement &placement, double alpha,
+                         const tSpending &spending)
+{
+    return DesignAt(path, AnalysisDays(path, placement), alpha, spending);
+}
+
+std::optional<tBestInterim> BestInterim(const tLogRankPath &path, double alpha, double target,
+                                        const tSpending &spending)
+{
+    const auto T = static_cast<int32_t>(path.size());
+    if (T < 2 || !(path.back().V > 0.0))
+        return std::nullopt;
+    std::optional<tBestInterim> best;
+    for (int32_t day = 1; day < T; ++day) {
+        const double v = At(path, day).V;
+        if (!(v > 0.0) || !(v < path.back().V))
+            continue;
+        const std::vector<double> information = {v, path.back().V};
+        const std::vector<double> means = {At(path, day).U, path.back().U};
+        const std::vector<double> bounds = SpendingBounds(information, alpha, spending);
+        const tCrossing crossing = CrossingProbabilities(information, means, bounds);
+        const double stopEarly = crossing.At(0);
+        const tBestInterim candidate{day, crossing.Total(), stopEarly * day + (1.0 - stopEarly) * T,
+                                     crossing.Total() >= target};
+        const bool better =
+            !best || (candidate.keepsTarget && !best->keepsTarget) ||
+            (candidate.keepsTarget && best->keepsTarget && candidate.expectedLength < best->expectedLength) ||
+            (!candidate.keepsTarget && !best->keepsTarget && candidate.power > best->power);
+        if (better)
+            best = candidate;
+    }
+    return best;
+}
+
+std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup &setup, const tInterimPlacement &placement,
+                                                               double alpha, double target, const tSpending &spending,
+                                                               const std::function<bool()> &keepGoing)
+{
+    int32_t mMax = kMaxArmForSampleSize;
+    while (mMax > 1 && NewDrugArmFor(mMax, setup.RandomizedOD, setup.RandomizedND) > INT32_MAX)
+        mMax /= 2;
+    std::map<int32_t, tSequentialPoint> points;
+    const auto point = [&](int32_t m) {
+        if (const auto found = points.find(m); found != points.end())
+            return found->second;
+        if (keepGoing && !keepGoing())
+            throw tStopped{};
+        tTrialSetup design = setup;
+        design.RandomizedOD = m;
+        design.RandomizedND = static_cast<int32_t>(NewDrugArmFor(m, setup.RandomizedOD, setup.RandomizedND));
+        const tLogRankPath path = PathOf(design, keepGoing);
+        if (path.empty() && design.MaximumTrialLength > 0)
+            throw tStopped{};
+        tSequentialPoint result{design.RandomizedOD, design.RandomizedND, 0.0, 0.0};
+        // A design without information (no events at an interim) has no power.
+        try {
+            const tSequentialDesign sequential = Design(path, placement, alpha, spending);
+            result.power = sequential.power;
+            result.expectedLength = sequential.expectedLength;
+        } catch (const tError &) {
+        }
+        points.emplace(m, result);
+        return result;
+    };
+    try {
+        // The information fractions or days must make a design at the arms
+        // given: that is where a fault in them is reported.
+        Design(PathOf(setup), placement, alpha, spending);
+        const int32_t m0 = std::max(1, setup.RandomizedOD);
+        const int32_t answer = BisectReaching([&](int32_t m) { return point(m).power >= target; }, m0, mMax);
+        tSequentialSampleSize result;
+        if (answer == 0) {
+            result.at = point(mMax);
+            return result;
+        }
+        result.reachable = true;
+        result.at = point(answer);
+        if (answer > 1)
+            result.below = point(answer - 1);
+        return result;
+    } catch (const tStopped &) {
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> SequentialLogLines(const tSequentialDesign &design)
+{
+    std::vector<std::string> lines;
+    const size_t K = design.analyses.size();
+    for (size_t k = 0; k < K; ++k) {
+        const tAnalysis &a = design.analyses[k];
+        lines.push_back(StringFormat("%s analysis %zu of %zu: day %d, information fraction %.3f, %.0f deaths, Z %.3f, "
+                                     "bound %.3f (nominal p %.5f), alpha spent %.5f, stop probability %.4f, "
+                                     "cumulative power %.4f",
+                                     k + 1 == K ? "final" : "interim", k + 1, K, a.length, a.informationFraction,
+                                     a.deaths, a.Z, a.bound, a.nominalP, a.alphaSpent, a.stopProbability,
+                                     a.cumulativePower));
+    }
+    lines.push_back(StringFormat("group-sequential log-rank design (%s spending): power %.4f (fixed design %.4f); "
+                                 "expected length %.1f days and %.1f deaths, without an effect %.1f days and %.1f deaths",
+                                 design.spending.Name().c_str(), design.power, design.fixedPower, design.expectedLength,
+                                 design.expectedDeaths, design.expectedLengthNull, design.expectedDeathsNull));
+    return lines;
+}

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Spending.h"
+#include "TrialSweep.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Interim analyses of the log-rank test: a group-sequential design over the
+// program's own expected-value trial, whose score U and information V at
+// every trial length are the log-rank sums the program forms.
+
+// Where the K - 1 interim analyses stand: at trial lengths, or at fractions
+// of the final information. None: the fixed design.
+struct tInterimPlacement {
+    bool byInformation = false;
+    std::vector<double> at; // days (whole numbers) or fractions in (0, 1), increasing
+
+    bool empty() const { return at.empty(); }
+    bool operator==(const tInterimPlacement &) const = default;
+};
+
+inline constexpr int kMaxAnalyses = 10;
+
+// The log-rank sums of one trial length.
+struct tPathPoint {
+    int32_t length = 0;
+    double deaths = 0.0; // all events of the trial
+    double U = 0.0;
+    double V = 0.0;
+};
+
+// The sums for every trial length 1..T, index length - 1. Lengths past the
+// end of a search that stopped early (everyone's follow-up over) repeat the
+// last one, which is what a trial of that length gives.
+using tLogRankPath = std::vector<tPathPoint>;
+
+// Simulates the trials 1..T of a design in one sweep.
+tLogRankPath PathOf(const tTrialSetup &setup, const std::function<bool()> &keepGoing = {});
+
+struct tAnalysis {
+    int32_t length = 0;
+    double information = 0.0;
+    double informationFraction = 0.0;
+    double deaths = 0.0;
+    double Z = 0.0;
+    double bound = 0.0;
+    double nominalP = 0.0;
+    double alphaSpent = 0.0;
+    double stopProbability = 0.0;
+    double cumulativePower = 0.0;
+};
+
+struct tSequentialDesign {
+    tSpending spending;
+    std::vector<tAnalysis> analyses;
+    double power = 0.0;
+    double fixedPower = 0.0;
+    double expectedLength = 0.0;
+    double expectedDeaths = 0.0;
+    double expectedLengthNull = 0.0;
+    double expectedDeathsNull = 0.0;
+};
+
+// The analysis days of a placement over a path of T = path.size() days: the
+// interims, then T. Fails with tError naming the fault (days not increasing,
+// beyond the maximum, a fraction outside (0, 1), no information at an interim).
+std::vector<int32_t> AnalysisDays(const tLogRankPath &path, const tInterimPlacement &placement);
+
+// The design at these analysis days. Fails with tError as AnalysisDays does.
+tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> &days, double alpha,
+                           const tSpending &spending);
+tSequentialDesign Design(const tLogRankPath &path, const tInterimPlacement &placement, double alpha,
+                         const tSpending &spending);
+
+// With one interim analysis: the interim day with the smallest expected trial
+// length under the design whose power stays at or above the target, or, when
+// no day keeps it, the day of the highest power.
+struct tBestInterim {
+    int32_t length = 0;
+    double power = 0.0;
+    double expectedLength = 0.0;
+    bool keepsTarget = false;
+};
+std::optional<tBestInterim> BestInterim(const tLogRankPath &path, double alpha, double target,
+                                        const tSpending &spending);
+
+// The smallest arms (the scenario's ratio kept, the maximum length fixed, the
+// interims placed as given) whose sequential power reaches the target, by
+// halving as the fixed design's search does; m reaches it, m - 1 does not.
+struct tSequentialPoint {
+    int32_t RandomizedOD = 0;
+    int32_t RandomizedND = 0;
+    double power = 0.0;
+    double expectedLength = 0.0;
+};
+struct tSequentialSampleSize {
+    bool reachable = false;
+    tSequentialPoint at;
+    std::optional<tSequentialPoint> below;
+};
+std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup &setup, const tInterimPlacement &placement,
+                                                               double alpha, double target, const tSpending &spending,
+                                                               const std::function<bool()> &keepGoing);
+
+// Log lines: one per analysis and the design's summary.
+std::vector<std::string> SequentialLogLines(const tSequentialDesign &design);

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Spending.h"
+
+#include "Power.h"
+#include "model/NumberText.h"
+
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+double Phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+
+std::string Shortest(double value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+} // namespace
+
+double tSpending::Spent(double t, double alpha) const
+{
+    t = std::clamp(t, 0.0, 1.0);
+    if (t <= 0.0)
+        return 0.0;
+    const double a = alpha / 2.0; // one-sided
+    double oneSided = 0.0;
+    switch (kind) {
+    case tSpendingKind::OBrienFleming:
+        oneSided = 2.0 - 2.0 * Phi(CriticalValue(a) / std::sqrt(t));
+        break;
+    case tSpendingKind::Pocock:
+        oneSided = a * std::log(1.0 + (std::exp(1.0) - 1.0) * t);
+        break;
+    case tSpendingKind::HwangShihDeCani:
+        oneSided = parameter == 0.0 ? a * t : a * (1.0 - std::exp(-parameter * t)) / (1.0 - std::exp(-parameter));
+        break;
+    case tSpendingKind::PowerFamily:
+        oneSided = a * std::pow(t, parameter);
+        break;
+    }
+    return std::min(alpha, 2.0 * oneSided);
+}
+
+std::string tSpending::Name() const
+{
+    switch (kind) {
+    case tSpendingKind::OBrienFleming:
+        return "ldof";
+    case tSpendingKind::Pocock:
+        return "ldpocock";
+    case tSpendingKind::HwangShihDeCani:
+        return "hsd:" + Shortest(parameter);
+    case tSpendingKind::PowerFamily:
+        return "power:" + Shortest(parameter);
+    }
+    return {};
+}
+
+std::optional<tSpending> ParseSpending(const std::string &text, std::string *why)
+{
+    const auto fail = [&](const std::string &reason) -> std::optional<tSpending> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    if (text == "ldof")
+        return tSpending{tSpendingKind::OBrienFleming, 0.0};
+    if (text == "ldpocock")
+        return tSpending{tSpendingKind::Pocock, 0.0};
+    const size_t colon = text.find(':');
+    const std::string family = text.substr(0, colon);
+    if (colon == std::string::npos || (family != "hsd" && family != "power"))
+        return fail("the spending function is ldof, ldpocock, hsd:GAMMA or power:RHO, not " + text);
+    const auto value = ParseReal(text.substr(colon + 1), ".");
+    if (family == "hsd") {
+        if (!value || *value < kMinGamma || *value > kMaxGamma)
+            return fail("hsd takes a gamma from -40 to 40, not " + text.substr(colon + 1));
+        return tSpending{tSpendingKind::HwangShihDeCani, *value};
+    }
+    if (!value || *value < kMinRho || *value > kMaxRho)
+        return fail("power takes a rho from 0.1 to 10, not " + text.substr(colon + 1));
+    return tSpending{tSpendingKind::PowerFamily, *value};
+}
