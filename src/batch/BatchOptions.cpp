@@ -349,6 +349,44 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
                 options.format = tOutputFormat::Json;
             else
                 throw tError("--format is log, csv or json, not " + text);
+        } else if (argument == "--interim" || argument == "--interim-information") {
+            if (!options.interimOption.empty())
+                throw tError("--interim and --interim-information cannot be combined or repeated");
+            options.interimOption = argument;
+            options.interims.byInformation = argument == "--interim-information";
+            const std::string &text = valueOf(i);
+            for (size_t start = 0;;) {
+                const size_t comma = text.find(',', start);
+                const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                if (options.interims.byInformation) {
+                    const auto fraction = ParseReal(item, ".");
+                    if (!fraction || !(*fraction > 0.0 && *fraction < 1.0))
+                        throw tError(argument + ": an information fraction lies strictly between 0 and 1, not " + item);
+                    options.interims.at.push_back(*fraction);
+                } else {
+                    const auto day = ParseWhole(item);
+                    if (!day || *day < 1)
+                        throw tError(argument + ": an interim analysis day is a whole number of at least 1, not " + item);
+                    options.interims.at.push_back(*day);
+                }
+                if (options.interims.at.size() > 1 &&
+                    options.interims.at.back() <= options.interims.at[options.interims.at.size() - 2])
+                    throw tError(argument + ": the interim analyses must increase, not " + text);
+                if (options.interims.at.size() >= static_cast<size_t>(kMaxAnalyses))
+                    throw tError(argument + ": at most " + std::to_string(kMaxAnalyses - 1) +
+                                 " interim analyses besides the final one");
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
+        } else if (argument == "--spending") {
+            std::string why;
+            const auto spending = ParseSpending(valueOf(i), &why);
+            if (!spending)
+                throw tError("--spending: " + why);
+            options.spending = *spending;
+        } else if (argument == "--best-interim") {
+            options.bestInterim = true;
         } else if (argument == "--jobs") {
             const auto jobs = ParseWhole(valueOf(i));
             if (!jobs || *jobs < 1)
@@ -371,6 +409,11 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
     }
     if (options.solve && options.oneTrial)
         throw tError("--solve and --one-trial cannot be combined");
+    if (options.Sequential() && options.oneTrial)
+        throw tError(options.interimOption + " needs the search or --solve, not --one-trial");
+    if (options.bestInterim && (options.interims.at.size() != 1 || options.solve || options.oneTrial))
+        throw tError("--best-interim takes one interim analysis, given by --interim DAY or --interim-information F, "
+                     "and the search");
     return options;
 }
 
@@ -393,6 +436,11 @@ std::string BatchUsage()
         "  --jobs N             scenarios run at once (default: every core the process may use)\n"
         "  --part K/N           run only the K-th of N equal slices of the grid\n"
         "  --quiet              no warnings for values held to their inputs' limits\n"
+        "  --interim DAYS       interim analyses of the log-rank test at these trial lengths (a,b,...)\n"
+        "  --interim-information FRACTIONS\n"
+        "                       interim analyses at these fractions of the final information\n"
+        "  --spending S         alpha spending: ldof (default), ldpocock, hsd:GAMMA or power:RHO\n"
+        "  --best-interim       with one interim: the interim day of the shortest expected trial\n"
         "  --help               this text\n"
         "  --version            the program's version\n"
         "NAME=VALUE sets one input; VALUE may be a list a,b,c or a range FROM:TO:STEP, and\n"

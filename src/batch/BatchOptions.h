@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/ParameterValues.h"
+#include "sim/SequentialDesign.h"
 
 #include <optional>
 #include <string>
@@ -35,6 +36,13 @@ struct tBatchOptions {
     std::optional<double> power;
     int jobs = 0; // 0: every core the process may use
     int partIndex = 1, partCount = 1;
+    // Interim analyses: --interim or --interim-information, --spending,
+    // --best-interim. The option the placement came from names its errors.
+    tInterimPlacement interims;
+    std::string interimOption;
+    tSpending spending;
+    bool bestInterim = false;
+    bool Sequential() const { return !interims.empty(); }
     // The arguments' NAME=VALUE, in the order given.
     std::vector<tAssignment> assignments;
 };

@@ -156,7 +156,75 @@ std::string BestCsv(const std::optional<tBestRecord> &best, const std::optional<
            CsvNumber(PowerFromZ(best->Z, alpha)) + "," + (first ? Int(*first) : std::string());
 }
 
+std::string SequentialJson(const tSequentialDesign &design)
+{
+    std::string analyses = "[";
+    for (size_t k = 0; k < design.analyses.size(); ++k) {
+        const tAnalysis &a = design.analyses[k];
+        analyses += (k ? "," : "") + tJsonObject()
+                                         .Integer("length", a.length)
+                                         .Number("information", a.information)
+                                         .Number("information_fraction", a.informationFraction)
+                                         .Number("deaths", a.deaths)
+                                         .Number("Z", a.Z)
+                                         .Number("bound", a.bound)
+                                         .Number("nominal_p", a.nominalP)
+                                         .Number("alpha_spent", a.alphaSpent)
+                                         .Number("stop_probability", a.stopProbability)
+                                         .Number("cumulative_power", a.cumulativePower)
+                                         .Close();
+    }
+    return tJsonObject()
+        .Raw("spending", JsonString(design.spending.Name()))
+        .Raw("analyses", analyses + "]")
+        .Number("power", design.power)
+        .Number("fixed_power", design.fixedPower)
+        .Number("expected_length", design.expectedLength)
+        .Number("expected_deaths", design.expectedDeaths)
+        .Number("expected_length_null", design.expectedLengthNull)
+        .Number("expected_deaths_null", design.expectedDeathsNull)
+        .Close();
+}
+
+tJsonObject &AddSequentialPoint(tJsonObject &object, const tSequentialPoint &point)
+{
+    return object.Integer("RandomizedOD", point.RandomizedOD)
+        .Integer("RandomizedND", point.RandomizedND)
+        .Number("power", point.power)
+        .Number("expected_length", point.expectedLength);
+}
+
+std::string SequentialSolveJson(const tSequentialSampleSize &solve)
+{
+    tJsonObject object;
+    object.Raw("reachable", solve.reachable ? "true" : "false");
+    AddSequentialPoint(object, solve.at);
+    tJsonObject below;
+    object.Raw("below", solve.below ? AddSequentialPoint(below, *solve.below).Close() : "null");
+    return object.Close();
+}
+
 } // namespace
+
+std::string SequentialCsv(const tSequentialDesign &design)
+{
+    std::string out = "length,information,information_fraction,deaths,Z,bound,nominal_p,alpha_spent,stop_probability,"
+                      "cumulative_power\n";
+    for (const tAnalysis &a : design.analyses)
+        out += Int(a.length) + "," + CsvNumber(a.information) + "," + CsvNumber(a.informationFraction) + "," +
+               CsvNumber(a.deaths) + "," + CsvNumber(a.Z) + "," + CsvNumber(a.bound) + "," + CsvNumber(a.nominalP) +
+               "," + CsvNumber(a.alphaSpent) + "," + CsvNumber(a.stopProbability) + "," +
+               CsvNumber(a.cumulativePower) + "\n";
+    return out;
+}
+
+std::string BestInterimCsv(const std::optional<tBestInterim> &best)
+{
+    std::string out = "length,power,expected_length\n";
+    if (best)
+        out += Int(best->length) + "," + CsvNumber(best->power) + "," + CsvNumber(best->expectedLength) + "\n";
+    return out;
+}
 
 std::string NumberText(double value) { return std::isfinite(value) ? ShortestText(value) : "null"; }
 
@@ -183,8 +251,17 @@ std::string CsvSolveRows(const tScenarioOutcome &outcome)
 {
     if (!outcome.solve)
         return {};
-    return "gehan," + SolveCsv(outcome.solve, tTest::Gehan) + "\nlogrank," + SolveCsv(outcome.solve, tTest::LogRank) +
-           "\n";
+    std::string rows = "gehan," + SolveCsv(outcome.solve, tTest::Gehan) + "\nlogrank," +
+                       SolveCsv(outcome.solve, tTest::LogRank) + "\n";
+    if (const auto &s = outcome.sequentialSolve) {
+        const auto point = [](const std::optional<tSequentialPoint> &p) {
+            return p ? Int(p->RandomizedOD) + "," + Int(p->RandomizedND) + ",,," + CsvNumber(p->power) + ","
+                     : std::string(",,,,,");
+        };
+        rows += std::string("sequential,") + (s->reachable ? "true" : "false") + "," + point(s->at) + "," +
+                point(s->below) + "\n";
+    }
+    return rows;
 }
 
 std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tGridPlace *place)
@@ -218,6 +295,14 @@ std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tG
                                        .Raw("logrank", JsonOrNull(UnnecessaryEvents(outcome, outcome.bestLogRank)))
                                        .Close())
         .Raw("failed_at_length", JsonOrNull(outcome.failedAt));
+    if (outcome.sequential)
+        object.Raw("sequential", SequentialJson(*outcome.sequential));
+    if (outcome.bestInterim)
+        object.Raw("best_interim", tJsonObject()
+                                       .Integer("length", outcome.bestInterim->length)
+                                       .Number("power", outcome.bestInterim->power)
+                                       .Number("expected_length", outcome.bestInterim->expectedLength)
+                                       .Close());
     return object.Close();
 }
 
@@ -228,11 +313,13 @@ std::string JsonSolve(const tScenarioOutcome &outcome, const tGridPlace *place)
     object.Raw("scenario", ScenarioJson(outcome.values))
         .Number("alpha", outcome.alpha())
         .Number("target_power", outcome.target());
-    object.Raw("solve", outcome.solve ? tJsonObject()
-                                            .Raw("gehan", SolveJson(outcome.solve->gehan))
-                                            .Raw("logrank", SolveJson(outcome.solve->logRank))
-                                            .Close()
-                                      : "null");
+    tJsonObject solve;
+    if (outcome.solve) {
+        solve.Raw("gehan", SolveJson(outcome.solve->gehan)).Raw("logrank", SolveJson(outcome.solve->logRank));
+        if (outcome.sequentialSolve)
+            solve.Raw("sequential", SequentialSolveJson(*outcome.sequentialSolve));
+    }
+    object.Raw("solve", outcome.solve ? solve.Close() : "null");
     object.Raw("error", ErrorJson(outcome))
         .Integer("maximum_trial_length", outcome.maximumTrialLength)
         .Raw("failed_at_length", JsonOrNull(outcome.failedAt));

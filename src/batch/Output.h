@@ -26,5 +26,9 @@ std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tG
 std::string JsonSolve(const tScenarioOutcome &outcome, const tGridPlace *place);
 
 // A grid: one CSV row per scenario.
+// Interim analyses: one row per analysis; the best interim day.
+std::string SequentialCsv(const tSequentialDesign &design);
+std::string BestInterimCsv(const std::optional<tBestInterim> &best);
+
 std::string GridCsvHeader(const std::vector<std::string> &variedNames, bool solve);
 std::string GridCsvRow(const tGridPlace &place, const tScenarioOutcome &outcome, bool solve);

@@ -14,7 +14,7 @@ struct tInterrupted {};
 } // namespace
 
 tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool verbose, bool keepRows, tLogSink &log,
-                             const std::function<bool()> &stopRequested)
+                             const std::function<bool()> &stopRequested, const tSequentialRequest *sequential)
 {
     tScenarioOutcome outcome;
     outcome.values = values;
@@ -24,8 +24,11 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
     // The first length reaching the target is read as the rows go by, so it
     // needs no rows kept.
     int32_t lastDone = 0;
+    tLogRankPath path;
     const auto observe = [&](const tTrialRow &row) {
         lastDone = row.length;
+        if (sequential)
+            path.push_back({row.length, row.deaths, row.U, row.V});
         if (!outcome.firstGehan && PowerAtCritical(row.ZW, c) >= target)
             outcome.firstGehan = row.length;
         if (!outcome.firstLogRank && PowerAtCritical(row.ZLogRank, c) >= target)
@@ -47,6 +50,14 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
                 throw tInterrupted{};
             log.AddToLog(SampleSizeLine(tTest::Gehan, outcome.solve->gehan, alpha, target));
             log.AddToLog(SampleSizeLine(tTest::LogRank, outcome.solve->logRank, alpha, target));
+            if (sequential && !sequential->placement.empty()) {
+                outcome.sequentialSolve = SolveSequentialSampleSize(tTrialSetup::From(scenario), sequential->placement,
+                                                                    alpha, target, sequential->spending,
+                                                                    [&] { return !stop(); });
+                if (!outcome.sequentialSolve)
+                    throw tInterrupted{};
+                log.AddToLog(SequentialSolveLine(*outcome.sequentialSolve, sequential->spending, alpha, target));
+            }
         } else {
             tTrialRunner runner(scenario, state, log, [&] {
                 if (stop())
@@ -57,6 +68,24 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
                 runner.RunOneTrial();
             else
                 runner.FindBestTrial(verbose);
+            if (sequential && mode == tRunMode::Search) {
+                // A search that ended early, everyone's follow-up over, gives
+                // the same sums for every longer trial.
+                while (!path.empty() && static_cast<int32_t>(path.size()) < scenario.MaximumTrialLength) {
+                    tPathPoint next = path.back();
+                    ++next.length;
+                    path.push_back(next);
+                }
+                if (sequential->bestInterim) {
+                    outcome.bestInterim = BestInterim(path, alpha, target, sequential->spending);
+                    if (outcome.bestInterim)
+                        log.AddToLog(BestInterimLine(*outcome.bestInterim, target));
+                } else {
+                    outcome.sequential = Design(path, sequential->placement, alpha, sequential->spending);
+                    for (const std::string &line : SequentialLogLines(*outcome.sequential))
+                        log.AddToLog(line);
+                }
+            }
         }
     } catch (const tInterrupted &) {
         outcome.interrupted = true;

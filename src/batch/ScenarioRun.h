@@ -4,6 +4,7 @@
 #include "model/ParameterValues.h"
 #include "sim/Power.h"
 #include "sim/SampleSize.h"
+#include "sim/SequentialDesign.h"
 
 #include <functional>
 #include <optional>
@@ -13,6 +14,14 @@
 class tLogSink;
 
 enum class tRunMode { Search, OneTrial, Solve };
+
+// Interim analyses asked for: the design after a search, the sequential
+// sample size with a solve, or the best interim day.
+struct tSequentialRequest {
+    tInterimPlacement placement;
+    tSpending spending;
+    bool bestInterim = false;
+};
 
 struct tBestRecord {
     int32_t length = 0;
@@ -33,6 +42,9 @@ struct tScenarioOutcome {
     bool interrupted = false;        // ended by a stop request, not finished
     double lastTotalDeaths = 0.0;
     int32_t maximumTrialLength = 0;
+    std::optional<tSequentialDesign> sequential;
+    std::optional<tSequentialSampleSize> sequentialSolve;
+    std::optional<tBestInterim> bestInterim;
 
     double alpha() const { return values.PowerSettings().alpha; }
     double target() const { return values.PowerSettings().targetPower; }
@@ -43,7 +55,8 @@ struct tScenarioOutcome {
 // an error is kept in the outcome with what was produced before it.
 // `stopRequested`, asked between trials, ends the run early (interrupted).
 tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool verbose, bool keepRows,
-                             tLogSink &log, const std::function<bool()> &stopRequested = {});
+                             tLogSink &log, const std::function<bool()> &stopRequested = {},
+                             const tSequentialRequest *sequential = nullptr);
 
 // The events the log's conclusion calls unnecessary for a best record: none
 // when the best length is the maximum or there is no best.

@@ -9,6 +9,7 @@
 #include "ScenarioRun.h"
 #include "RowWriter.h"
 #include "model/Error.h"
+#include "model/Scenario.h"
 #include "settings/SettingsSets.h"
 #include "sim/LogSink.h"
 #include "sim/PowerMethod.h"
@@ -127,13 +128,39 @@ std::vector<tAssignment> MergedAssignments(const tBatchOptions &options)
 }
 
 // One scenario's output in the chosen format; the log format streams.
+// The interim analyses asked for, or null.
+std::optional<tSequentialRequest> SequentialRequestOf(const tBatchOptions &options)
+{
+    if (!options.Sequential())
+        return std::nullopt;
+    return tSequentialRequest{options.interims, options.spending, options.bestInterim};
+}
+
 int RunSingle(const tBatchOptions &options, const tParameterValues &values)
 {
     const tRunMode mode = ModeOf(options);
+    const auto request = SequentialRequestOf(options);
+    const tSequentialRequest *sequential = request ? &*request : nullptr;
+    // Interim analyses that cannot make a design are bad input: refused
+    // before anything is written.
+    if (request && !request->bestInterim) {
+        try {
+            tScenario scenario;
+            tCaptureListener quiet;
+            CaptureBasicData(scenario, values, quiet);
+            AnalysisDays(PathOf(tTrialSetup::From(scenario), [] { return StopSignal() == 0; }), request->placement);
+        } catch (const tError &error) {
+            if (StopSignal() != 0)
+                return StoppedStatus();
+            std::fprintf(stderr, "quarvel-batch: %s: %s\n", options.interimOption.c_str(), error.what());
+            return 2;
+        }
+    }
     NoteOnce(LateEntryNoteOf(values), options.quiet);
     if (options.format == tOutputFormat::Log) {
         tStdoutLog log;
-        const tScenarioOutcome outcome = RunScenario(values, mode, options.verbose, false, log, StopSignal);
+        const tScenarioOutcome outcome =
+            RunScenario(values, mode, options.verbose, false, log, StopSignal, sequential);
         if (outcome.interrupted)
             return StoppedStatus();
         if (outcome.error)
@@ -141,13 +168,21 @@ int RunSingle(const tBatchOptions &options, const tParameterValues &values)
         return 0;
     }
     tNoLog quiet;
-    const tScenarioOutcome outcome = RunScenario(
-        values, mode, options.verbose, options.format == tOutputFormat::Csv || !options.solve, quiet, StopSignal);
+    const tScenarioOutcome outcome = RunScenario(values, mode, options.verbose,
+                                                 options.format == tOutputFormat::Csv || !options.solve, quiet,
+                                                 StopSignal, sequential);
     if (outcome.interrupted)
         return StoppedStatus();
-    if (options.format == tOutputFormat::Csv)
-        WriteLines(options.solve ? CsvSolveHeader() + CsvSolveRows(outcome) : CsvRowsHeader() + CsvRows(outcome));
-    else
+    if (options.format == tOutputFormat::Csv) {
+        if (options.solve)
+            WriteLines(CsvSolveHeader() + CsvSolveRows(outcome));
+        else if (request && request->bestInterim)
+            WriteLines(BestInterimCsv(outcome.bestInterim));
+        else if (outcome.sequential)
+            WriteLines(SequentialCsv(*outcome.sequential));
+        else if (!request)
+            WriteLines(CsvRowsHeader() + CsvRows(outcome));
+    } else
         WriteRow((options.solve ? JsonSolve(outcome, nullptr) : JsonOutcome(outcome, true, nullptr)) + "\n");
     if (outcome.error)
         return Fail(*outcome.error);
@@ -197,6 +232,8 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
     const auto [begin, end] = Slice(size, options.partIndex, options.partCount);
     const tRunMode mode = ModeOf(options);
     const bool keepRows = options.format == tOutputFormat::Json && options.rows;
+    const auto request = SequentialRequestOf(options);
+    const tSequentialRequest *sequential = request ? &*request : nullptr;
 
     const auto task = [&](size_t index) {
         const tGridPlace place = grid.Place(index);
@@ -212,7 +249,7 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
             for (const auto &[name, value] : place.varied)
                 heading += " " + name + "=" + value;
             log.AddToLog(heading);
-            outcome = RunScenario(values, mode, options.verbose, false, log, StopSignal);
+            outcome = RunScenario(values, mode, options.verbose, false, log, StopSignal, sequential);
             if (outcome->error)
                 log.AddToLog("error: " +
                              (outcome->failedAt ? "at trial length " + std::to_string(*outcome->failedAt) + ": " : "") +
@@ -220,7 +257,7 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
             result.text = std::move(log.text);
         } else {
             tNoLog quiet;
-            outcome = RunScenario(values, mode, options.verbose, keepRows, quiet, StopSignal);
+            outcome = RunScenario(values, mode, options.verbose, keepRows, quiet, StopSignal, sequential);
             if (options.format == tOutputFormat::Csv)
                 result.text = GridCsvRow(place, *outcome, options.solve);
             else

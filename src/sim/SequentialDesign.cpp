@@ -253,3 +253,31 @@ std::vector<std::string> SequentialLogLines(const tSequentialDesign &design)
                                  design.expectedDeaths, design.expectedLengthNull, design.expectedDeathsNull));
     return lines;
 }
+
+std::string SequentialSolveLine(const tSequentialSampleSize &solve, const tSpending &spending, double alpha,
+                                double target)
+{
+    const tSequentialPoint &at = solve.at;
+    if (!solve.reachable)
+        return StringFormat("group-sequential log-rank design (%s spending): power %s at two-sided level %g is not "
+                            "reached with up to %d + %d subjects (old drug + new drug); they give %s.",
+                            spending.Name().c_str(), TargetPercent(target).c_str(), alpha, at.RandomizedOD,
+                            at.RandomizedND, PowerPercent(at.power, target).c_str());
+    std::string line = StringFormat("group-sequential log-rank design (%s spending): %d + %d subjects (old drug + new "
+                                    "drug) give power %s at two-sided level %g, expected length %.1f days",
+                                    spending.Name().c_str(), at.RandomizedOD, at.RandomizedND,
+                                    PowerPercent(at.power, target).c_str(), alpha, at.expectedLength);
+    if (solve.below)
+        line += StringFormat("; %d + %d give %s.", solve.below->RandomizedOD, solve.below->RandomizedND,
+                             PowerPercent(solve.below->power, target).c_str());
+    else
+        line += "; no smaller trial is possible.";
+    return line;
+}
+
+std::string BestInterimLine(const tBestInterim &best, double target)
+{
+    return StringFormat("best interim analysis: day %d, power %s, expected length %.1f days%s", best.length,
+                        PowerPercent(best.power, target).c_str(), best.expectedLength,
+                        best.keepsTarget ? "" : " (no interim day keeps the target power)");
+}

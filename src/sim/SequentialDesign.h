@@ -109,3 +109,6 @@ std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup
 
 // Log lines: one per analysis and the design's summary.
 std::vector<std::string> SequentialLogLines(const tSequentialDesign &design);
+std::string SequentialSolveLine(const tSequentialSampleSize &solve, const tSpending &spending, double alpha,
+                                double target);
+std::string BestInterimLine(const tBestInterim &best, double target);
