@@ -9,6 +9,7 @@
 #include "ui/HazardView.h"
 #include "model/StringFormat.h"
 #include "sim/PowerMethod.h"
+#include "ui/InterimPanel.h"
 #include "ui/PowerPanel.h"
 #include "sim/SampleSize.h"
 #include "settings/SettingsSets.h"
@@ -90,9 +91,10 @@ tfmTavelin::tfmTavelin(const std::string &storePath, QWidget *parent)
                 {"tabDropOutHazard", "drop-out hazard function"},
                 {"tabLTFU", "loss to follow-up"},
                 {"tabAction", "action"},
+                {"tabInterim", "interim analyses"},
                 {"tabNotes", "notes"}};
-    QWidget *pages[7];
-    for (int i = 0; i < 7; ++i) {
+    QWidget *pages[8];
+    for (int i = 0; i < 8; ++i) {
         // Each tab scrolls when the window is smaller than its controls, so
         // nothing is ever cut off.
         auto *scroll = new QScrollArea;
@@ -112,7 +114,8 @@ tfmTavelin::tfmTavelin(const std::string &storePath, QWidget *parent)
     buildRisingHazardTab(pages[3], tHazardKind::DropOut, false);
     buildRisingHazardTab(pages[4], tHazardKind::LTFU, false);
     buildActionTab(pages[5]);
-    buildNotesTab(pages[6]);
+    buildInterimTab(pages[6]);
+    buildNotesTab(pages[7]);
     buildMenu();
 
     // The inputs notify changes only once the window is built.
@@ -437,6 +440,10 @@ tPowerSettings tfmTavelin::PowerSettings() const { return powerPanel_->Settings(
 
 void tfmTavelin::WritePowerSettings(const tPowerSettings &settings) { powerPanel_->SetSettings(settings); }
 
+tSequentialSettings tfmTavelin::SequentialSettings() const { return interimPanel_->Settings(); }
+
+void tfmTavelin::WriteSequentialSettings(const tSequentialSettings &settings) { interimPanel_->SetSettings(settings); }
+
 void tfmTavelin::OneTrialCaptionChanged(const std::string &caption)
 {
     btnOneTrial_->setText(QString::fromStdString(caption));
@@ -454,6 +461,38 @@ void tfmTavelin::CaptureHazard(tHazardKind kind)
 {
     ::CaptureHazard(scenario_, *this, kind, *this);
     NoteInputChange();
+}
+
+void tfmTavelin::buildInterimTab(QWidget *tab)
+{
+    auto *layout = new QVBoxLayout(tab);
+    interimPanel_ = new tInterimPanel(tab);
+    layout->addWidget(interimPanel_, 1);
+    interimPanel_->SetSources([this] { return LogRankPath(); }, [this] { return PowerSettings(); });
+    connect(interimPanel_, &tInterimPanel::designClicked, this, [this] { Handle([this] { interimPanel_->RunDesign(); }); });
+    connect(interimPanel_, &tInterimPanel::bestInterimClicked, this,
+            [this] { Handle([this] { interimPanel_->RunBestInterim(); }); });
+}
+
+std::optional<tLogRankPath> tfmTavelin::LogRankPath()
+{
+    // The last search's sums while they stand for the inputs; otherwise one
+    // sweep over every trial length, which Stop ends.
+    const std::string key = InputsKey();
+    if (searchPath_ && searchPathKey_ == key)
+        return searchPath_;
+    simulation_.stop = false;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    tLogRankPath path = PathOf(tTrialSetup::From(scenario_), [this] {
+        QCoreApplication::processEvents();
+        return !simulation_.stop;
+    });
+    QApplication::restoreOverrideCursor();
+    if (path.empty() && scenario_.MaximumTrialLength > 0)
+        return std::nullopt;
+    searchPath_ = path;
+    searchPathKey_ = key;
+    return path;
 }
 
 void tfmTavelin::ShowRunNote()
@@ -480,6 +519,20 @@ void tfmTavelin::btnFindBestTrialClick()
     const auto &rows = powerPanel_->Rows();
     powerPanel_->EndSearch(simulation_.stop ? std::optional<int32_t>(rows.empty() ? 0 : rows.back().length)
                                             : std::nullopt);
+    // A whole search leaves the log-rank sums of every length for the
+    // interim analyses; lengths after an early end repeat the last.
+    if (!simulation_.stop && !rows.empty()) {
+        tLogRankPath path;
+        for (const tTrialRow &row : rows)
+            path.push_back({row.length, row.deaths, row.U, row.V});
+        while (static_cast<int32_t>(path.size()) < scenario_.MaximumTrialLength) {
+            tPathPoint next = path.back();
+            ++next.length;
+            path.push_back(next);
+        }
+        searchPath_ = std::move(path);
+        searchPathKey_ = summarised_;
+    }
 }
 
 std::string tfmTavelin::InputsKey() const
@@ -495,6 +548,11 @@ void tfmTavelin::NoteInputChange()
 {
     if (powerPanel_ && !summarised_.empty())
         powerPanel_->MarkOutOfDate(InputsKey() != summarised_);
+    if (interimPanel_) {
+        interimPanel_->SetMaximumLength(scenario_.MaximumTrialLength);
+        if (searchPath_ && searchPathKey_ != InputsKey())
+            interimPanel_->ScenarioChanged();
+    }
 }
 
 void tfmTavelin::btnFindSampleSizeClick()
@@ -528,6 +586,20 @@ void tfmTavelin::btnFindSampleSizeClick()
     }
     summarised_ = key;
     powerPanel_->ShowSampleSize(*solution, scenario_.RecruitmentPeriod);
+    // With interim analyses on their tab, the sequential design's arms too.
+    const tInterimPlacement placement = interimPanel_->Placement();
+    if (!placement.empty()) {
+        const auto sequential = SolveSequentialSampleSize(tTrialSetup::From(scenario_), placement, power.alpha,
+                                                          power.targetPower, interimPanel_->Spending(), [&] {
+                                                              QCoreApplication::processEvents();
+                                                              return !simulation_.stop;
+                                                          });
+        if (!sequential) {
+            runLog_->AddToLog("sample size search (stopped by user)");
+            return;
+        }
+        runLog_->AddToLog(SequentialSolveLine(*sequential, interimPanel_->Spending(), power.alpha, power.targetPower));
+    }
     runLog_->AddToLog(SampleSizeLine(tTest::Gehan, solution->gehan, power.alpha, power.targetPower));
     runLog_->AddToLog(SampleSizeLine(tTest::LogRank, solution->logRank, power.alpha, power.targetPower));
 }

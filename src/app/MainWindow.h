@@ -5,6 +5,7 @@
 #include "settings/SessionKeeper.h"
 #include "settings/SettingsStore.h"
 #include "sim/BestTrialSearch.h"
+#include "sim/SequentialDesign.h"
 
 #include <QMainWindow>
 
@@ -22,6 +23,7 @@ class QTabWidget;
 class tHazardView;
 class tNumericSpinEdit;
 class tPowerPanel;
+class tInterimPanel;
 class tRunLog;
 class tSettingsMenu;
 class tfmAbout;
@@ -73,6 +75,7 @@ public:
     QMenu *menuSettings() const { return menuSettings_; }
     tfmAbout *about() const { return fmAbout_; }
     tPowerPanel &powerPanel() const { return *powerPanel_; }
+    tInterimPanel &interimPanel() const { return *interimPanel_; }
 
     // The window sized from its layout at 120 pixels per inch to the screen,
     // kept within the screen's available area, centred.
@@ -88,6 +91,8 @@ private:
     void WriteReal(tParam id, double value) override;
     tPowerSettings PowerSettings() const override;
     void WritePowerSettings(const tPowerSettings &settings) override;
+    tSequentialSettings SequentialSettings() const override;
+    void WriteSequentialSettings(const tSequentialSettings &settings) override;
     void RethrowPendingError();
     void OneTrialCaptionChanged(const std::string &caption) override;
     void HazardRebuilt(tHazardKind kind) override;
@@ -101,7 +106,10 @@ private:
     void buildHazardTab(QWidget *tab);
     void buildRisingHazardTab(QWidget *tab, tHazardKind kind, bool inputsFirst);
     void buildActionTab(QWidget *tab);
+    void buildInterimTab(QWidget *tab);
     void buildNotesTab(QWidget *tab);
+    // The log-rank sums of every trial length for the interim analyses.
+    std::optional<tLogRankPath> LogRankPath();
     void buildMenu();
     tNumericSpinEdit *createInput(tParam id, QWidget *parent);
     QWidget *inputColumn(QWidget *parent, std::initializer_list<tParam> ids);
@@ -119,6 +127,9 @@ private:
     QLabel *lbRunNote_ = nullptr;
     tRunLog *runLog_ = nullptr;
     tPowerPanel *powerPanel_ = nullptr;
+    tInterimPanel *interimPanel_ = nullptr;
+    std::optional<tLogRankPath> searchPath_;
+    std::string searchPathKey_;
     QMenu *menuSettings_ = nullptr;
     tSettingsMenu *settingsMenu_ = nullptr;
     tfmAbout *fmAbout_ = nullptr;

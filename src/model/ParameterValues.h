@@ -27,6 +27,9 @@ public:
         power_ = {tPowerSettings::HoldAlpha(settings.alpha), tPowerSettings::HoldTarget(settings.targetPower)};
     }
 
+    tSequentialSettings SequentialSettings() const override { return sequential_; }
+    void WriteSequentialSettings(const tSequentialSettings &settings) override { sequential_ = settings; }
+
     void SetWhole(tParam id, int32_t value);
     // Held to the input's range, as its spin edit holds it.
     void SetReal(tParam id, double value);
@@ -35,4 +38,5 @@ private:
     std::array<int32_t, kParamCount> whole_{};
     std::array<double, kParamCount> real_{};
     tPowerSettings power_;
+    tSequentialSettings sequential_;
 };

@@ -5,6 +5,7 @@
 #include "HazardFunction.h"
 #include "Parameters.h"
 #include "PowerSettings.h"
+#include "SequentialSettings.h"
 
 #include <array>
 #include <cstdint>
@@ -41,6 +42,8 @@ public:
     // The power settings kept with the scenario; inputs without them give
     // the defaults.
     virtual tPowerSettings PowerSettings() const { return {}; }
+    // The interim analyses kept with the scenario; none by default.
+    virtual tSequentialSettings SequentialSettings() const { return {}; }
 };
 
 // Inputs that can also be written, as a stored set is restored: each write
@@ -50,6 +53,7 @@ public:
     virtual void WriteWhole(tParam id, int32_t value) = 0;
     virtual void WriteReal(tParam id, double value) = 0;
     virtual void WritePowerSettings(const tPowerSettings &) {}
+    virtual void WriteSequentialSettings(const tSequentialSettings &) {}
 };
 
 // What a capture tells the window: the one-trial button's new caption, and each

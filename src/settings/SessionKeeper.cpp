@@ -29,6 +29,7 @@ tSessionKeeper::tSnapshot tSessionKeeper::TakeFrom(const tParameterSource &sourc
     const tPowerSettings power = source.PowerSettings();
     snapshot.alphaBits = Bits(power.alpha);
     snapshot.targetBits = Bits(power.targetPower);
+    snapshot.sequential = source.SequentialSettings();
     return snapshot;
 }
 

@@ -36,6 +36,7 @@ private:
         std::array<int32_t, kParamCount> whole{};
         std::array<uint64_t, kParamCount> realBits{};
         uint64_t alphaBits = 0, targetBits = 0;
+        tSequentialSettings sequential;
         bool operator==(const tSnapshot &) const = default;
     };
     static tSnapshot TakeFrom(const tParameterSource &inputs);

@@ -3,6 +3,7 @@
 
 #include "model/Error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -29,11 +30,16 @@ uint64_t FromLittleEndian(const std::vector<uint8_t> &data)
     return bits;
 }
 
-tRegValue EncodeReal(const char *name, double value)
+tRegValue EncodeReal(const std::string &name, double value)
 {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     return {name, kRegBinary, LittleEndian(bits, 8)};
+}
+
+tRegValue EncodeWhole(const std::string &name, int32_t value)
+{
+    return {name, kRegDword, LittleEndian(static_cast<uint32_t>(value), 4)};
 }
 
 tRegValue Encode(const tParameterInfo &info, const tParameterSource &inputs)
@@ -47,7 +53,7 @@ tRegValue Encode(const tParameterInfo &info, const tParameterSource &inputs)
 
 // An optional real: the default when it is missing or not eight bytes of
 // binary data, as a set written before these values existed has none.
-double OptionalReal(const tRegKey &key, const char *name, double fallback)
+double OptionalReal(const tRegKey &key, const std::string &name, double fallback)
 {
     const tRegValue *value = key.Value(name);
     if (!value || value->type != kRegBinary || value->data.size() != 8)
@@ -56,6 +62,34 @@ double OptionalReal(const tRegKey &key, const char *name, double fallback)
     double real = 0.0;
     std::memcpy(&real, &bits, sizeof real);
     return std::isfinite(real) ? real : fallback;
+}
+
+std::optional<int32_t> OptionalWhole(const tRegKey &key, const std::string &name)
+{
+    const tRegValue *value = key.Value(name);
+    if (!value || value->type != kRegDword || value->data.size() != 4)
+        return std::nullopt;
+    return static_cast<int32_t>(static_cast<uint32_t>(FromLittleEndian(value->data)));
+}
+
+// The interim analyses of a set; a set without them, or with values that do
+// not make a placement, has none.
+tSequentialSettings StoredSequentialSettings(const tRegKey &key)
+{
+    tSequentialSettings settings;
+    const auto count = OptionalWhole(key, tSequentialSettings::kCountName);
+    if (!count || *count < 2 || *count > 10)
+        return {};
+    settings.byInformation = OptionalWhole(key, tSequentialSettings::kByInformationName).value_or(1) != 0;
+    for (int32_t i = 1; i < *count; ++i) {
+        const double position = OptionalReal(key, tSequentialSettings::kPositionName + std::to_string(i), -1.0);
+        if (!(position > 0.0) || (!settings.interims.empty() && position <= settings.interims.back()))
+            return {};
+        settings.interims.push_back(position);
+    }
+    settings.spendingKind = std::clamp(OptionalWhole(key, tSequentialSettings::kSpendingName).value_or(0), 0, 3);
+    settings.spendingParameter = OptionalReal(key, tSequentialSettings::kParameterName, 0.0);
+    return settings;
 }
 
 std::string Named(const char *format, const char *name)
@@ -114,6 +148,17 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
     const tPowerSettings power = inputs.PowerSettings();
     key->SetValue(EncodeReal(tPowerSettings::kAlphaName, power.alpha));
     key->SetValue(EncodeReal(tPowerSettings::kTargetName, power.targetPower));
+    // Interim analyses only when there are some: a set of a fixed design is
+    // written as it always was.
+    const tSequentialSettings sequential = inputs.SequentialSettings();
+    if (!sequential.interims.empty()) {
+        key->SetValue(EncodeWhole(tSequentialSettings::kCountName, static_cast<int32_t>(sequential.interims.size()) + 1));
+        key->SetValue(EncodeWhole(tSequentialSettings::kByInformationName, sequential.byInformation ? 1 : 0));
+        for (size_t i = 0; i < sequential.interims.size(); ++i)
+            key->SetValue(EncodeReal(tSequentialSettings::kPositionName + std::to_string(i + 1), sequential.interims[i]));
+        key->SetValue(EncodeWhole(tSequentialSettings::kSpendingName, sequential.spendingKind));
+        key->SetValue(EncodeReal(tSequentialSettings::kParameterName, sequential.spendingParameter));
+    }
     try {
         store.Write(tree);
     } catch (const std::runtime_error &error) {
@@ -156,6 +201,7 @@ void RestoreSettingsSet(tSettingsStore &store, const std::string &name, tParamet
                                                                        tPowerSettings::kDefaultAlpha)),
                                tPowerSettings::HoldTarget(OptionalReal(*key, tPowerSettings::kTargetName,
                                                                         tPowerSettings::kDefaultTarget))});
+    inputs.WriteSequentialSettings(StoredSequentialSettings(*key));
 }
 
 bool EnsureStartingSets(tSettingsStore &store, const tParameterSource &inputs)

@@ -7,10 +7,13 @@
 #include "settings/SettingsSets.h"
 #include "ui/AboutWindow.h"
 #include "ui/HazardView.h"
+#include "ui/InterimPanel.h"
 #include "ui/PowerPanel.h"
 #include "ui/RunLog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTableWidget>
 #include <QDir>
 #include <QLabel>
 #include <QListView>
@@ -84,7 +87,7 @@ TEST_F(MainWindowTest, TabsControlsAndInitialCapture)
     for (int i = 0; i < window->tabs()->count(); ++i)
         captions << window->tabs()->tabText(i);
     EXPECT_EQ(captions, (QStringList{"basics", "hazard function", "drop-in hazard function",
-                                     "drop-out hazard function", "loss to follow-up", "action", "notes"}));
+                                     "drop-out hazard function", "loss to follow-up", "action", "interim analyses", "notes"}));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("quarvel"));
     for (const auto &info : Parameters()) {
         tNumericSpinEdit *spin = find<tNumericSpinEdit>(info.controlName);
@@ -497,6 +500,42 @@ TEST_F(MainWindowTest, LevelAndTargetReadAFullStopInAnyLocale)
         EXPECT_DOUBLE_EQ(window->powerPanel().Settings().alpha, QString(typed).replace(',', '.').toDouble())
             << typed.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The interim analyses tab designs from the last search's sums, as the core
+// does from a fresh sweep, and redraws when its inputs change.
+TEST_F(MainWindowTest, InterimAnalysesFromTheLastSearch)
+{
+    const std::pair<tParam, const char *> design[] = {
+        {tParam::RandomizedOD, "300"},        {tParam::RandomizedND, "300"},   {tParam::RecruitmentPeriod, "365"},
+        {tParam::MaximumTrialLength, "1460"}, {tParam::CensorAfter, "100000"}, {tParam::RelativeRisk, "0.7"},
+        {tParam::HazardFinalMagnitude, "0.73"}};
+    for (const auto &[id, text] : design)
+        Enter(id, QString::fromLatin1(text));
+    window->btnFindBestTrialClick();
+    tInterimPanel &panel = window->interimPanel();
+    window->tabs()->setCurrentIndex(6);
+    tSequentialSettings settings;
+    settings.byInformation = true;
+    settings.interims = {0.33, 0.67};
+    panel.SetSettings(settings);
+    panel.RunDesign();
+    ASSERT_TRUE(panel.design());
+    EXPECT_EQ(panel.table()->rowCount(), 3);
+    const tSequentialDesign expected =
+        Design(PathOf(tTrialSetup::From(window->scenario())), {true, {0.33, 0.67}}, 0.05, tSpending{});
+    EXPECT_NEAR(panel.design()->power, expected.power, 1e-12);
+    EXPECT_EQ(panel.design()->analyses[1].length, expected.analyses[1].length);
+    // Another spending function: redrawn at once, no search.
+    const double before = panel.design()->analyses[0].bound;
+    panel.spendingChoice()->setCurrentIndex(1);
+    ASSERT_TRUE(panel.design());
+    EXPECT_LT(panel.design()->analyses[0].bound, before) << "Pocock spends early";
+    EXPECT_EQ(panel.Settings().spendingKind, 1);
 }
 
 } // namespace

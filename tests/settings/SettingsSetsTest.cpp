@@ -156,6 +156,28 @@ TEST_F(SettingsSetsTest, PowerSettingsTravelWithASetAndDefaultWhenMissing)
     EXPECT_EQ(restored.PowerSettings().targetPower, 0.8);
 }
 
+// Interim analyses travel with a set; a set without them (any set written
+// before they existed) restores with none and without an error, and a fixed
+// design writes no value of theirs.
+TEST_F(SettingsSetsTest, InterimAnalysesTravelWithASetWhenThereAreAny)
+{
+    tParameterValues values;
+    settings::StoreSettingsSet(*store, "fixed", values);
+    EXPECT_EQ(store->Read().Find(std::string(settings::kBaseKey) + "\\fixed")->values().size(), 19u);
+    tSequentialSettings sequential;
+    sequential.byInformation = false;
+    sequential.interims = {400, 900};
+    sequential.spendingKind = 2;
+    sequential.spendingParameter = -4;
+    values.WriteSequentialSettings(sequential);
+    settings::StoreSettingsSet(*store, "looks", values);
+    tParameterValues restored;
+    settings::RestoreSettingsSet(*store, "looks", restored);
+    EXPECT_EQ(restored.SequentialSettings(), sequential);
+    settings::RestoreSettingsSet(*store, "fixed", restored);
+    EXPECT_TRUE(restored.SequentialSettings().interims.empty());
+}
+
 TEST_F(SettingsSetsTest, DeleteRemovesTheWholeTree)
 {
     settings::StoreSettingsSet(*store, "keep", tParameterValues());

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "model/PowerSettings.h"
+#include "model/SequentialSettings.h"
+#include "sim/SequentialDesign.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class tLineChart;
+class tLineChartSeries;
+class tNumericSpinEdit;
+
+// The "interim analyses" tab: the number of analyses, where the interims
+// stand, the alpha-spending function, and what the design gives: the model's
+// log-rank Z against the trial length with the boundary at each analysis, a
+// table of the analyses and the design's summary.
+class tInterimPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit tInterimPanel(QWidget *parent = nullptr);
+
+    // Where the log-rank sums of every trial length come from: the last
+    // search's when they still stand for the inputs, else a fresh sweep;
+    // nullopt when the user stopped it.
+    using tPathSource = std::function<std::optional<tLogRankPath>()>;
+    void SetSources(tPathSource path, std::function<tPowerSettings()> power);
+
+    tSequentialSettings Settings() const;
+    void SetSettings(const tSequentialSettings &settings);
+    tInterimPlacement Placement() const;
+    tSpending Spending() const;
+
+    // The inputs of the scenario changed: a design shown is of other inputs.
+    void ScenarioChanged();
+    // The maximum trial length, for interims spread over the trial's days.
+    void SetMaximumLength(int32_t days) { maximumLength_ = std::max(2, days); }
+
+    // The buttons' work; an error (a placement that makes no design) is thrown.
+    void RunDesign();
+    void RunBestInterim();
+
+    const std::optional<tSequentialDesign> &design() const { return design_; }
+    QLabel *summary() const { return lbSummary_; }
+    QTableWidget *table() const { return table_; }
+    tLineChart *chart() const { return chart_; }
+    tNumericSpinEdit *analysesInput() const { return spinAnalyses_; }
+    tNumericSpinEdit *positionInput(int i) const { return spinPositions_[static_cast<size_t>(i)]; }
+    QComboBox *placementChoice() const { return cbPlacement_; }
+    QComboBox *spendingChoice() const { return cbSpending_; }
+
+signals:
+    void designClicked();
+    void bestInterimClicked();
+    void settingsChanged();
+
+private:
+    void inputsChanged();
+    void showPositions();
+    void spreadPositions();
+    void showDesign(const tSequentialDesign &design);
+    void drawPath(const tLogRankPath &path);
+
+    tNumericSpinEdit *spinAnalyses_ = nullptr;
+    QComboBox *cbPlacement_ = nullptr;
+    std::array<tNumericSpinEdit *, kMaxAnalyses - 1> spinPositions_{};
+    std::array<QLabel *, kMaxAnalyses - 1> lbPositions_{};
+    QComboBox *cbSpending_ = nullptr;
+    tNumericSpinEdit *spinParameter_ = nullptr;
+    QPushButton *btnDesign_ = nullptr;
+    QPushButton *btnBestInterim_ = nullptr;
+    tLineChart *chart_ = nullptr;
+    tLineChartSeries *zSeries_ = nullptr;
+    tLineChartSeries *boundSeries_ = nullptr;
+    QTableWidget *table_ = nullptr;
+    QLabel *lbSummary_ = nullptr;
+    tPathSource pathSource_;
+    std::function<tPowerSettings()> powerSource_;
+    std::optional<tLogRankPath> shownPath_; // the sums the shown design was made from
+    std::optional<tSequentialDesign> design_;
+    bool loading_ = false;
+    int32_t maximumLength_ = 1000;
+};
