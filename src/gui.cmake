@@ -14,6 +14,7 @@ target_compile_definitions(quarvel_controls PUBLIC QT_NO_CONTEXTLESS_CONNECT)
 add_library(quarvel_ui STATIC
   ui/HazardView.cpp
   ui/LogFile.cpp
+  ui/EffectInputs.cpp
   ui/InterimPanel.cpp
   ui/PowerPanel.cpp
   ui/RunLog.cpp

@@ -9,6 +9,7 @@
 #include "ui/HazardView.h"
 #include "model/StringFormat.h"
 #include "sim/PowerMethod.h"
+#include "ui/EffectInputs.h"
 #include "ui/InterimPanel.h"
 #include "ui/PowerPanel.h"
 #include "sim/SampleSize.h"
@@ -208,6 +209,9 @@ void tfmTavelin::buildBasicsTab(QWidget *tab)
     subjects->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     layout->addWidget(subjects);
     layout->addWidget(inputColumn(tab, {tParam::RelativeRisk, tParam::MaximumTrialLength, tParam::CensorAfter}));
+    effectInputs_ = new tEffectInputs(tab);
+    layout->addWidget(effectInputs_);
+    connect(effectInputs_, &tEffectInputs::left, this, [this] { Handle([this] { CaptureBasicData(); }); });
     layout->addStretch(1);
 }
 
@@ -442,6 +446,14 @@ void tfmTavelin::WritePowerSettings(const tPowerSettings &settings) { powerPanel
 
 tSequentialSettings tfmTavelin::SequentialSettings() const { return interimPanel_->Settings(); }
 
+tEffectSettings tfmTavelin::EffectSettings() const { return effectInputs_->Settings(); }
+
+void tfmTavelin::WriteEffectSettings(const tEffectSettings &settings) { effectInputs_->SetSettings(settings); }
+
+tWeightSettings tfmTavelin::WeightSettings() const { return powerPanel_->Weights(); }
+
+void tfmTavelin::WriteWeightSettings(const tWeightSettings &settings) { powerPanel_->SetWeights(settings); }
+
 void tfmTavelin::WriteSequentialSettings(const tSequentialSettings &settings) { interimPanel_->SetSettings(settings); }
 
 void tfmTavelin::OneTrialCaptionChanged(const std::string &caption)
@@ -509,6 +521,7 @@ void tfmTavelin::btnFindBestTrialClick()
     tTrialRunner runner(scenario_, simulation_, *runLog_, [] { QCoreApplication::processEvents(); });
     powerPanel_->BeginSearch(scenario_.MaximumTrialLength);
     runner.SetTrialObserver([this](const tTrialRow &row) { powerPanel_->AddRow(row); });
+    runner.SetWeightedTest(powerPanel_->WeightedTest());
     summarised_ = InputsKey();
     try {
         runner.FindBestTrial(ckbxVerbose_->isChecked());
@@ -541,7 +554,9 @@ std::string tfmTavelin::InputsKey() const
     for (const auto &info : Parameters())
         key += info.kind == tParamKind::Whole ? std::to_string(WholeValue(info.id))
                                               : StringFormat("%.17g", RealValue(info.id));
-    return key + StringFormat("|%.17g|%.17g", PowerSettings().alpha, PowerSettings().targetPower);
+    const tEffectSettings effect = EffectSettings();
+    return key + StringFormat("|%d|%.17g|%.17g|%.17g", effect.delay, effect.earlyRelativeRisk, PowerSettings().alpha,
+                              PowerSettings().targetPower);
 }
 
 void tfmTavelin::NoteInputChange()
@@ -573,13 +588,16 @@ void tfmTavelin::btnFindSampleSizeClick()
     int designs = 0;
     powerPanel_->SetProgress(QStringLiteral("finding the sample size (Esc stops it)"));
     const std::string key = InputsKey();
-    const auto solution = SolveSampleSize(tTrialSetup::From(scenario_), power.alpha, power.targetPower, [&] {
-        if (++designs % 16 == 0)
-            powerPanel_->SetProgress(
-                QStringLiteral("finding the sample size (Esc stops it): %1 designs looked at").arg(designs));
-        QCoreApplication::processEvents();
-        return !simulation_.stop;
-    });
+    const auto solution = SolveSampleSize(
+        tTrialSetup::From(scenario_), power.alpha, power.targetPower,
+        [&] {
+            if (++designs % 16 == 0)
+                powerPanel_->SetProgress(
+                    QStringLiteral("finding the sample size (Esc stops it): %1 designs looked at").arg(designs));
+            QCoreApplication::processEvents();
+            return !simulation_.stop;
+        },
+        powerPanel_->WeightedTest());
     if (!solution) {
         runLog_->AddToLog("sample size search (stopped by user)");
         return;
@@ -602,6 +620,8 @@ void tfmTavelin::btnFindSampleSizeClick()
     }
     runLog_->AddToLog(SampleSizeLine(tTest::Gehan, solution->gehan, power.alpha, power.targetPower));
     runLog_->AddToLog(SampleSizeLine(tTest::LogRank, solution->logRank, power.alpha, power.targetPower));
+    if (solution->fh)
+        runLog_->AddToLog(SampleSizeLine(tTest::FlemingHarrington, *solution->fh, power.alpha, power.targetPower));
 }
 
 void tfmTavelin::btnOneTrialClick()

@@ -24,6 +24,7 @@ class tHazardView;
 class tNumericSpinEdit;
 class tPowerPanel;
 class tInterimPanel;
+class tEffectInputs;
 class tRunLog;
 class tSettingsMenu;
 class tfmAbout;
@@ -76,6 +77,7 @@ public:
     tfmAbout *about() const { return fmAbout_; }
     tPowerPanel &powerPanel() const { return *powerPanel_; }
     tInterimPanel &interimPanel() const { return *interimPanel_; }
+    tEffectInputs &effectInputs() const { return *effectInputs_; }
 
     // The window sized from its layout at 120 pixels per inch to the screen,
     // kept within the screen's available area, centred.
@@ -92,6 +94,10 @@ private:
     tPowerSettings PowerSettings() const override;
     void WritePowerSettings(const tPowerSettings &settings) override;
     tSequentialSettings SequentialSettings() const override;
+    tEffectSettings EffectSettings() const override;
+    void WriteEffectSettings(const tEffectSettings &settings) override;
+    tWeightSettings WeightSettings() const override;
+    void WriteWeightSettings(const tWeightSettings &settings) override;
     void WriteSequentialSettings(const tSequentialSettings &settings) override;
     void RethrowPendingError();
     void OneTrialCaptionChanged(const std::string &caption) override;
@@ -128,6 +134,7 @@ private:
     tRunLog *runLog_ = nullptr;
     tPowerPanel *powerPanel_ = nullptr;
     tInterimPanel *interimPanel_ = nullptr;
+    tEffectInputs *effectInputs_ = nullptr;
     std::optional<tLogRankPath> searchPath_;
     std::string searchPathKey_;
     QMenu *menuSettings_ = nullptr;

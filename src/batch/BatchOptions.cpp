@@ -22,8 +22,15 @@ bool IsPowerName(const std::string &name)
     return name == tPowerSettings::kAlphaName || name == tPowerSettings::kTargetName;
 }
 
+bool IsEffectName(const std::string &name)
+{
+    return name == tEffectSettings::kDelayName || name == tEffectSettings::kEarlyName;
+}
+
 bool IsWholeName(const std::string &name)
 {
+    if (name == tEffectSettings::kDelayName)
+        return true;
     const auto id = ParameterByStoredName(name);
     return id && ParameterInfo(*id).kind == tParamKind::Whole;
 }
@@ -47,6 +54,10 @@ int32_t ParseWholeText(const std::string &name, const std::string &text)
 // "0 to 1": the range of a name's input.
 std::string RangeText(const std::string &name)
 {
+    if (name == tEffectSettings::kDelayName)
+        return "0 to 100000";
+    if (name == tEffectSettings::kEarlyName)
+        return "0 to 5";
     if (name == tPowerSettings::kAlphaName)
         return ShortestText(tPowerSettings::kMinAlpha) + " to " + ShortestText(tPowerSettings::kMaxAlpha);
     if (name == tPowerSettings::kTargetName)
@@ -182,6 +193,10 @@ std::string ReadScenarioText(const std::string &path)
 
 std::string ValueText(const tParameterValues &values, const std::string &name)
 {
+    if (name == tEffectSettings::kDelayName)
+        return std::to_string(values.EffectSettings().delay);
+    if (name == tEffectSettings::kEarlyName)
+        return ShortestText(values.EffectSettings().earlyRelativeRisk);
     if (name == tPowerSettings::kAlphaName)
         return ShortestText(values.PowerSettings().alpha);
     if (name == tPowerSettings::kTargetName)
@@ -207,7 +222,7 @@ tAssignment ParseAssignment(const std::string &text)
     // "Maximum,TrialLength" holds a comma of its own: the name is whatever
     // stored name the text starts with.
     tAssignment assignment{text.substr(0, equals), {}, false};
-    if (!ParameterByStoredName(assignment.name) && !IsPowerName(assignment.name))
+    if (!ParameterByStoredName(assignment.name) && !IsPowerName(assignment.name) && !IsEffectName(assignment.name))
         throw tError("unknown input name: " + assignment.name);
     const std::string value = text.substr(equals + 1);
     if (value.find(':') != std::string::npos) {
@@ -276,6 +291,20 @@ std::vector<tAssignment> ParseScenarioText(const std::string &text, const std::s
 
 std::string ApplyValue(tParameterValues &values, const std::string &name, const std::string &text)
 {
+    if (IsEffectName(name)) {
+        tEffectSettings effect = values.EffectSettings();
+        const bool delay = name == tEffectSettings::kDelayName;
+        const double typed = delay ? static_cast<double>(ParseWholeText(name, text)) : ParseRealText(name, text);
+        if (delay)
+            effect.delay = tEffectSettings::HoldDelay(static_cast<int64_t>(typed));
+        else
+            effect.earlyRelativeRisk = typed;
+        values.WriteEffectSettings(effect);
+        const double held = delay ? values.EffectSettings().delay : values.EffectSettings().earlyRelativeRisk;
+        if (held != typed)
+            return "warning: " + name + "=" + text + " is held to " + ShortestText(held) + ", the limit of its input";
+        return {};
+    }
     if (IsPowerName(name)) {
         const double real = ParseRealText(name, text);
         tPowerSettings power = values.PowerSettings();
@@ -385,6 +414,14 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
             if (!spending)
                 throw tError("--spending: " + why);
             options.spending = *spending;
+        } else if (argument == "--fh") {
+            const std::string &text = valueOf(i);
+            const size_t comma = text.find(',');
+            const auto rho = comma == std::string::npos ? std::nullopt : ParseReal(text.substr(0, comma), ".");
+            const auto gamma = comma == std::string::npos ? std::nullopt : ParseReal(text.substr(comma + 1), ".");
+            if (!rho || !gamma || *rho < 0 || *rho > kMaxWeightExponent || *gamma < 0 || *gamma > kMaxWeightExponent)
+                throw tError("--fh is RHO,GAMMA, each from 0 to 5, not " + text);
+            options.weighted = tWeightedTest{*rho, *gamma};
         } else if (argument == "--best-interim") {
             options.bestInterim = true;
         } else if (argument == "--jobs") {
@@ -441,13 +478,14 @@ std::string BatchUsage()
         "                       interim analyses at these fractions of the final information\n"
         "  --spending S         alpha spending: ldof (default), ldpocock, hsd:GAMMA or power:RHO\n"
         "  --best-interim       with one interim: the interim day of the shortest expected trial\n"
+        "  --fh RHO,GAMMA       the weighted log-rank test G(rho, gamma) beside the other two\n"
         "  --help               this text\n"
         "  --version            the program's version\n"
         "NAME=VALUE sets one input; VALUE may be a list a,b,c or a range FROM:TO:STEP, and\n"
         "every combination of the lists and ranges is run as a grid, the last name varying fastest.\n"
         "example: quarvel-batch --format csv RelativeRisk=0.6:0.9:0.1 RandomizedOD=200,300 "
         "RandomizedND=300 Maximum,TrialLength=1460\n"
-        "NAME is one of: SignificanceLevel TargetPower";
+        "NAME is one of: SignificanceLevel TargetPower EffectDelay EarlyRelativeRisk";
     for (const auto &info : Parameters())
         usage += std::string(" ") + info.storedName;
     usage += "\n";

@@ -3,6 +3,7 @@
 
 #include "model/ParameterValues.h"
 #include "sim/SequentialDesign.h"
+#include "sim/Statistics.h"
 
 #include <optional>
 #include <string>
@@ -42,6 +43,8 @@ struct tBatchOptions {
     std::string interimOption;
     tSpending spending;
     bool bestInterim = false;
+    // --fh RHO,GAMMA: the weighted log-rank test beside the other two.
+    std::optional<tWeightedTest> weighted;
     bool Sequential() const { return !interims.empty(); }
     // The arguments' NAME=VALUE, in the order given.
     std::vector<tAssignment> assignments;

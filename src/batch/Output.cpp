@@ -58,20 +58,25 @@ std::string ScenarioJson(const tParameterValues &values)
         else
             object.Number(info.storedName, values.RealValue(info.id));
     }
+    // A delayed effect is named only when there is one.
+    if (const tEffectSettings effect = values.EffectSettings(); effect.delay > 0)
+        object.Integer(tEffectSettings::kDelayName, effect.delay).Number(tEffectSettings::kEarlyName, effect.earlyRelativeRisk);
     return object.Close();
 }
 
-std::string RowJson(const tTrialRow &row, double c)
+std::string RowJson(const tTrialRow &row, double c, bool weighted)
 {
-    return tJsonObject()
-        .Integer("length", row.length)
+    tJsonObject object;
+    object.Integer("length", row.length)
         .Number("deaths", row.deaths)
         .Number("W", row.W)
         .Number("Z_W", row.ZW)
         .Number("Z_logrank", row.ZLogRank)
         .Number("power_W", PowerAtCritical(row.ZW, c))
-        .Number("power_logrank", PowerAtCritical(row.ZLogRank, c))
-        .Close();
+        .Number("power_logrank", PowerAtCritical(row.ZLogRank, c));
+    if (weighted)
+        object.Number("Z_FH", row.ZFH).Number("power_FH", PowerAtCritical(row.ZFH, c));
+    return object.Close();
 }
 
 std::string BestJson(const std::optional<tBestRecord> &best, double alpha)
@@ -228,16 +233,23 @@ std::string BestInterimCsv(const std::optional<tBestInterim> &best)
 
 std::string NumberText(double value) { return std::isfinite(value) ? ShortestText(value) : "null"; }
 
-std::string CsvRowsHeader() { return "length,deaths,W,Z_W,Z_logrank,power_W,power_logrank\n"; }
+std::string CsvRowsHeader(bool weighted)
+{
+    return std::string("length,deaths,W,Z_W,Z_logrank,power_W,power_logrank") + (weighted ? ",Z_FH,power_FH" : "") + "\n";
+}
 
-std::string CsvRows(const tScenarioOutcome &outcome)
+std::string CsvRows(const tScenarioOutcome &outcome, bool weighted)
 {
     std::string out;
     const double c = CriticalValue(outcome.alpha());
-    for (const tTrialRow &row : outcome.rows)
+    for (const tTrialRow &row : outcome.rows) {
         out += Int(row.length) + "," + CsvNumber(row.deaths) + "," + CsvNumber(row.W) + "," + CsvNumber(row.ZW) + "," +
                CsvNumber(row.ZLogRank) + "," + CsvNumber(PowerAtCritical(row.ZW, c)) + "," +
-               CsvNumber(PowerAtCritical(row.ZLogRank, c)) + "\n";
+               CsvNumber(PowerAtCritical(row.ZLogRank, c));
+        if (weighted)
+            out += "," + CsvNumber(row.ZFH) + "," + CsvNumber(PowerAtCritical(row.ZFH, c));
+        out += "\n";
+    }
     return out;
 }
 
@@ -275,18 +287,19 @@ std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tG
         std::string rows = "[";
         const double c = CriticalValue(outcome.alpha());
         for (size_t i = 0; i < outcome.rows.size(); ++i)
-            rows += (i ? "," : "") + RowJson(outcome.rows[i], c);
+            rows += (i ? "," : "") + RowJson(outcome.rows[i], c, outcome.weighted);
         object.Raw("rows", rows + "]");
     }
-    object
-        .Raw("best", tJsonObject()
-                         .Raw("gehan", BestJson(outcome.bestGehan, outcome.alpha()))
-                         .Raw("logrank", BestJson(outcome.bestLogRank, outcome.alpha()))
-                         .Close())
-        .Raw("first_reaching_target", tJsonObject()
-                                          .Raw("gehan", JsonOrNull(outcome.firstGehan))
-                                          .Raw("logrank", JsonOrNull(outcome.firstLogRank))
-                                          .Close())
+    tJsonObject best, first;
+    best.Raw("gehan", BestJson(outcome.bestGehan, outcome.alpha()))
+        .Raw("logrank", BestJson(outcome.bestLogRank, outcome.alpha()));
+    first.Raw("gehan", JsonOrNull(outcome.firstGehan)).Raw("logrank", JsonOrNull(outcome.firstLogRank));
+    if (outcome.weighted) {
+        best.Raw("fh", BestJson(outcome.bestFH, outcome.alpha()));
+        first.Raw("fh", JsonOrNull(outcome.firstFH));
+    }
+    object.Raw("best", best.Close())
+        .Raw("first_reaching_target", first.Close())
         .Raw("stopped_early_at", JsonOrNull(outcome.stoppedEarlyAt))
         .Raw("error", ErrorJson(outcome))
         .Integer("maximum_trial_length", outcome.maximumTrialLength)
@@ -316,6 +329,8 @@ std::string JsonSolve(const tScenarioOutcome &outcome, const tGridPlace *place)
     tJsonObject solve;
     if (outcome.solve) {
         solve.Raw("gehan", SolveJson(outcome.solve->gehan)).Raw("logrank", SolveJson(outcome.solve->logRank));
+        if (outcome.solve->fh)
+            solve.Raw("fh", SolveJson(*outcome.solve->fh));
         if (outcome.sequentialSolve)
             solve.Raw("sequential", SequentialSolveJson(*outcome.sequentialSolve));
     }

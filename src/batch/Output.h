@@ -18,8 +18,9 @@ struct tGridPlace {
 std::string NumberText(double value);
 
 // One scenario: its rows as CSV, or the whole outcome as one JSON object.
-std::string CsvRowsHeader();
-std::string CsvRows(const tScenarioOutcome &outcome);
+// One row per trial length; with the weighted test, its Z and power after.
+std::string CsvRowsHeader(bool weighted = false);
+std::string CsvRows(const tScenarioOutcome &outcome, bool weighted = false);
 std::string CsvSolveHeader();
 std::string CsvSolveRows(const tScenarioOutcome &outcome);
 std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tGridPlace *place);

@@ -14,10 +14,12 @@ struct tInterrupted {};
 } // namespace
 
 tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool verbose, bool keepRows, tLogSink &log,
-                             const std::function<bool()> &stopRequested, const tSequentialRequest *sequential)
+                             const std::function<bool()> &stopRequested, const tRunExtras &extras)
 {
+    const tSequentialRequest *sequential = extras.sequential;
     tScenarioOutcome outcome;
     outcome.values = values;
+    outcome.weighted = extras.weighted.has_value();
     const double alpha = outcome.alpha(), target = outcome.target();
     const double c = CriticalValue(alpha);
     tSimulationState state;
@@ -33,6 +35,14 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
             outcome.firstGehan = row.length;
         if (!outcome.firstLogRank && PowerAtCritical(row.ZLogRank, c) >= target)
             outcome.firstLogRank = row.length;
+        if (extras.weighted) {
+            if (!outcome.firstFH && PowerAtCritical(row.ZFH, c) >= target)
+                outcome.firstFH = row.length;
+            // The best as the search names its best: the largest Z above 0,
+            // the shortest trial of equal ones.
+            if (row.ZFH > (outcome.bestFH ? outcome.bestFH->Z : 0.0))
+                outcome.bestFH = tBestRecord{row.length, row.ZFH, row.deaths};
+        }
         if (keepRows)
             outcome.rows.push_back(row);
     };
@@ -45,11 +55,14 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
         captured = true;
         outcome.maximumTrialLength = scenario.MaximumTrialLength;
         if (mode == tRunMode::Solve) {
-            outcome.solve = SolveSampleSize(tTrialSetup::From(scenario), alpha, target, [&] { return !stop(); });
+            outcome.solve = SolveSampleSize(tTrialSetup::From(scenario), alpha, target, [&] { return !stop(); },
+                                            extras.weighted);
             if (!outcome.solve)
                 throw tInterrupted{};
             log.AddToLog(SampleSizeLine(tTest::Gehan, outcome.solve->gehan, alpha, target));
             log.AddToLog(SampleSizeLine(tTest::LogRank, outcome.solve->logRank, alpha, target));
+            if (outcome.solve->fh)
+                log.AddToLog(SampleSizeLine(tTest::FlemingHarrington, *outcome.solve->fh, alpha, target));
             if (sequential && !sequential->placement.empty()) {
                 outcome.sequentialSolve = SolveSequentialSampleSize(tTrialSetup::From(scenario), sequential->placement,
                                                                     alpha, target, sequential->spending,
@@ -64,6 +77,7 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
                     throw tInterrupted{};
             });
             runner.SetTrialObserver(observe);
+            runner.SetWeightedTest(extras.weighted);
             if (mode == tRunMode::OneTrial)
                 runner.RunOneTrial();
             else

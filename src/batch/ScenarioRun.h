@@ -23,6 +23,12 @@ struct tSequentialRequest {
     bool bestInterim = false;
 };
 
+// What a run forms beyond the run log: interim analyses, the weighted test.
+struct tRunExtras {
+    const tSequentialRequest *sequential = nullptr;
+    std::optional<tWeightedTest> weighted;
+};
+
 struct tBestRecord {
     int32_t length = 0;
     double Z = 0.0;
@@ -34,7 +40,9 @@ struct tScenarioOutcome {
     tParameterValues values;
     std::vector<tTrialRow> rows; // kept only when asked for
     std::optional<tBestRecord> bestGehan, bestLogRank;
-    std::optional<int32_t> firstGehan, firstLogRank;
+    std::optional<int32_t> firstGehan, firstLogRank, firstFH;
+    std::optional<tBestRecord> bestFH; // with the weighted test
+    bool weighted = false;             // the weighted test was formed
     std::optional<int32_t> stoppedEarlyAt;
     std::optional<tSampleSizeSolution> solve;
     std::optional<std::string> error;
@@ -56,7 +64,7 @@ struct tScenarioOutcome {
 // `stopRequested`, asked between trials, ends the run early (interrupted).
 tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool verbose, bool keepRows,
                              tLogSink &log, const std::function<bool()> &stopRequested = {},
-                             const tSequentialRequest *sequential = nullptr);
+                             const tRunExtras &extras = {});
 
 // The events the log's conclusion calls unnecessary for a best record: none
 // when the best length is the maximum or there is no best.

@@ -160,7 +160,7 @@ int RunSingle(const tBatchOptions &options, const tParameterValues &values)
     if (options.format == tOutputFormat::Log) {
         tStdoutLog log;
         const tScenarioOutcome outcome =
-            RunScenario(values, mode, options.verbose, false, log, StopSignal, sequential);
+            RunScenario(values, mode, options.verbose, false, log, StopSignal, {sequential, options.weighted});
         if (outcome.interrupted)
             return StoppedStatus();
         if (outcome.error)
@@ -170,7 +170,7 @@ int RunSingle(const tBatchOptions &options, const tParameterValues &values)
     tNoLog quiet;
     const tScenarioOutcome outcome = RunScenario(values, mode, options.verbose,
                                                  options.format == tOutputFormat::Csv || !options.solve, quiet,
-                                                 StopSignal, sequential);
+                                                 StopSignal, {sequential, options.weighted});
     if (outcome.interrupted)
         return StoppedStatus();
     if (options.format == tOutputFormat::Csv) {
@@ -181,7 +181,7 @@ int RunSingle(const tBatchOptions &options, const tParameterValues &values)
         else if (outcome.sequential)
             WriteLines(SequentialCsv(*outcome.sequential));
         else if (!request)
-            WriteLines(CsvRowsHeader() + CsvRows(outcome));
+            WriteLines(CsvRowsHeader(options.weighted.has_value()) + CsvRows(outcome, options.weighted.has_value()));
     } else
         WriteRow((options.solve ? JsonSolve(outcome, nullptr) : JsonOutcome(outcome, true, nullptr)) + "\n");
     if (outcome.error)
@@ -249,7 +249,7 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
             for (const auto &[name, value] : place.varied)
                 heading += " " + name + "=" + value;
             log.AddToLog(heading);
-            outcome = RunScenario(values, mode, options.verbose, false, log, StopSignal, sequential);
+            outcome = RunScenario(values, mode, options.verbose, false, log, StopSignal, {sequential, options.weighted});
             if (outcome->error)
                 log.AddToLog("error: " +
                              (outcome->failedAt ? "at trial length " + std::to_string(*outcome->failedAt) + ": " : "") +
@@ -257,7 +257,8 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
             result.text = std::move(log.text);
         } else {
             tNoLog quiet;
-            outcome = RunScenario(values, mode, options.verbose, keepRows, quiet, StopSignal, sequential);
+            outcome = RunScenario(values, mode, options.verbose, keepRows, quiet, StopSignal,
+                                  {sequential, options.weighted});
             if (options.format == tOutputFormat::Csv)
                 result.text = GridCsvRow(place, *outcome, options.solve);
             else

@@ -28,6 +28,13 @@ public:
     }
 
     tSequentialSettings SequentialSettings() const override { return sequential_; }
+    tEffectSettings EffectSettings() const override { return effect_; }
+    tWeightSettings WeightSettings() const override { return weight_; }
+    void WriteWeightSettings(const tWeightSettings &settings) override { weight_ = settings; }
+    void WriteEffectSettings(const tEffectSettings &settings) override
+    {
+        effect_ = {tEffectSettings::HoldDelay(settings.delay), tEffectSettings::HoldEarly(settings.earlyRelativeRisk)};
+    }
     void WriteSequentialSettings(const tSequentialSettings &settings) override { sequential_ = settings; }
 
     void SetWhole(tParam id, int32_t value);
@@ -39,4 +46,6 @@ private:
     std::array<double, kParamCount> real_{};
     tPowerSettings power_;
     tSequentialSettings sequential_;
+    tEffectSettings effect_;
+    tWeightSettings weight_;
 };

@@ -60,6 +60,7 @@ void CaptureBasicData(tScenario &scenario, const tParameterSource &inputs, tCapt
     scenario.RandomizedOD = inputs.WholeValue(tParam::RandomizedOD);
     scenario.eventMultiplier[ND] = inputs.RealValue(tParam::RelativeRisk);
     scenario.eventMultiplier[OD] = 1.0;
+    scenario.effect = inputs.EffectSettings();
     scenario.MaximumTrialLength = inputs.WholeValue(tParam::MaximumTrialLength);
     scenario.CensorAfter = inputs.WholeValue(tParam::CensorAfter);
     scenario.followUpLength =

@@ -4,8 +4,10 @@
 #include "Drug.h"
 #include "HazardFunction.h"
 #include "Parameters.h"
+#include "EffectSettings.h"
 #include "PowerSettings.h"
 #include "SequentialSettings.h"
+#include "WeightSettings.h"
 
 #include <array>
 #include <cstdint>
@@ -21,6 +23,7 @@ struct tScenario {
     int32_t RecruitmentPeriod = 0;
     int32_t MaximumTrialLength = 0;
     std::array<double, 2> eventMultiplier = {0.0, 0.0}; // [ND] = relative risk, [OD] = 1.0
+    tEffectSettings effect; // the new drug's relative risk before the effect starts
     // Absent until first built; a failed rebuild keeps the previous one.
     std::array<std::unique_ptr<const tHazardFunction>, 4> hazards;
     // Bumped by every capture step, so a run in progress can tell that the
@@ -44,6 +47,10 @@ public:
     virtual tPowerSettings PowerSettings() const { return {}; }
     // The interim analyses kept with the scenario; none by default.
     virtual tSequentialSettings SequentialSettings() const { return {}; }
+    // A delayed effect; none by default.
+    virtual tEffectSettings EffectSettings() const { return {}; }
+    // The weighted log-rank test; off by default.
+    virtual tWeightSettings WeightSettings() const { return {}; }
 };
 
 // Inputs that can also be written, as a stored set is restored: each write
@@ -54,6 +61,8 @@ public:
     virtual void WriteReal(tParam id, double value) = 0;
     virtual void WritePowerSettings(const tPowerSettings &) {}
     virtual void WriteSequentialSettings(const tSequentialSettings &) {}
+    virtual void WriteEffectSettings(const tEffectSettings &) {}
+    virtual void WriteWeightSettings(const tWeightSettings &) {}
 };
 
 // What a capture tells the window: the one-trial button's new caption, and each

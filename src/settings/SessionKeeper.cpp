@@ -30,6 +30,8 @@ tSessionKeeper::tSnapshot tSessionKeeper::TakeFrom(const tParameterSource &sourc
     snapshot.alphaBits = Bits(power.alpha);
     snapshot.targetBits = Bits(power.targetPower);
     snapshot.sequential = source.SequentialSettings();
+    snapshot.effect = source.EffectSettings();
+    snapshot.weight = source.WeightSettings();
     return snapshot;
 }
 

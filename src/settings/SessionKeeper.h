@@ -37,6 +37,8 @@ private:
         std::array<uint64_t, kParamCount> realBits{};
         uint64_t alphaBits = 0, targetBits = 0;
         tSequentialSettings sequential;
+        tEffectSettings effect;
+        tWeightSettings weight;
         bool operator==(const tSnapshot &) const = default;
     };
     static tSnapshot TakeFrom(const tParameterSource &inputs);

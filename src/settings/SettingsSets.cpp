@@ -148,8 +148,18 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
     const tPowerSettings power = inputs.PowerSettings();
     key->SetValue(EncodeReal(tPowerSettings::kAlphaName, power.alpha));
     key->SetValue(EncodeReal(tPowerSettings::kTargetName, power.targetPower));
-    // Interim analyses only when there are some: a set of a fixed design is
-    // written as it always was.
+    // A delayed effect only when there is one, and interim analyses only when
+    // there are some: other sets are written as they always were.
+    if (const tWeightSettings weight = inputs.WeightSettings(); weight.on) {
+        key->SetValue(EncodeWhole(tWeightSettings::kOnName, 1));
+        key->SetValue(EncodeReal(tWeightSettings::kRhoName, weight.rho));
+        key->SetValue(EncodeReal(tWeightSettings::kGammaName, weight.gamma));
+    }
+    const tEffectSettings effect = inputs.EffectSettings();
+    if (effect.delay > 0) {
+        key->SetValue(EncodeWhole(tEffectSettings::kDelayName, effect.delay));
+        key->SetValue(EncodeReal(tEffectSettings::kEarlyName, effect.earlyRelativeRisk));
+    }
     const tSequentialSettings sequential = inputs.SequentialSettings();
     if (!sequential.interims.empty()) {
         key->SetValue(EncodeWhole(tSequentialSettings::kCountName, static_cast<int32_t>(sequential.interims.size()) + 1));
@@ -202,6 +212,13 @@ void RestoreSettingsSet(tSettingsStore &store, const std::string &name, tParamet
                                tPowerSettings::HoldTarget(OptionalReal(*key, tPowerSettings::kTargetName,
                                                                         tPowerSettings::kDefaultTarget))});
     inputs.WriteSequentialSettings(StoredSequentialSettings(*key));
+    const auto exponent = [&](const char *name, double fallback) {
+        return std::clamp(OptionalReal(*key, name, fallback), tWeightSettings::kMinExponent, tWeightSettings::kMaxExponent);
+    };
+    inputs.WriteWeightSettings({OptionalWhole(*key, tWeightSettings::kOnName).value_or(0) != 0,
+                                exponent(tWeightSettings::kRhoName, 0.0), exponent(tWeightSettings::kGammaName, 1.0)});
+    inputs.WriteEffectSettings({tEffectSettings::HoldDelay(OptionalWhole(*key, tEffectSettings::kDelayName).value_or(0)),
+                                tEffectSettings::HoldEarly(OptionalReal(*key, tEffectSettings::kEarlyName, 1.0))});
 }
 
 bool EnsureStartingSets(tSettingsStore &store, const tParameterSource &inputs)

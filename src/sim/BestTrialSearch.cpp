@@ -40,7 +40,8 @@ void tTrialRunner::SimulateTrial(tTrialSweep &sweep, int32_t n)
     state_.logRank.Offer(logRank.Z, n, logRank.deaths);
     log_.AddToLog(logtext::ResultLine(state_.verbose, n, gehan, logRank));
     if (observer_)
-        observer_({n, gehan.totalDeaths, gehan.W, gehan.Z, logRank.Z, logRank.deaths, logRank.U, logRank.V});
+        observer_({n, gehan.totalDeaths, gehan.W, gehan.Z, logRank.Z, logRank.deaths, logRank.U, logRank.V,
+                   weighted_ ? ComputeFlemingHarrington(sweep.Ledger(), n, *weighted_).Z : 0.0});
 }
 
 void tTrialRunner::FindBestTrial(bool verboseChecked)

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "Power.h"
+#include "Statistics.h"
 #include "model/Scenario.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class tLogSink;
 class tTrialSweep;
@@ -46,6 +48,8 @@ public:
 
     // Told of every trial simulated, after its result line is written.
     void SetTrialObserver(std::function<void(const tTrialRow &)> observer) { observer_ = std::move(observer); }
+    // The weighted log-rank test, formed for the observer's rows when set.
+    void SetWeightedTest(std::optional<tWeightedTest> test) { weighted_ = test; }
 
 private:
     void SimulateTrial(tTrialSweep &sweep, int32_t n);
@@ -55,4 +59,5 @@ private:
     tLogSink &log_;
     std::function<void()> yield_;
     std::function<void(const tTrialRow &)> observer_;
+    std::optional<tWeightedTest> weighted_;
 };

@@ -32,9 +32,9 @@ void tGrowingArms::AddSubject(tDrug arm, int32_t entryDay, tTallies &into) const
         tDayOfParticipation::tTally day;
         const bool censorAll = d >= setup_.CensorAfter;
         if (i == T_) {
-            day = ArmLastDay(onDrug, setup_.eventMultiplier, hazards_.primary[dayIndex]);
+            day = ArmLastDay(onDrug, setup_.MultiplierOn(d), hazards_.primary[dayIndex]);
         } else {
-            day = AdvanceArmOrdinaryDay(onDrug, setup_.eventMultiplier, hazards_.primary[dayIndex],
+            day = AdvanceArmOrdinaryDay(onDrug, setup_.MultiplierOn(d), hazards_.primary[dayIndex],
                                         censorAll ? 0.0 : hazards_.loss[dayIndex], censorAll,
                                         hazards_.dropIn[static_cast<size_t>(i - 1)], hazards_.dropOut[dayIndex]);
         }

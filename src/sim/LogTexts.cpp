@@ -15,6 +15,9 @@ void WriteHazardLines(tLogSink &log, const tTrialSetup &s)
 {
     log.AddToLog("    hazard function = " + s.primary.AsText());
     log.AddToLog(StringFormat("    relative risk (new drug/old drug) = %.2f", s.eventMultiplier[ND]));
+    if (s.effect.delay > 0)
+        log.AddToLog(StringFormat("    relative risk during the first %d days of participation = %.2f", s.effect.delay,
+                                  s.effect.earlyRelativeRisk));
     log.AddToLog("    drop-in hazard function := " + s.dropIn.AsText());
     log.AddToLog("    drop-out hazard function := " + s.dropOut.AsText());
     log.AddToLog("    LTFU hazard function := " + s.ltfu.AsText());

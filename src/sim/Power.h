@@ -16,11 +16,15 @@ struct tTrialRow {
     double logRankDeaths = 0.0; // events up to where the log-rank sums stop
     double U = 0.0;             // the log-rank score and its information
     double V = 0.0;
+    double ZFH = 0.0;           // the weighted log-rank test's, when it is asked for
 };
 
-enum class tTest { Gehan, LogRank };
+enum class tTest { Gehan, LogRank, FlemingHarrington };
 
-inline double ZOf(const tTrialRow &row, tTest test) { return test == tTest::Gehan ? row.ZW : row.ZLogRank; }
+inline double ZOf(const tTrialRow &row, tTest test)
+{
+    return test == tTest::Gehan ? row.ZW : test == tTest::LogRank ? row.ZLogRank : row.ZFH;
+}
 
 // The critical value c = Φ⁻¹(1 − α/2) of a two-sided test at level α.
 double CriticalValue(double alpha);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -20,12 +21,28 @@ namespace {
 struct tDesignRun {
     tDesignPoint gehan;
     tDesignPoint logRank;
+    tDesignPoint fh;
 };
+
+// Z of a test on a ledger of T days.
+double ZOn(const tLedger &ledger, int32_t T, tTest test, const std::optional<tWeightedTest> &weighted)
+{
+    switch (test) {
+    case tTest::Gehan:
+        return ComputeGehan(ledger, T).Z;
+    case tTest::LogRank:
+        return ComputeLogRank(ledger, T).Z;
+    case tTest::FlemingHarrington:
+        return ComputeFlemingHarrington(ledger, T, *weighted).Z;
+    }
+    return 0.0;
+}
 
 class tDesignRunner {
 public:
-    tDesignRunner(const tTrialSetup &setup, double alpha, const std::function<bool()> &keepGoing)
-        : setup_(setup), alpha_(alpha), keepGoing_(keepGoing)
+    tDesignRunner(const tTrialSetup &setup, double alpha, const std::function<bool()> &keepGoing,
+                  std::optional<tWeightedTest> weighted)
+        : setup_(setup), alpha_(alpha), keepGoing_(keepGoing), weighted_(weighted)
     {
     }
 
@@ -44,9 +61,14 @@ public:
         sweep.SimulateTo(T);
         const tGehanResult gehan = ComputeGehan(sweep.Ledger(), T);
         const tLogRankResult logRank = ComputeLogRank(sweep.Ledger(), T);
-        const tDesignRun run{
+        tDesignRun run{
             {setup.RandomizedOD, setup.RandomizedND, T, gehan.Z, PowerFromZ(gehan.Z, alpha_), gehan.totalDeaths},
-            {setup.RandomizedOD, setup.RandomizedND, T, logRank.Z, PowerFromZ(logRank.Z, alpha_), logRank.deaths}};
+            {setup.RandomizedOD, setup.RandomizedND, T, logRank.Z, PowerFromZ(logRank.Z, alpha_), logRank.deaths},
+            {}};
+        if (weighted_) {
+            const tLogRankResult fh = ComputeFlemingHarrington(sweep.Ledger(), T, *weighted_);
+            run.fh = {setup.RandomizedOD, setup.RandomizedND, T, fh.Z, PowerFromZ(fh.Z, alpha_), fh.deaths};
+        }
         runs_.emplace(m, run);
         return run;
     }
@@ -55,10 +77,14 @@ private:
     const tTrialSetup &setup_;
     double alpha_;
     const std::function<bool()> &keepGoing_;
+    std::optional<tWeightedTest> weighted_;
     std::map<int32_t, tDesignRun> runs_;
 };
 
-const tDesignPoint &Of(const tDesignRun &run, tTest test) { return test == tTest::Gehan ? run.gehan : run.logRank; }
+const tDesignPoint &Of(const tDesignRun &run, tTest test)
+{
+    return test == tTest::Gehan ? run.gehan : test == tTest::LogRank ? run.logRank : run.fh;
+}
 
 struct tStopped {};
 
@@ -115,23 +141,28 @@ constexpr double kScanMargin = 1e-4;
 // whose power comes near the target is simulated afresh, and that run
 // decides. Lowers each test's answer to the smallest m that reaches.
 void LowerToSmallest(tDesignRunner &runner, const tTrialSetup &setup, double alpha, double target,
-                     std::array<int32_t, 2> &answer, const std::function<bool()> &keepGoing)
+                     const std::vector<tTest> &tests, std::vector<int32_t> &answer,
+                     const std::optional<tWeightedTest> &weighted, const std::function<bool()> &keepGoing)
 {
     const int32_t T = setup.MaximumTrialLength;
     const double c = CriticalValue(alpha);
     tGrowingArms arms(setup, T);
-    const tTest tests[2] = {tTest::Gehan, tTest::LogRank};
-    std::array<bool, 2> settled = {answer[0] <= 1, answer[1] <= 1};
-    const int32_t last = std::max(answer[0], answer[1]);
-    for (int32_t m = 1; m < last && !(settled[0] && settled[1]); ++m) {
+    std::vector<bool> settled(tests.size());
+    int32_t last = 0;
+    for (size_t k = 0; k < tests.size(); ++k) {
+        settled[k] = answer[k] <= 1;
+        last = std::max(last, answer[k]);
+    }
+    const auto allSettled = [&] { return std::all_of(settled.begin(), settled.end(), [](bool s) { return s; }); };
+    for (int32_t m = 1; m < last && !allSettled(); ++m) {
         if (m % 16 == 0 && !keepGoing())
             throw tStopped{};
         const tLedger &ledger =
             arms.LedgerFor(m, NewDrugArmFor(m, setup.RandomizedOD, setup.RandomizedND));
-        for (int k = 0; k < 2; ++k) {
+        for (size_t k = 0; k < tests.size(); ++k) {
             if (settled[k] || m >= answer[k])
                 continue;
-            const double z = tests[k] == tTest::Gehan ? ComputeGehan(ledger, T).Z : ComputeLogRank(ledger, T).Z;
+            const double z = ZOn(ledger, T, tests[k], weighted);
             if (PowerAtCritical(z, c) < target - kScanMargin)
                 continue;
             const auto run = runner.Run(m);
@@ -142,8 +173,8 @@ void LowerToSmallest(tDesignRunner &runner, const tTrialSetup &setup, double alp
                 settled[k] = true;
             }
         }
-        settled[0] = settled[0] || m + 1 >= answer[0];
-        settled[1] = settled[1] || m + 1 >= answer[1];
+        for (size_t k = 0; k < tests.size(); ++k)
+            settled[k] = settled[k] || m + 1 >= answer[k];
     }
 }
 
@@ -178,7 +209,8 @@ int64_t NewDrugArmFor(int64_t m, int32_t randomizedOD, int32_t randomizedND)
 }
 
 std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, double alpha, double target,
-                                                   const std::function<bool()> &keepGoing)
+                                                   const std::function<bool()> &keepGoing,
+                                                   std::optional<tWeightedTest> weighted)
 {
     // The largest old-drug arm whose new-drug arm still fits the program's
     // whole numbers.
@@ -186,7 +218,7 @@ std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, dou
     while (mMax > 1 && NewDrugArmFor(mMax, setup.RandomizedOD, setup.RandomizedND) > INT32_MAX)
         mMax /= 2;
 
-    tDesignRunner runner(setup, alpha, keepGoing);
+    tDesignRunner runner(setup, alpha, keepGoing, weighted);
     try {
         // Z grows with the square root of the arms: the design at hand says
         // roughly where the target lies.
@@ -202,20 +234,26 @@ std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, dou
             const double m = std::ceil(m0 * (zNeeded / z) * (zNeeded / z));
             return static_cast<int32_t>(std::clamp(m, 1.0, static_cast<double>(mMax)));
         };
-        std::array<int32_t, 2> answer{};
-        for (const tTest test : {tTest::Gehan, tTest::LogRank}) {
+        std::vector<tTest> tests = {tTest::Gehan, tTest::LogRank};
+        if (weighted)
+            tests.push_back(tTest::FlemingHarrington);
+        std::vector<int32_t> answer(tests.size());
+        for (size_t k = 0; k < tests.size(); ++k) {
+            const tTest test = tests[k];
             const auto reaches = [&](int32_t m) {
                 const auto run = runner.Run(m);
                 if (!run)
                     throw tStopped{};
                 return Of(*run, test).power >= target;
             };
-            answer[test == tTest::Gehan ? 0 : 1] = BisectReaching(reaches, estimate(test), mMax);
+            answer[k] = BisectReaching(reaches, estimate(test), mMax);
         }
-        LowerToSmallest(runner, setup, alpha, target, answer, keepGoing);
+        LowerToSmallest(runner, setup, alpha, target, tests, answer, weighted, keepGoing);
         tSampleSizeSolution solution;
         solution.gehan = ResultAt(runner, tTest::Gehan, answer[0], mMax);
         solution.logRank = ResultAt(runner, tTest::LogRank, answer[1], mMax);
+        if (weighted)
+            solution.fh = ResultAt(runner, tTest::FlemingHarrington, answer[2], mMax);
         return solution;
     } catch (const tStopped &) {
         return std::nullopt;
@@ -224,7 +262,9 @@ std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, dou
 
 std::string SampleSizeLine(tTest test, const tSampleSizeResult &result, double alpha, double target)
 {
-    const std::string method = test == tTest::Gehan ? "Gehan-Wilcoxon method" : logtext::kLogRankMethod;
+    const std::string method = test == tTest::Gehan     ? "Gehan-Wilcoxon method"
+                               : test == tTest::LogRank ? std::string(logtext::kLogRankMethod)
+                                                        : "weighted log-rank method";
     const tDesignPoint &at = result.at;
     if (!result.reachable)
         return StringFormat("%s: power %s at two-sided level %g is not reached with up to %d + %d subjects "

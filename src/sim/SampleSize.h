@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Power.h"
+#include "Statistics.h"
 #include "TrialSweep.h"
 
 #include <cstdint>
@@ -32,6 +33,7 @@ struct tSampleSizeResult {
 struct tSampleSizeSolution {
     tSampleSizeResult gehan;
     tSampleSizeResult logRank;
+    std::optional<tSampleSizeResult> fh; // when the weighted log-rank test is asked for
 };
 
 inline constexpr int32_t kMaxArmForSampleSize = 10'000'000;
@@ -52,7 +54,8 @@ int64_t NewDrugArmFor(int64_t m, int32_t randomizedOD, int32_t randomizedND);
 // before every run; when it says no, the search ends with nullopt. A
 // floating-point error of a run ends it with that error.
 std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, double alpha, double target,
-                                                   const std::function<bool()> &keepGoing);
+                                                   const std::function<bool()> &keepGoing,
+                                                   std::optional<tWeightedTest> weighted = std::nullopt);
 
 // "log-rank method: 1417 + 1417 subjects ..." — one line per test.
 std::string SampleSizeLine(tTest test, const tSampleSizeResult &result, double alpha, double target);

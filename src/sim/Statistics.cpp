@@ -89,3 +89,33 @@ tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T)
     result.V = V;
     return result;
 }
+
+tLogRankResult ComputeFlemingHarrington(const tLedger &ledger, int32_t T, const tWeightedTest &test)
+{
+    ClearFloatFlags();
+    double U = 0.0, V = 0.0, deaths = 0.0, survival = 1.0;
+    for (int64_t t = 1; t <= T; ++t) {
+        const tDayOfParticipation &today = Day(ledger, t);
+        const double nOD = today.arm[OD].start;
+        const double n = today.arm[ND].start + nOD;
+        if (n < 2.0)
+            break;
+        const double p = nOD / n;
+        const double d = today.arm[ND].died + today.arm[OD].died;
+        deaths = deaths + d;
+        // S(t-)^rho (1 - S(t-))^gamma, with 0^0 = 1.
+        const double weight = std::pow(survival, test.rho) * std::pow(1.0 - survival, test.gamma);
+        // Formed as the log-rank forms its sums, so that G(0, 0) is the
+        // log-rank test to the bit.
+        U = U + weight * today.arm[OD].died - weight * (p * d);
+        V = V + weight * weight * (d * p * (1 - p) * (n - d) / (n - 1));
+        survival = survival * (1.0 - d / n);
+    }
+    ThrowOnFloatFlags();
+    tLogRankResult result;
+    result.Z = V > 0 ? U / std::sqrt(V) : 0.0;
+    result.deaths = deaths;
+    result.U = U;
+    result.V = V;
+    return result;
+}

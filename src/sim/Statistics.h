@@ -25,5 +25,16 @@ struct tLogRankResult {
 // past its end read as zero.
 tGehanResult ComputeGehan(const tLedger &ledger, int32_t T);
 
+// The Fleming-Harrington weighted log-rank test G(rho, gamma): the log-rank's
+// days and terms, each day weighted by S^rho (1 - S)^gamma, S the pooled
+// expected survival at the start of the day. G(0, 0) is the log-rank test.
+struct tWeightedTest {
+    double rho = 0.0;
+    double gamma = 1.0;
+    bool operator==(const tWeightedTest &) const = default;
+};
+inline constexpr double kMaxWeightExponent = 5.0;
+tLogRankResult ComputeFlemingHarrington(const tLedger &ledger, int32_t T, const tWeightedTest &test);
+
 // Log-rank Z, summed until the first day with fewer than two subjects at risk.
 tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T);

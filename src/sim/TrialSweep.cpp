@@ -11,16 +11,19 @@ tTrialSetup tTrialSetup::From(const tScenario &s)
 {
     if (!s.HasAllHazards())
         throw tError("The hazard functions could not be built from the current inputs");
-    return tTrialSetup{s.RandomizedND,
-                       s.RandomizedOD,
-                       s.RecruitmentPeriod,
-                       s.CensorAfter,
-                       s.MaximumTrialLength,
-                       s.eventMultiplier,
-                       *s.Hazard(tHazardKind::Primary),
-                       *s.Hazard(tHazardKind::DropIn),
-                       *s.Hazard(tHazardKind::DropOut),
-                       *s.Hazard(tHazardKind::LTFU)};
+    tTrialSetup setup{s.RandomizedND,
+                      s.RandomizedOD,
+                      s.RecruitmentPeriod,
+                      s.CensorAfter,
+                      s.MaximumTrialLength,
+                      s.eventMultiplier,
+                      *s.Hazard(tHazardKind::Primary),
+                      *s.Hazard(tHazardKind::DropIn),
+                      *s.Hazard(tHazardKind::DropOut),
+                      *s.Hazard(tHazardKind::LTFU),
+                      s.effect};
+    setup.early_ = {s.effect.earlyRelativeRisk, 1.0};
+    return setup;
 }
 
 tTrialSweep::tTrialSweep(const tTrialSetup &setup, int32_t lastLength) : setup_(setup)
@@ -53,7 +56,7 @@ void tTrialSweep::AdvanceOrdinaryDay(int32_t i)
         const double hL = censorAll ? 0.0 : hazards_.loss[dayIndex];
         tDayOfParticipation &sums = ordinarySums_[dayIndex];
         for (tDrug a : kDrugs) {
-            const auto day = AdvanceArmOrdinaryDay(cohort.arm[a].onDrug, setup_.eventMultiplier,
+            const auto day = AdvanceArmOrdinaryDay(cohort.arm[a].onDrug, setup_.MultiplierOn(d),
                                                    hazards_.primary[dayIndex], hL, censorAll, dropIn,
                                                    hazards_.dropOut[dayIndex]);
             auto &tally = sums.arm[a];
@@ -68,7 +71,7 @@ tDayOfParticipation tTrialSweep::LastDayTally(const tCohort &cohort, int32_t d) 
 {
     tDayOfParticipation day;
     for (tDrug a : kDrugs)
-        day.arm[a] = ArmLastDay(cohort.arm[a].onDrug, setup_.eventMultiplier, hazards_.primary[static_cast<size_t>(d - 1)]);
+        day.arm[a] = ArmLastDay(cohort.arm[a].onDrug, setup_.MultiplierOn(d), hazards_.primary[static_cast<size_t>(d - 1)]);
     return day;
 }
 

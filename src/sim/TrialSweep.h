@@ -23,9 +23,17 @@ struct tTrialSetup {
     tHazardFunction dropIn;
     tHazardFunction dropOut;
     tHazardFunction ltfu;
+    tEffectSettings effect = {};
+
+    // The multipliers of the primary-event hazard by the drug taken on day of
+    // participation d: the early relative risk for the new drug until the
+    // effect starts.
+    const std::array<double, 2> &MultiplierOn(int32_t d) const { return d <= effect.delay ? early_ : eventMultiplier; }
 
     // Fails when a hazard has never been built.
     static tTrialSetup From(const tScenario &scenario);
+
+    std::array<double, 2> early_ = {1.0, 1.0}; // [ND] = early relative risk, [OD] = 1.0
 };
 
 // Simulates trials of increasing length in one sweep over calendar days.

@@ -5,6 +5,7 @@
 #include "controls/NumericSpinEdit.h"
 #include "model/StringFormat.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -58,6 +59,9 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     logRank_ = chart_->AddSeries(QStringLiteral("seriesPowerLogRank"));
     logRank_->Title = QStringLiteral("log-rank");
     logRank_->SeriesColor = QColor(0xe0, 0x44, 0x33);
+    fh_ = chart_->AddSeries(QStringLiteral("seriesPowerFH"));
+    fh_->Title = QStringLiteral("weighted log-rank");
+    fh_->SeriesColor = QColor(0x2c, 0xa0, 0x2c);
     target_ = chart_->AddSeries(QStringLiteral("seriesTargetPower"));
     target_->Title = QStringLiteral("target");
     // The palette's text colour, dashed and heavier than the dotted grid.
@@ -103,6 +107,16 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
                            0.01, 0.05, tPowerSettings::kDefaultAlpha);
     spinTarget_ = makeInput("spinTargetPower", captions[1], tPowerSettings::kMinTarget, tPowerSettings::kMaxTarget,
                             0.01, 0.05, tPowerSettings::kDefaultTarget);
+    ckbxWeighted_ = new QCheckBox(QStringLiteral("weighted log-rank G(\u03c1, \u03b3)"), inputs);
+    ckbxWeighted_->setObjectName(QStringLiteral("ckbxWeighted"));
+    ckbxWeighted_->adjustSize();
+    ckbxWeighted_->move(captionWidth, top);
+    top += ckbxWeighted_->height() + kInputSpacing;
+    spinRho_ = makeInput("spinWeightRho", QStringLiteral("\u03c1"), tWeightSettings::kMinExponent,
+                         tWeightSettings::kMaxExponent, 0.5, 1.0, 0.0);
+    spinGamma_ = makeInput("spinWeightGamma", QStringLiteral("\u03b3"), tWeightSettings::kMinExponent,
+                           tWeightSettings::kMaxExponent, 0.5, 1.0, 1.0);
+    connect(ckbxWeighted_, &QCheckBox::toggled, this, [this] { redrawAll(); });
     btnFindSampleSize_ = new QPushButton(QStringLiteral("find sample size"), inputs);
     btnFindSampleSize_->setObjectName(QStringLiteral("btnFindSampleSize"));
     btnFindSampleSize_->adjustSize();
@@ -115,7 +129,10 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     lbGehan_->setObjectName(QStringLiteral("lbPowerGehan"));
     lbLogRank_ = new QLabel(this);
     lbLogRank_->setObjectName(QStringLiteral("lbPowerLogRank"));
-    for (QLabel *label : {lbGehan_, lbLogRank_}) {
+    lbFH_ = new QLabel(this);
+    lbFH_->setObjectName(QStringLiteral("lbPowerFH"));
+    lbFH_->hide();
+    for (QLabel *label : {lbGehan_, lbLogRank_, lbFH_}) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // A long summary wraps instead of widening the tab.
         label->setWordWrap(true);
@@ -133,6 +150,7 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     summaries->addWidget(lbProgress_);
     summaries->addWidget(lbGehan_);
     summaries->addWidget(lbLogRank_);
+    summaries->addWidget(lbFH_);
     summaries->addStretch(1);
     auto *below = new QHBoxLayout;
     below->addLayout(summaries, 1);
@@ -158,10 +176,30 @@ void tPowerPanel::SetSettings(const tPowerSettings &settings)
     spinTarget_->setFloatValue(settings.targetPower);
 }
 
+tWeightSettings tPowerPanel::Weights() const
+{
+    return {ckbxWeighted_->isChecked(), spinRho_->FloatValue(), spinGamma_->FloatValue()};
+}
+
+void tPowerPanel::SetWeights(const tWeightSettings &settings)
+{
+    spinRho_->setFloatValue(settings.rho);
+    spinGamma_->setFloatValue(settings.gamma);
+    ckbxWeighted_->setChecked(settings.on);
+}
+
+std::optional<tWeightedTest> tPowerPanel::WeightedTest() const
+{
+    if (!ckbxWeighted_->isChecked())
+        return std::nullopt;
+    return tWeightedTest{spinRho_->FloatValue(), spinGamma_->FloatValue()};
+}
+
 void tPowerPanel::BeginSearch(int32_t maxLength)
 {
     searching_ = false;
     Clear();
+    rowsWeighted_ = WeightedTest();
     maxLength_ = maxLength;
     // The length axis spans the whole search from the start, so that it
     // stays put as rows arrive and after a clear during the search.
@@ -219,7 +257,7 @@ void tPowerPanel::Clear()
     stoppedAt_.reset();
     sampleSize_.reset();
     outOfDate_ = false;
-    for (tLineChartSeries *series : {gehan_, logRank_})
+    for (tLineChartSeries *series : {gehan_, logRank_, fh_})
         chart_->Clear(series);
     // A clear while a search runs keeps the search's axis and target line.
     if (!searching_) {
@@ -241,6 +279,7 @@ void tPowerPanel::redrawAll()
 {
     chart_->Clear(gehan_);
     chart_->Clear(logRank_);
+    chart_->Clear(fh_);
     drawn_ = 0;
     appendPoints(0);
     updateTargetLine();
@@ -257,10 +296,15 @@ void tPowerPanel::appendPoints(size_t from)
     const double c = CriticalValue(settings.alpha);
     for (size_t i = from; i < rows_.size(); ++i) {
         const tTrialRow &row = rows_[i];
-        for (const tTest test : {tTest::Gehan, tTest::LogRank}) {
+        for (const tTest test : {tTest::Gehan, tTest::LogRank, tTest::FlemingHarrington}) {
+            // The weighted test's rows count only when they were formed with
+            // the weights shown.
+            if (test == tTest::FlemingHarrington && (!rowsWeighted_ || rowsWeighted_ != WeightedTest()))
+                continue;
             const double power = PowerAtCritical(ZOf(row, test), c);
-            chart_->AddXY(test == tTest::Gehan ? gehan_ : logRank_, row.length, 100.0 * power);
-            tReading &reading = readings_[test == tTest::Gehan ? 0 : 1];
+            chart_->AddXY(test == tTest::Gehan ? gehan_ : test == tTest::LogRank ? logRank_ : fh_, row.length,
+                          100.0 * power);
+            tReading &reading = readings_[static_cast<size_t>(test)];
             // The best length as the search names it: the largest Z, the
             // shortest trial of equal ones.
             if (!reading.best || ZOf(row, test) > ZOf(rows_[*reading.best], test))
@@ -323,15 +367,30 @@ QString SampleSizeSummary(const QString &method, const tSampleSizeResult &result
 void tPowerPanel::updateSummary()
 {
     const tPowerSettings settings = Settings();
-    for (const tTest test : {tTest::Gehan, tTest::LogRank}) {
+    lbFH_->setVisible(WeightedTest().has_value());
+    for (const tTest test : {tTest::Gehan, tTest::LogRank, tTest::FlemingHarrington}) {
         QLabel *label = summary(test);
-        const QString method = test == tTest::Gehan ? QStringLiteral("Gehan-Wilcoxon") : QStringLiteral("log-rank");
-        const tReading &reading = readings_[test == tTest::Gehan ? 0 : 1];
+        if (test == tTest::FlemingHarrington && !WeightedTest())
+            continue;
+        const QString method = test == tTest::Gehan     ? QStringLiteral("Gehan-Wilcoxon")
+                               : test == tTest::LogRank ? QStringLiteral("log-rank")
+                                                        : QStringLiteral("weighted log-rank G(%1, %2)")
+                                                              .arg(QLocale().toString(spinRho_->FloatValue()),
+                                                                   QLocale().toString(spinGamma_->FloatValue()));
+        const tReading &reading = readings_[static_cast<size_t>(test)];
         const QString outOfDate = outOfDate_ ? QStringLiteral("(out of date: an input changed since) ") : QString();
         if (sampleSize_) {
-            label->setText(outOfDate + SampleSizeSummary(method, test == tTest::Gehan ? sampleSize_->gehan
-                                                                                       : sampleSize_->logRank,
-                                                         settings, sampleSizeRecruitment_));
+            const tSampleSizeResult *result = test == tTest::Gehan     ? &sampleSize_->gehan
+                                              : test == tTest::LogRank ? &sampleSize_->logRank
+                                              : sampleSize_->fh        ? &*sampleSize_->fh
+                                                                       : nullptr;
+            if (result) {
+                label->setText(outOfDate + SampleSizeSummary(method, *result, settings, sampleSizeRecruitment_));
+                continue;
+            }
+        }
+        if (test == tTest::FlemingHarrington && (!rowsWeighted_ || rowsWeighted_ != WeightedTest()) && !rows_.empty()) {
+            label->setText(method + QStringLiteral(": find best trial again to see it"));
             continue;
         }
         if (!reading.best) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/PowerSettings.h"
+#include "model/WeightSettings.h"
 #include "sim/Power.h"
 #include "sim/SampleSize.h"
 
@@ -12,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class tLineChart;
@@ -28,6 +30,7 @@ public:
     explicit tPowerPanel(QWidget *parent = nullptr);
 
     // A new search of trials up to maxLength days: the chart starts empty.
+    // The rows carry the weighted test's Z when it is on.
     void BeginSearch(int32_t maxLength);
     // A trial of the search; shown at the next display frame.
     void AddRow(const tTrialRow &row);
@@ -46,6 +49,11 @@ public:
     // An input changed after what the summary tells of: it says so.
     void MarkOutOfDate(bool outOfDate);
 
+    // The weighted log-rank test G(rho, gamma), when its check box is on.
+    tWeightSettings Weights() const;
+    void SetWeights(const tWeightSettings &settings);
+    std::optional<tWeightedTest> WeightedTest() const;
+
     tPowerSettings Settings() const;
     void SetSettings(const tPowerSettings &settings);
 
@@ -54,7 +62,12 @@ public:
     tLineChartSeries *gehanSeries() const { return gehan_; }
     tLineChartSeries *logRankSeries() const { return logRank_; }
     tLineChartSeries *targetSeries() const { return target_; }
-    QLabel *summary(tTest test) const { return test == tTest::Gehan ? lbGehan_ : lbLogRank_; }
+    QLabel *summary(tTest test) const
+    {
+        return test == tTest::Gehan ? lbGehan_ : test == tTest::LogRank ? lbLogRank_ : lbFH_;
+    }
+    tLineChartSeries *fhSeries() const { return fh_; }
+    QCheckBox *weightedCheck() const { return ckbxWeighted_; }
     QPushButton *sampleSizeButton() const { return btnFindSampleSize_; }
     tNumericSpinEdit *alphaInput() const { return spinAlpha_; }
     tNumericSpinEdit *targetInput() const { return spinTarget_; }
@@ -78,6 +91,12 @@ private:
     QLabel *lbGehan_ = nullptr;
     QLabel *lbLogRank_ = nullptr;
     QLabel *lbProgress_ = nullptr;
+    QLabel *lbFH_ = nullptr;
+    tLineChartSeries *fh_ = nullptr;
+    QCheckBox *ckbxWeighted_ = nullptr;
+    tNumericSpinEdit *spinRho_ = nullptr;
+    tNumericSpinEdit *spinGamma_ = nullptr;
+    std::optional<tWeightedTest> rowsWeighted_; // the weights the rows' Z_FH were formed with
 
     // What the summary says of each test, kept up to date as rows are drawn.
     struct tReading {
@@ -86,7 +105,7 @@ private:
     };
 
     std::vector<tTrialRow> rows_;
-    std::array<tReading, 2> readings_;
+    std::array<tReading, 3> readings_;
     size_t drawn_ = 0;
     int32_t maxLength_ = 0;
     std::optional<int32_t> stoppedAt_;

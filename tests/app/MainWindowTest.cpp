@@ -7,6 +7,7 @@
 #include "settings/SettingsSets.h"
 #include "ui/AboutWindow.h"
 #include "ui/HazardView.h"
+#include "ui/EffectInputs.h"
 #include "ui/InterimPanel.h"
 #include "ui/PowerPanel.h"
 #include "ui/RunLog.h"
@@ -536,6 +537,41 @@ TEST_F(MainWindowTest, InterimAnalysesFromTheLastSearch)
     ASSERT_TRUE(panel.design());
     EXPECT_LT(panel.design()->analyses[0].bound, before) << "Pocock spends early";
     EXPECT_EQ(panel.Settings().spendingKind, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A delayed effect entered on "basics" reaches the simulation; the weighted
+// test, switched on beside the power inputs, draws a third series, has its
+// summary, and gets its own sample size.
+TEST_F(MainWindowTest, DelayedEffectAndTheWeightedTest)
+{
+    const std::pair<tParam, const char *> design[] = {
+        {tParam::RandomizedOD, "300"},        {tParam::RandomizedND, "300"},   {tParam::RecruitmentPeriod, "365"},
+        {tParam::MaximumTrialLength, "1460"}, {tParam::CensorAfter, "100000"}, {tParam::RelativeRisk, "0.6"},
+        {tParam::HazardFinalMagnitude, "0.73"}};
+    for (const auto &[id, text] : design)
+        Enter(id, QString::fromLatin1(text));
+    window->tabs()->setCurrentIndex(0);
+    tNumericSpinEdit *delay = window->effectInputs().delayInput();
+    delay->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(delay, QStringLiteral("180"));
+    QTest::keyClick(delay, Qt::Key_Tab);
+    EXPECT_EQ(window->scenario().effect.delay, 180);
+    EXPECT_EQ(window->scenario().effect.earlyRelativeRisk, 1.0);
+
+    tPowerPanel &panel = window->powerPanel();
+    panel.weightedCheck()->setChecked(true);
+    window->btnFindBestTrialClick();
+    EXPECT_EQ(panel.fhSeries()->Count(), 1460u);
+    EXPECT_TRUE(panel.summary(tTest::FlemingHarrington)->isVisibleTo(&panel));
+    EXPECT_TRUE(panel.summary(tTest::FlemingHarrington)->text().startsWith(QStringLiteral("weighted log-rank G(0, 1)")))
+        << panel.summary(tTest::FlemingHarrington)->text().toStdString();
+    window->btnFindSampleSizeClick();
+    EXPECT_TRUE(LogLines().constLast().startsWith(QStringLiteral("weighted log-rank method: ")))
+        << LogLines().constLast().toStdString();
 }
 
 } // namespace

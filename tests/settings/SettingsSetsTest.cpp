@@ -178,6 +178,25 @@ TEST_F(SettingsSetsTest, InterimAnalysesTravelWithASetWhenThereAreAny)
     EXPECT_TRUE(restored.SequentialSettings().interims.empty());
 }
 
+// A delayed effect and the weighted test travel with a set; a set without
+// them restores with no delay and the test off.
+TEST_F(SettingsSetsTest, DelayedEffectAndWeightedTestTravelWithASet)
+{
+    tParameterValues values;
+    settings::StoreSettingsSet(*store, "plain", values);
+    values.WriteEffectSettings({180, 1.3});
+    values.WriteWeightSettings({true, 0.5, 2.0});
+    settings::StoreSettingsSet(*store, "delayed", values);
+    tParameterValues restored;
+    settings::RestoreSettingsSet(*store, "delayed", restored);
+    EXPECT_EQ(restored.EffectSettings(), (tEffectSettings{180, 1.3}));
+    EXPECT_EQ(restored.WeightSettings(), (tWeightSettings{true, 0.5, 2.0}));
+    settings::RestoreSettingsSet(*store, "plain", restored);
+    EXPECT_EQ(restored.EffectSettings(), tEffectSettings{});
+    EXPECT_EQ(restored.WeightSettings(), tWeightSettings{});
+    EXPECT_EQ(store->Read().Find(std::string(settings::kBaseKey) + "\\plain")->values().size(), 19u);
+}
+
 TEST_F(SettingsSetsTest, DeleteRemovesTheWholeTree)
 {
     settings::StoreSettingsSet(*store, "keep", tParameterValues());

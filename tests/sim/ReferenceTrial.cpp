@@ -56,7 +56,10 @@ tLedger ReferenceLedger(const tTrialSetup &s, int32_t T)
                 for (tDrug g : kDrugs) {
                     double x = cohort.onDrug[a][g];
                     sStart = sStart + x;
-                    const double deaths = s.primary.Evaluate(d + 0.5) * (x * s.eventMultiplier[g]);
+                    // A delayed effect: the early relative risk up to the delay.
+                    const double multiplier =
+                        g == ND && d <= s.effect.delay ? s.effect.earlyRelativeRisk : s.eventMultiplier[g];
+                    const double deaths = s.primary.Evaluate(d + 0.5) * (x * multiplier);
                     sDied = sDied + deaths;
                     x = x - deaths;
                     double lost;

@@ -170,3 +170,63 @@ TEST(Statistics, GehanJudgesATrialByTheSubjectsInIt)
 }
 
 } // namespace
+
+namespace {
+
+// A delayed effect and the weighted test on a two-day trial worked by hand:
+// 10 per arm in one cohort, a daily hazard of 0.01 (0.02 over the 2 days),
+// relative risk 0.5 but 2.0
+// on the first day of participation.
+TEST(WeightedTest, TwoDaysByHand)
+{
+    const tScenario scenario = MakeScenario({{tParam::RandomizedOD, 10},
+                                             {tParam::RandomizedND, 10},
+                                             {tParam::RelativeRisk, 0.5},
+                                             {tParam::MaximumTrialLength, 2},
+                                             {tParam::CensorAfter, 100000},
+                                             {tParam::HazardFinalMagnitude, 0.02}});
+    tTrialSetup setup = tTrialSetup::From(scenario);
+    setup.effect = {1, 2.0};
+    setup.early_ = {2.0, 1.0};
+    tTrialSweep sweep(setup, 2);
+    sweep.SimulateTo(2);
+    const tLedger &ledger = sweep.Ledger();
+    EXPECT_NEAR(ledger[0].arm[ND].died, 0.01 * 10 * 2.0, 1e-12) << "the early relative risk on day 1";
+    EXPECT_NEAR(ledger[0].arm[OD].died, 0.1, 1e-12);
+    EXPECT_NEAR(ledger[1].arm[ND].start, 9.8, 1e-12);
+    EXPECT_NEAR(ledger[1].arm[ND].died, 0.01 * 9.8 * 0.5, 1e-12) << "the relative risk after the delay";
+
+    // G(0, 1): day 1 weighs (1 - S(1-))^1 = 0; day 2 weighs 1 - 0.3 / 20.
+    const double n2 = 9.8 + 9.9, d2 = 0.049 + 0.099, p2 = 9.9 / n2, w2 = 0.3 / 20;
+    const double U = w2 * (0.099 - p2 * d2);
+    const double V = w2 * w2 * d2 * p2 * (1 - p2) * (n2 - d2) / (n2 - 1);
+    const tLogRankResult fh = ComputeFlemingHarrington(ledger, 2, {0.0, 1.0});
+    EXPECT_NEAR(fh.U, U, 1e-12);
+    EXPECT_NEAR(fh.V, V, 1e-14);
+    EXPECT_NEAR(fh.Z, U / std::sqrt(V), 1e-9);
+    // G(1, 0) weighs day 1 by 1 and day 2 by S = 0.985.
+    const double n1 = 20, d1 = 0.3, p1 = 0.5;
+    const double U10 = (0.1 - p1 * d1) + (1 - w2) * (0.099 - p2 * d2);
+    const double V10 = d1 * p1 * (1 - p1) * (n1 - d1) / (n1 - 1) +
+                       (1 - w2) * (1 - w2) * d2 * p2 * (1 - p2) * (n2 - d2) / (n2 - 1);
+    EXPECT_NEAR(ComputeFlemingHarrington(ledger, 2, {1.0, 0.0}).Z, U10 / std::sqrt(V10), 1e-9);
+}
+
+// G(0, 0) is the log-rank test, to the bit, on every length of a search.
+TEST(WeightedTest, UnweightedIsTheLogRankTest)
+{
+    const tTrialSetup setup = tTrialSetup::From(MakeScenario({{tParam::RandomizedOD, 200},
+                                                              {tParam::RandomizedND, 150},
+                                                              {tParam::RecruitmentPeriod, 100},
+                                                              {tParam::RelativeRisk, 0.6},
+                                                              {tParam::MaximumTrialLength, 400},
+                                                              {tParam::CensorAfter, 300},
+                                                              {tParam::HazardFinalMagnitude, 1.5}}));
+    tTrialSweep sweep(setup, 400);
+    for (int32_t n = 1; n <= 400; ++n) {
+        sweep.SimulateTo(n);
+        ASSERT_EQ(ComputeFlemingHarrington(sweep.Ledger(), n, {0.0, 0.0}).Z, ComputeLogRank(sweep.Ledger(), n).Z) << n;
+    }
+}
+
+} // namespace

@@ -57,6 +57,9 @@ tParameterValues RandomValues(std::mt19937 &rng)
         v.SetReal(magnitude, chance(30) ? 0.0 : real(0, chance(10) ? 100 : 4));
         v.SetReal(steepness, chance(40) ? 0.0 : real(0, chance(5) ? 30 : 0.15));
     }
+    // Drawn last, so that the draws above are those of every earlier round.
+    if (chance(30))
+        v.WriteEffectSettings({pick(1, 50), real(0, 5)});
     return v;
 }
 
