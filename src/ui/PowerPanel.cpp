@@ -110,7 +110,8 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     ckbxWeighted_ = new QCheckBox(QStringLiteral("weighted log-rank G(\u03c1, \u03b3)"), inputs);
     ckbxWeighted_->setObjectName(QStringLiteral("ckbxWeighted"));
     ckbxWeighted_->adjustSize();
-    ckbxWeighted_->move(captionWidth, top);
+    // Under the captions' column, so that its caption is read whole.
+    ckbxWeighted_->move(std::max(0, captionWidth + kInputWidth - ckbxWeighted_->width()), top);
     top += ckbxWeighted_->height() + kInputSpacing;
     spinRho_ = makeInput("spinWeightRho", QStringLiteral("\u03c1"), tWeightSettings::kMinExponent,
                          tWeightSettings::kMaxExponent, 0.5, 1.0, 0.0);
@@ -121,7 +122,8 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     btnFindSampleSize_->setObjectName(QStringLiteral("btnFindSampleSize"));
     btnFindSampleSize_->adjustSize();
     btnFindSampleSize_->move(captionWidth, top);
-    inputs->setMinimumSize(std::max(captionWidth + kInputWidth, captionWidth + btnFindSampleSize_->width()),
+    inputs->setMinimumSize(std::max({captionWidth + kInputWidth, captionWidth + btnFindSampleSize_->width(),
+                                     ckbxWeighted_->x() + ckbxWeighted_->width()}),
                            top + btnFindSampleSize_->height());
     connect(btnFindSampleSize_, &QPushButton::clicked, this, &tPowerPanel::findSampleSizeClicked);
 
