@@ -9,6 +9,7 @@
 #include "ui/HazardView.h"
 #include "model/StringFormat.h"
 #include "sim/PowerMethod.h"
+#include "sim/RandomTrials.h"
 #include "ui/EffectInputs.h"
 #include "ui/InterimPanel.h"
 #include "ui/PowerPanel.h"
@@ -43,8 +44,11 @@
 #include <cstdio>
 #include <utility>
 #include <cmath>
+#include <thread>
 
 namespace {
+
+int UsableCoreCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 // The window was laid out at 120 pixels per inch.
 constexpr double kLayoutDpi = 120.0;
@@ -351,6 +355,8 @@ void tfmTavelin::buildActionTab(QWidget *tab)
     runLog_ = new tRunLog(lbxLog_, this);
     connect(powerPanel_, &tPowerPanel::findSampleSizeClicked, this,
             [this] { Handle([this] { btnFindSampleSizeClick(); }); });
+    connect(powerPanel_, &tPowerPanel::checkBySimulationClicked, this,
+            [this] { Handle([this] { btnCheckBySimulationClick(); }); });
 
     connect(btnClearLog, &QPushButton::clicked, this, [this] {
         Handle([this] {
@@ -622,6 +628,41 @@ void tfmTavelin::btnFindSampleSizeClick()
     runLog_->AddToLog(SampleSizeLine(tTest::LogRank, solution->logRank, power.alpha, power.targetPower));
     if (solution->fh)
         runLog_->AddToLog(SampleSizeLine(tTest::FlemingHarrington, *solution->fh, power.alpha, power.targetPower));
+}
+
+void tfmTavelin::btnCheckBySimulationClick()
+{
+    // Random trials on every core; the window answers, Stop ends them.
+    const tPowerSettings power = powerPanel_->Settings();
+    tSimulationRequest request;
+    request.last = powerPanel_->SimulationTrials();
+    request.alpha = power.alpha;
+    request.weighted = powerPanel_->WeightedTest();
+    simulation_.stop = false;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    struct tCursorBack {
+        tPowerPanel *panel;
+        ~tCursorBack()
+        {
+            QApplication::restoreOverrideCursor();
+            panel->SetProgress({});
+        }
+    } cursorBack{powerPanel_};
+    const auto counts = SimulateTrials(tTrialSetup::From(scenario_), request, UsableCoreCount(), [&](int64_t done) {
+        powerPanel_->SetProgress(QStringLiteral("simulating random trials (Esc stops it): %1 of %2")
+                                     .arg(done)
+                                     .arg(request.last));
+        QCoreApplication::processEvents();
+        return !simulation_.stop;
+    });
+    if (!counts) {
+        runLog_->AddToLog("check by simulation (stopped by user)");
+        return;
+    }
+    tPowerPanel::tEmpirical empirical;
+    empirical.trials = counts->trials;
+    empirical.rejections = {counts->gehan.rejections, counts->logRank.rejections, counts->fh.rejections};
+    powerPanel_->ShowSimulation(empirical);
 }
 
 void tfmTavelin::btnOneTrialClick()

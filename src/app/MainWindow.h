@@ -63,6 +63,7 @@ public:
     void btnOneTrialClick();
     void btnStopClick();
     void btnFindSampleSizeClick();
+    void btnCheckBySimulationClick();
     void menuAboutClick();
 
     tNumericSpinEdit *input(tParam id) const { return spins_[static_cast<size_t>(id)]; }

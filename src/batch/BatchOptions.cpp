@@ -414,6 +414,26 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
             if (!spending)
                 throw tError("--spending: " + why);
             options.spending = *spending;
+        } else if (argument == "--simulate") {
+            const std::string &text = valueOf(i);
+            const auto trials = ParseWhole(text);
+            if (!trials || *trials < 1 || *trials > 100'000'000)
+                throw tError("--simulate takes a number of trials from 1 to 100000000, not " + text);
+            options.simulate = *trials;
+        } else if (argument == "--seed") {
+            const std::string &text = valueOf(i);
+            uint64_t seed = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+            if (error != std::errc{} || end != text.data() + text.size() || text.empty())
+                throw tError("--seed takes a whole number from 0 to 18446744073709551615, not " + text);
+            options.seed = seed;
+        } else if (argument == "--merge") {
+            // Every argument after it that is no option names a slice's file.
+            while (i + 1 < arguments.size() && arguments[i + 1].rfind("--", 0) != 0 &&
+                   arguments[i + 1].find('=') == std::string::npos)
+                options.mergeFiles.push_back(arguments[++i]);
+            if (options.mergeFiles.empty())
+                throw tError("--merge needs the files of the slices");
         } else if (argument == "--fh") {
             const std::string &text = valueOf(i);
             const size_t comma = text.find(',');
@@ -446,6 +466,10 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
     }
     if (options.solve && options.oneTrial)
         throw tError("--solve and --one-trial cannot be combined");
+    if ((options.simulate > 0 || !options.mergeFiles.empty()) && (options.solve || options.oneTrial || options.bestInterim))
+        throw tError("--simulate and --merge go with the search, not --solve, --one-trial or --best-interim");
+    if (options.simulate > 0 && !options.mergeFiles.empty())
+        throw tError("--simulate and --merge cannot be combined");
     if (options.Sequential() && options.oneTrial)
         throw tError(options.interimOption + " needs the search or --solve, not --one-trial");
     if (options.bestInterim && (options.interims.at.size() != 1 || options.solve || options.oneTrial))
@@ -479,6 +503,9 @@ std::string BatchUsage()
         "  --spending S         alpha spending: ldof (default), ldpocock, hsd:GAMMA or power:RHO\n"
         "  --best-interim       with one interim: the interim day of the shortest expected trial\n"
         "  --fh RHO,GAMMA       the weighted log-rank test G(rho, gamma) beside the other two\n"
+        "  --simulate N         N random trials of the scenario beside the expected-value trial\n"
+        "  --seed S             the random trials' seed (default 1)\n"
+        "  --merge FILE...      add up the slices --part K/N --simulate N wrote\n"
         "  --help               this text\n"
         "  --version            the program's version\n"
         "NAME=VALUE sets one input; VALUE may be a list a,b,c or a range FROM:TO:STEP, and\n"

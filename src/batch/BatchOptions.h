@@ -43,6 +43,10 @@ struct tBatchOptions {
     std::string interimOption;
     tSpending spending;
     bool bestInterim = false;
+    // --simulate N random trials (--seed S), or --merge the slices' files.
+    int64_t simulate = 0;
+    uint64_t seed = 1;
+    std::vector<std::string> mergeFiles;
     // --fh RHO,GAMMA: the weighted log-rank test beside the other two.
     std::optional<tWeightedTest> weighted;
     bool Sequential() const { return !interims.empty(); }

@@ -7,6 +7,7 @@
 #include "GridRun.h"
 #include "Output.h"
 #include "ScenarioRun.h"
+#include "SimulationRun.h"
 #include "RowWriter.h"
 #include "model/Error.h"
 #include "model/Scenario.h"
@@ -373,6 +374,18 @@ int Run(int argc, char **argv)
             ApplyValue(base, assignment.name, assignment.values.front());
     }
 
+    if (options.simulate > 0 || !options.mergeFiles.empty()) {
+        if (!axes.empty()) {
+            std::fprintf(stderr, "quarvel-batch: --simulate and --merge run one scenario, not a grid\n");
+            return 2;
+        }
+        // The search's output first, then the random trials'.
+        if (options.format == tOutputFormat::Log && options.partCount == 1) {
+            if (const int status = RunSingle(options, base); status != 0)
+                return status;
+        }
+        return RunSimulation(options, base);
+    }
     if (axes.empty() && options.partCount == 1)
         return RunSingle(options, base);
     const tGrid grid(axes);

@@ -4,6 +4,7 @@
 #include "controls/LineChart.h"
 #include "controls/NumericSpinEdit.h"
 #include "model/StringFormat.h"
+#include "sim/RandomTrials.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -122,9 +123,30 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     btnFindSampleSize_->setObjectName(QStringLiteral("btnFindSampleSize"));
     btnFindSampleSize_->adjustSize();
     btnFindSampleSize_->move(captionWidth, top);
+    top += btnFindSampleSize_->height() + kInputSpacing;
+    spinTrials_ = new tNumericSpinEdit(inputs);
+    spinTrials_->setObjectName(QStringLiteral("spinSimulationTrials"));
+    spinTrials_->setMinValue(100);
+    spinTrials_->setMaxValue(100'000'000);
+    spinTrials_->setCheckMinValue(true);
+    spinTrials_->setCheckMaxValue(true);
+    spinTrials_->setIncrement(1000);
+    spinTrials_->setIncrementPage(10000);
+    spinTrials_->setAlignment(Qt::AlignCenter);
+    spinTrials_->setText(QStringLiteral("10000"));
+    spinTrials_->setLabelMargin(kLabelMargin);
+    spinTrials_->setLabelCaption(QStringLiteral("random trials"));
+    spinTrials_->finishLoading();
+    spinTrials_->setGeometry(captionWidth, top, kInputWidth, spinTrials_->minimumSizeHint().height());
+    top += spinTrials_->height() + kInputSpacing;
+    btnSimulate_ = new QPushButton(QStringLiteral("check by simulation"), inputs);
+    btnSimulate_->setObjectName(QStringLiteral("btnCheckBySimulation"));
+    btnSimulate_->adjustSize();
+    btnSimulate_->move(captionWidth, top);
+    connect(btnSimulate_, &QPushButton::clicked, this, &tPowerPanel::checkBySimulationClicked);
     inputs->setMinimumSize(std::max({captionWidth + kInputWidth, captionWidth + btnFindSampleSize_->width(),
-                                     ckbxWeighted_->x() + ckbxWeighted_->width()}),
-                           top + btnFindSampleSize_->height());
+                                     captionWidth + btnSimulate_->width(), ckbxWeighted_->x() + ckbxWeighted_->width()}),
+                           top + btnSimulate_->height());
     connect(btnFindSampleSize_, &QPushButton::clicked, this, &tPowerPanel::findSampleSizeClicked);
 
     lbGehan_ = new QLabel(this);
@@ -228,6 +250,14 @@ void tPowerPanel::ShowSampleSize(const tSampleSizeSolution &solution, int32_t re
     updateSummary();
 }
 
+int64_t tPowerPanel::SimulationTrials() const { return std::max<int32_t>(100, spinTrials_->Value()); }
+
+void tPowerPanel::ShowSimulation(const std::optional<tEmpirical> &empirical)
+{
+    empirical_ = empirical;
+    updateSummary();
+}
+
 void tPowerPanel::SetProgress(const QString &text)
 {
     lbProgress_->setText(text);
@@ -258,6 +288,7 @@ void tPowerPanel::Clear()
     readings_ = {};
     stoppedAt_.reset();
     sampleSize_.reset();
+    empirical_.reset();
     outOfDate_ = false;
     for (tLineChartSeries *series : {gehan_, logRank_, fh_})
         chart_->Clear(series);
@@ -395,8 +426,20 @@ void tPowerPanel::updateSummary()
             label->setText(method + QStringLiteral(": find best trial again to see it"));
             continue;
         }
+        // Random trials of the design, beside what the model predicts.
+        QString empirical;
+        if (empirical_ && empirical_->trials > 0) {
+            const int64_t hits = empirical_->rejections[static_cast<size_t>(test)];
+            const auto [low, high] = WilsonInterval(hits, empirical_->trials);
+            empirical = QStringLiteral("; in %1 random trials of the maximum length, power %2 (95\u00a0%\u00a0interval %3 "
+                                       "to %4)")
+                            .arg(empirical_->trials)
+                            .arg(Percent(StringFormat("%.1f %%", 100.0 * hits / empirical_->trials)),
+                                 Percent(StringFormat("%.1f", 100.0 * low)),
+                                 Percent(StringFormat("%.1f %%", 100.0 * high)));
+        }
         if (!reading.best) {
-            label->setText(method + QStringLiteral(": no search yet"));
+            label->setText(method + QStringLiteral(": no search yet") + empirical);
             continue;
         }
         const tTrialRow &best = rows_[*reading.best];
@@ -417,6 +460,6 @@ void tPowerPanel::updateSummary()
             text += QStringLiteral("; the target power of %1 is not reached within %2 days")
                         .arg(target)
                         .arg(std::max(maxLength_, rows_.back().length));
-        label->setText(outOfDate + text);
+        label->setText(outOfDate + text + empirical);
     }
 }

@@ -43,6 +43,15 @@ public:
     // The answer of "find sample size", shown in the summary until the next
     // search, sample-size search or clear.
     void ShowSampleSize(const tSampleSizeSolution &solution, int32_t recruitmentPeriod);
+    // What random trials of the design gave: the empirical power of each
+    // test with its 95 % interval, beside the predicted power in the summary.
+    struct tEmpirical {
+        int64_t trials = 0;
+        std::array<int64_t, 3> rejections{};
+    };
+    void ShowSimulation(const std::optional<tEmpirical> &empirical);
+    int64_t SimulationTrials() const;
+
     // A line of progress under the chart while a long computation runs;
     // empty hides it.
     void SetProgress(const QString &text);
@@ -69,11 +78,13 @@ public:
     tLineChartSeries *fhSeries() const { return fh_; }
     QCheckBox *weightedCheck() const { return ckbxWeighted_; }
     QPushButton *sampleSizeButton() const { return btnFindSampleSize_; }
+    QPushButton *simulationButton() const { return btnSimulate_; }
     tNumericSpinEdit *alphaInput() const { return spinAlpha_; }
     tNumericSpinEdit *targetInput() const { return spinTarget_; }
 
 signals:
     void findSampleSizeClicked();
+    void checkBySimulationClicked();
 
 private:
     void redrawAll();
@@ -92,6 +103,9 @@ private:
     QLabel *lbLogRank_ = nullptr;
     QLabel *lbProgress_ = nullptr;
     QLabel *lbFH_ = nullptr;
+    QPushButton *btnSimulate_ = nullptr;
+    tNumericSpinEdit *spinTrials_ = nullptr;
+    std::optional<tEmpirical> empirical_;
     tLineChartSeries *fh_ = nullptr;
     QCheckBox *ckbxWeighted_ = nullptr;
     tNumericSpinEdit *spinRho_ = nullptr;

@@ -575,3 +575,24 @@ TEST_F(MainWindowTest, DelayedEffectAndTheWeightedTest)
 }
 
 } // namespace
+
+namespace {
+
+// "check by simulation" writes the empirical power with its interval into
+// the summary beside the predicted power.
+TEST_F(MainWindowTest, CheckBySimulationInTheSummary)
+{
+    const std::pair<tParam, const char *> design[] = {
+        {tParam::RandomizedOD, "100"},       {tParam::RandomizedND, "100"},  {tParam::RecruitmentPeriod, "30"},
+        {tParam::MaximumTrialLength, "300"}, {tParam::CensorAfter, "100000"}, {tParam::RelativeRisk, "0.6"},
+        {tParam::HazardFinalMagnitude, "1"}};
+    for (const auto &[id, text] : design)
+        Enter(id, QString::fromLatin1(text));
+    window->btnFindBestTrialClick();
+    window->btnCheckBySimulationClick();
+    const QString summary = window->powerPanel().summary(tTest::LogRank)->text();
+    EXPECT_TRUE(summary.contains(QStringLiteral("in 10000 random trials of the maximum length, power")))
+        << summary.toStdString();
+}
+
+} // namespace

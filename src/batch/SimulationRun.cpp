@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SimulationRun.h"
+
+#include "GridRun.h"
+#include "Output.h"
+#include "RowWriter.h"
+#include "model/Error.h"
+#include "model/Scenario.h"
+#include "model/StringFormat.h"
+#include "sim/Power.h"
+#include "sim/RandomTrials.h"
+#include "sim/SequentialDesign.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+struct tExpected {
+    double gehan = 0.0, logRank = 0.0, fh = 0.0;
+};
+
+tExpected ExpectedZ(const tTrialSetup &setup, const std::optional<tWeightedTest> &weighted)
+{
+    const int32_t T = setup.MaximumTrialLength;
+    tTrialSweep sweep(setup, T);
+    sweep.SimulateTo(T);
+    tExpected z;
+    z.gehan = ComputeGehan(sweep.Ledger(), T).Z;
+    z.logRank = ComputeLogRank(sweep.Ledger(), T).Z;
+    if (weighted)
+        z.fh = ComputeFlemingHarrington(sweep.Ledger(), T, *weighted).Z;
+    return z;
+}
+
+std::string TestJson(const tTestCounts &counts, int64_t trials, double expectedZ, double alpha)
+{
+    const auto [low, high] = WilsonInterval(counts.rejections, trials);
+    return "{\"rejections\":" + std::to_string(counts.rejections) +
+           ",\"power\":" + NumberText(trials > 0 ? static_cast<double>(counts.rejections) / trials : 0.0) +
+           ",\"ci_low\":" + NumberText(low) + ",\"ci_high\":" + NumberText(high) +
+           ",\"mean_Z\":" + NumberText(counts.MeanZ(trials)) + ",\"sd_Z\":" + NumberText(counts.SdZ(trials)) +
+           ",\"expected_Z\":" + NumberText(expectedZ) + ",\"expected_power\":" + NumberText(PowerFromZ(expectedZ, alpha)) +
+           "}";
+}
+
+std::string TestLine(const char *method, const tTestCounts &counts, int64_t trials, double expectedZ, double alpha)
+{
+    const auto [low, high] = WilsonInterval(counts.rejections, trials);
+    return StringFormat("%s: empirical power %.2f %% (95 %% interval %.2f to %.2f %%) in %lld random trials, Z mean %.3f "
+                        "and SD %.3f; the expected-value trial: Z %.3f, power %.2f %%",
+                        method, trials > 0 ? 100.0 * counts.rejections / trials : 0.0, 100.0 * low, 100.0 * high,
+                        static_cast<long long>(trials), counts.MeanZ(trials), counts.SdZ(trials), expectedZ,
+                        100.0 * PowerFromZ(expectedZ, alpha));
+}
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw tError(path + ": cannot be read");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    if (text.size() > (1 << 20))
+        throw tError(path + ": larger than a slice of a simulation can be");
+    return text;
+}
+
+} // namespace
+
+int RunSimulation(const tBatchOptions &options, const tParameterValues &values)
+{
+    tScenario scenario;
+    tCaptureListener quiet;
+    CaptureBasicData(scenario, values, quiet);
+    const tTrialSetup setup = tTrialSetup::From(scenario);
+    const double alpha = values.PowerSettings().alpha;
+
+    tSimulationRequest request;
+    request.seed = options.seed;
+    request.alpha = alpha;
+    request.weighted = options.weighted;
+    std::optional<tSequentialDesign> design;
+    if (options.Sequential()) {
+        design = Design(PathOf(setup), options.interims, alpha, options.spending);
+        for (const tAnalysis &analysis : design->analyses) {
+            request.analysisDays.push_back(analysis.length);
+            request.bounds.push_back(analysis.bound);
+        }
+    }
+
+    tSimulationCounts counts;
+    if (!options.mergeFiles.empty()) {
+        bool first = true;
+        for (const std::string &file : options.mergeFiles) {
+            uint64_t seed = 0;
+            const tSimulationCounts slice = CountsFromJson(ReadFile(file), seed);
+            if (!first && seed != request.seed)
+                throw tError(file + ": a slice of another seed (" + std::to_string(seed) + ")");
+            request.seed = seed;
+            first = false;
+            counts += slice;
+        }
+        counts.weighted = counts.weighted && options.weighted.has_value();
+    } else {
+        const auto [begin, end] = Slice(static_cast<size_t>(options.simulate), options.partIndex, options.partCount);
+        request.first = static_cast<int64_t>(begin);
+        request.last = static_cast<int64_t>(end);
+        const auto simulated = SimulateTrials(setup, request, options.jobs > 0 ? options.jobs : UsableCores(),
+                                              [](int64_t) { return StopSignal() == 0; });
+        if (!simulated)
+            return 128 + StopSignal();
+        counts = *simulated;
+        // A slice of a run on many machines: raw counts, for --merge.
+        if (options.partCount > 1) {
+            WriteRow(CountsJson(counts, request.seed) + "\n");
+            return 0;
+        }
+    }
+
+    if (design && counts.stops.size() != design->analyses.size())
+        throw tError("the slices were not run with these interim analyses");
+    const tExpected z = ExpectedZ(setup, options.weighted);
+    const int64_t n = counts.trials;
+    const double sequentialPower = [&] {
+        int64_t crossed = 0;
+        for (const int64_t s : counts.stops)
+            crossed += s;
+        return n > 0 ? static_cast<double>(crossed) / n : 0.0;
+    }();
+    if (options.format == tOutputFormat::Json) {
+        std::string tests = "\"gehan\":" + TestJson(counts.gehan, n, z.gehan, alpha) +
+                            ",\"logrank\":" + TestJson(counts.logRank, n, z.logRank, alpha);
+        if (options.weighted)
+            tests += ",\"fh\":" + TestJson(counts.fh, n, z.fh, alpha);
+        std::string text = "{\"simulation\":{\"trials\":" + std::to_string(n) +
+                           ",\"seed\":" + std::to_string(request.seed) + ",\"tests\":{" + tests + "}";
+        if (design) {
+            std::string stops;
+            for (size_t k = 0; k < counts.stops.size(); ++k)
+                stops += (k ? "," : "") + NumberText(n > 0 ? static_cast<double>(counts.stops[k]) / n : 0.0);
+            text += ",\"sequential\":{\"stop_probability\":[" + stops + "],\"power\":" + NumberText(sequentialPower) +
+                    ",\"expected_power\":" + NumberText(design->power) + "}";
+        }
+        WriteRow(text + "}}\n");
+        return 0;
+    }
+    WriteRow(TestLine("Gehan-Wilcoxon method", counts.gehan, n, z.gehan, alpha) + "\n");
+    WriteRow(TestLine("log-rank method", counts.logRank, n, z.logRank, alpha) + "\n");
+    if (options.weighted)
+        WriteRow(TestLine("weighted log-rank method", counts.fh, n, z.fh, alpha) + "\n");
+    if (design) {
+        for (size_t k = 0; k < counts.stops.size(); ++k)
+            WriteRow(StringFormat("analysis %zu at day %d: stopped in %.2f %% of the random trials (expected %.2f %%)\n",
+                                  k + 1, design->analyses[k].length, n > 0 ? 100.0 * counts.stops[k] / n : 0.0,
+                                  100.0 * (k + 1 == counts.stops.size()
+                                               ? design->analyses[k].cumulativePower -
+                                                     (k ? design->analyses[k - 1].cumulativePower : 0.0)
+                                               : design->analyses[k].stopProbability)));
+        WriteRow(StringFormat("group-sequential log-rank design: empirical power %.2f %%, expected %.2f %%\n",
+                              100.0 * sequentialPower, 100.0 * design->power));
+    }
+    return 0;
+}

@@ -1,0 +1,424 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "RandomTrials.h"
+
+#include "Power.h"
+#include "model/Error.h"
+#include "model/StringFormat.h"
+
+#include <pcg_random.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr double kZUnit = 1099511627776.0; // 2^40
+constexpr double kLeastLog = -690.0;        // log of a chance of no event that is all but 0
+
+double Probability(double hazard) { return std::clamp(hazard, 0.0, 1.0); }
+
+double LogNoEvent(double p) { return p >= 1.0 ? kLeastLog : std::max(kLeastLog, std::log1p(-p)); }
+
+// What ended a subject's follow-up, on day of participation `end`.
+struct tSubject {
+    int32_t entry;
+    int32_t end;
+    uint8_t arm;
+    bool died;
+};
+
+// Uniform in (0, 1], from 53 bits.
+double Uniform(pcg32 &rng)
+{
+    const uint64_t bits = (static_cast<uint64_t>(rng()) << 21) ^ (static_cast<uint64_t>(rng()) >> 11);
+    return (static_cast<double>(bits & ((uint64_t{1} << 53) - 1)) + 1.0) * 0x1p-53;
+}
+
+class tRandomModel {
+public:
+    explicit tRandomModel(const tTrialSetup &setup) : setup_(setup), T_(setup.MaximumTrialLength)
+    {
+        if (T_ < 1)
+            throw tError("random trials need a maximum trial length of at least 1 day");
+        cohorts_ = RecruitCohorts(setup.RandomizedND, setup.RandomizedOD, setup.RecruitmentPeriod, T_);
+        const auto days = static_cast<size_t>(T_) + 2;
+        for (tDrug g : kDrugs) {
+            death_[g].resize(days);
+            for (int32_t d = 1; d <= T_; ++d)
+                death_[g][static_cast<size_t>(d)] =
+                    Probability(setup.primary.Evaluate(d + 0.5) * setup.MultiplierOn(d)[g]);
+        }
+        loss_.resize(days);
+        dropOut_.resize(days);
+        dropIn_.resize(days);
+        for (int32_t d = 1; d <= T_; ++d) {
+            loss_[static_cast<size_t>(d)] = Probability(setup.ltfu.Evaluate(d + 1.0));
+            dropOut_[static_cast<size_t>(d)] = Probability(setup.dropOut.Evaluate(d + 1.0));
+            dropIn_[static_cast<size_t>(d)] = Probability(setup.dropIn.Evaluate(d + 1.0));
+        }
+        dropInVaries_ = std::any_of(dropIn_.begin(), dropIn_.end(), [](double p) { return p > 0.0; });
+        // Cumulative log chances of no event on ordinary days: one table for
+        // the new drug (its switch, drop-out, goes by the day of
+        // participation); the old drug's by entry day when drop-in, which goes
+        // by the calendar day, is ever above 0.
+        cumulative_[ND] = Table(ND, 1);
+        const int32_t entries = dropInVaries_ ? std::min<int32_t>(T_, static_cast<int32_t>(cohorts_.size())) : 1;
+        for (int32_t e = 1; e <= entries; ++e)
+            oldDrug_.push_back(Table(OD, e));
+    }
+
+    int32_t LastDay(int32_t entry, int32_t trialLength) const
+    {
+        return std::max(1, std::min(trialLength - entry + 1, setup_.CensorAfter));
+    }
+
+    void Simulate(pcg32 &rng, std::vector<tSubject> &subjects) const
+    {
+        subjects.clear();
+        for (const tCohort &cohort : cohorts_) {
+            for (tDrug a : kDrugs) {
+                for (int32_t s = 0; s < cohort.arm[a].randomized; ++s)
+                    subjects.push_back(Follow(rng, cohort.entryDay, a));
+            }
+        }
+    }
+
+    // The ledger of the trial stopped at calendar day t (at most T).
+    void LedgerAt(const std::vector<tSubject> &subjects, int32_t t, tLedger &ledger) const
+    {
+        ledger.assign(static_cast<size_t>(t) + 2, tDayOfParticipation{});
+        for (const tSubject &s : subjects) {
+            if (s.entry > t)
+                continue;
+            const int32_t last = LastDay(s.entry, t);
+            const int32_t end = std::min(s.end, last);
+            const bool died = s.died && s.end <= last;
+            auto &first = ledger[0].arm[s.arm];
+            first.start += 1.0;
+            ledger[static_cast<size_t>(end)].arm[s.arm].start -= 1.0; // taken off after the end day
+            auto &day = ledger[static_cast<size_t>(end - 1)].arm[s.arm];
+            (died ? day.died : day.censored) += 1.0;
+        }
+        // The starts from their differences.
+        for (tDrug a : kDrugs) {
+            double atRisk = 0.0;
+            for (size_t d = 0; d + 1 < ledger.size(); ++d) {
+                const double change = d == 0 ? 0.0 : ledger[d].arm[a].start;
+                atRisk = d == 0 ? ledger[0].arm[a].start : atRisk + change;
+                ledger[d].arm[a].start = atRisk;
+            }
+        }
+        ledger.pop_back();
+        ledger.back() = tDayOfParticipation{};
+    }
+
+private:
+    // Entry k - 1 holds the sum of the log chances of no event on ordinary
+    // days 1..k - 1 (entry 0 is 0) for a subject on drug g entering on `entry`.
+    std::vector<double> Table(tDrug g, int32_t entry) const
+    {
+        std::vector<double> table(static_cast<size_t>(T_) + 1, 0.0);
+        for (int32_t d = 1; d <= T_; ++d) {
+            const size_t i = static_cast<size_t>(d);
+            const double sw = g == OD ? dropIn_[static_cast<size_t>(std::min(T_, entry + d - 1))] : dropOut_[i];
+            table[i] = table[i - 1] + LogNoEvent(death_[g][i]) + LogNoEvent(loss_[i]) + LogNoEvent(sw);
+        }
+        return table;
+    }
+
+    tSubject Follow(pcg32 &rng, int32_t entry, tDrug arm) const
+    {
+        const int32_t last = LastDay(entry, T_);
+        tDrug drug = arm;
+        int32_t day = 1;
+        while (day < last) {
+            const std::vector<double> &table =
+                drug == ND ? cumulative_[ND] : oldDrug_[dropInVaries_ ? static_cast<size_t>(entry - 1) : 0];
+            // The first ordinary day from `day` on whose cumulative chance of
+            // no event falls below the draw.
+            const double threshold = table[static_cast<size_t>(day - 1)] + std::log(Uniform(rng));
+            const auto begin = table.begin() + day;
+            const auto end = table.begin() + last; // ordinary days day..last - 1
+            const auto found = std::partition_point(begin, end, [&](double c) { return c >= threshold; });
+            if (found == end)
+                break; // no event before the last day
+            const int32_t d = static_cast<int32_t>(found - table.begin());
+            const auto i = static_cast<size_t>(d);
+            const double pE = death_[drug][i], pL = loss_[i];
+            const double pS = drug == OD ? dropIn_[static_cast<size_t>(std::min(T_, entry + d - 1))] : dropOut_[i];
+            const double any = 1.0 - (1.0 - pE) * (1.0 - pL) * (1.0 - pS);
+            const double u = Uniform(rng) * any;
+            if (u <= pE)
+                return {entry, d, static_cast<uint8_t>(arm), true};
+            if (u <= pE + (1.0 - pE) * pL)
+                return {entry, d, static_cast<uint8_t>(arm), false};
+            drug = drug == ND ? OD : ND;
+            day = d + 1;
+        }
+        // The last day: its deaths, then every survivor is censored.
+        const bool died = Uniform(rng) <= death_[drug][static_cast<size_t>(last)];
+        return {entry, last, static_cast<uint8_t>(arm), died};
+    }
+
+    const tTrialSetup &setup_;
+    int32_t T_;
+    std::vector<tCohort> cohorts_;
+    std::array<std::vector<double>, 2> death_;
+    std::vector<double> loss_, dropIn_, dropOut_;
+    bool dropInVaries_ = false;
+    std::array<std::vector<double>, 2> cumulative_;
+    std::vector<std::vector<double>> oldDrug_;
+};
+
+std::string Int128(__int128 value)
+{
+    const bool negative = value < 0;
+    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(value) : value;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    return (negative ? "-" : "") + digits;
+}
+
+} // namespace
+
+void tTestCounts::Add(double z, double critical)
+{
+    if (std::fabs(z) > critical)
+        ++rejections;
+    const auto units = static_cast<__int128>(std::llround(z * kZUnit));
+    sumZ += units;
+    sumZ2 += static_cast<__int128>(std::llround(z * z * kZUnit));
+}
+
+tTestCounts &tTestCounts::operator+=(const tTestCounts &other)
+{
+    rejections += other.rejections;
+    sumZ += other.sumZ;
+    sumZ2 += other.sumZ2;
+    return *this;
+}
+
+double tTestCounts::MeanZ(int64_t trials) const
+{
+    return trials > 0 ? static_cast<double>(sumZ) / kZUnit / static_cast<double>(trials) : 0.0;
+}
+
+double tTestCounts::SdZ(int64_t trials) const
+{
+    if (trials < 2)
+        return 0.0;
+    const double n = static_cast<double>(trials);
+    const double mean = static_cast<double>(sumZ) / kZUnit / n;
+    const double squares = static_cast<double>(sumZ2) / kZUnit;
+    return std::sqrt(std::max(0.0, (squares - n * mean * mean) / (n - 1.0)));
+}
+
+tSimulationCounts &tSimulationCounts::operator+=(const tSimulationCounts &other)
+{
+    trials += other.trials;
+    gehan += other.gehan;
+    logRank += other.logRank;
+    fh += other.fh;
+    weighted = weighted || other.weighted;
+    if (stops.size() < other.stops.size())
+        stops.resize(other.stops.size());
+    for (size_t k = 0; k < other.stops.size(); ++k)
+        stops[k] += other.stops[k];
+    return *this;
+}
+
+std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const tSimulationRequest &request, int threads,
+                                                const std::function<bool(int64_t done)> &keepGoing)
+{
+    const tRandomModel model(setup);
+    const int32_t T = setup.MaximumTrialLength;
+    const double critical = CriticalValue(request.alpha);
+    const int64_t count = std::max<int64_t>(0, request.last - request.first);
+    std::atomic<int64_t> next{0}, done{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    tSimulationCounts total;
+    total.weighted = request.weighted.has_value();
+    total.stops.assign(request.analysisDays.size(), 0);
+    constexpr int64_t kBlock = 64;
+
+    const auto work = [&] {
+        tSimulationCounts mine;
+        mine.weighted = total.weighted;
+        mine.stops.assign(request.analysisDays.size(), 0);
+        std::vector<tSubject> subjects;
+        tLedger ledger;
+        for (int64_t block = next.fetch_add(kBlock); block < count && !stop; block = next.fetch_add(kBlock)) {
+            for (int64_t k = block; k < std::min(count, block + kBlock); ++k) {
+                pcg32 rng(request.seed, static_cast<uint64_t>(request.first + k));
+                model.Simulate(rng, subjects);
+                model.LedgerAt(subjects, T, ledger);
+                mine.gehan.Add(ComputeGehan(ledger, T).Z, critical);
+                mine.logRank.Add(ComputeLogRank(ledger, T).Z, critical);
+                if (request.weighted)
+                    mine.fh.Add(ComputeFlemingHarrington(ledger, T, *request.weighted).Z, critical);
+                // Interim analyses: the same subjects, the trial stopped at
+                // each analysis day in turn, until a boundary is crossed.
+                for (size_t a = 0; a < request.analysisDays.size(); ++a) {
+                    const int32_t day = request.analysisDays[a];
+                    if (day != T || a > 0)
+                        model.LedgerAt(subjects, day, ledger);
+                    if (std::fabs(ComputeLogRank(ledger, day).Z) >= request.bounds[a]) {
+                        ++mine.stops[a];
+                        break;
+                    }
+                }
+                ++mine.trials;
+                ++done;
+            }
+        }
+        const std::lock_guard lock(mutex);
+        total += mine;
+    };
+    std::vector<std::thread> pool;
+    const int wanted = std::max(1, threads);
+    for (int t = 1; t < wanted; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    std::exception_ptr failure;
+    try {
+        if (keepGoing) {
+            // The caller's thread answers the user: it polls while the pool works.
+            pool.emplace_back(work);
+            while (done < count && !stop) {
+                if (!keepGoing(done))
+                    stop = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        } else {
+            work();
+        }
+    } catch (...) {
+        stop = true;
+        failure = std::current_exception();
+    }
+    for (std::thread &thread : pool)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (stop)
+        return std::nullopt;
+    if (keepGoing)
+        keepGoing(done);
+    return total;
+}
+
+tLedger RandomLedger(const tTrialSetup &setup, uint64_t seed, int64_t trial)
+{
+    const tRandomModel model(setup);
+    pcg32 rng(seed, static_cast<uint64_t>(trial));
+    std::vector<tSubject> subjects;
+    model.Simulate(rng, subjects);
+    tLedger ledger;
+    model.LedgerAt(subjects, setup.MaximumTrialLength, ledger);
+    return ledger;
+}
+
+std::pair<double, double> WilsonInterval(int64_t successes, int64_t trials)
+{
+    if (trials <= 0)
+        return {0.0, 1.0};
+    const double z = 1.959963984540054, n = static_cast<double>(trials);
+    const double p = static_cast<double>(successes) / n;
+    const double centre = (p + z * z / (2 * n)) / (1 + z * z / n);
+    const double half = z / (1 + z * z / n) * std::sqrt(p * (1 - p) / n + z * z / (4 * n * n));
+    return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+}
+
+std::string CountsJson(const tSimulationCounts &counts, uint64_t seed)
+{
+    const auto test = [](const tTestCounts &c) {
+        return "{\"rejections\":" + std::to_string(c.rejections) + ",\"sum_Z\":\"" + Int128(c.sumZ) +
+               "\",\"sum_Z2\":\"" + Int128(c.sumZ2) + "\"}";
+    };
+    std::string stops;
+    for (size_t k = 0; k < counts.stops.size(); ++k)
+        stops += (k ? "," : "") + std::to_string(counts.stops[k]);
+    return "{\"simulation_slice\":{\"seed\":" + std::to_string(seed) + ",\"trials\":" + std::to_string(counts.trials) +
+           ",\"weighted\":" + (counts.weighted ? "true" : "false") + ",\"gehan\":" + test(counts.gehan) +
+           ",\"logrank\":" + test(counts.logRank) + ",\"fh\":" + test(counts.fh) + ",\"stops\":[" + stops + "]}}";
+}
+
+namespace {
+
+// The text after `"key":` in a slice's JSON.
+std::string_view After(std::string_view text, const std::string &key, size_t from = 0)
+{
+    const size_t at = text.find("\"" + key + "\":", from);
+    if (at == std::string_view::npos)
+        throw tError("not a slice of a simulation: no " + key);
+    return text.substr(at + key.size() + 3);
+}
+
+__int128 Number(std::string_view text)
+{
+    size_t i = 0;
+    if (i < text.size() && text[i] == '"')
+        ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative)
+        ++i;
+    __int128 value = 0;
+    size_t digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        if (digits > 37)
+            throw tError("not a slice of a simulation: a number out of range");
+        value = value * 10 + (text[i] - '0');
+    }
+    if (digits == 0)
+        throw tError("not a slice of a simulation: a number is missing");
+    return negative ? -value : value;
+}
+
+tTestCounts TestFrom(std::string_view text, const std::string &name)
+{
+    const std::string_view part = After(text, name);
+    tTestCounts counts;
+    counts.rejections = static_cast<int64_t>(Number(After(part, "rejections")));
+    counts.sumZ = Number(After(part, "sum_Z"));
+    counts.sumZ2 = Number(After(part, "sum_Z2"));
+    return counts;
+}
+
+} // namespace
+
+tSimulationCounts CountsFromJson(const std::string &text, uint64_t &seed)
+{
+    const std::string_view slice = After(text, "simulation_slice");
+    tSimulationCounts counts;
+    seed = static_cast<uint64_t>(Number(After(slice, "seed")));
+    counts.trials = static_cast<int64_t>(Number(After(slice, "trials")));
+    counts.weighted = After(slice, "weighted").substr(0, 4) == "true";
+    counts.gehan = TestFrom(slice, "gehan");
+    counts.logRank = TestFrom(slice, "logrank");
+    counts.fh = TestFrom(slice, "fh");
+    std::string_view stops = After(slice, "stops");
+    if (stops.empty() || stops.front() != '[')
+        throw tError("not a slice of a simulation: stops");
+    stops.remove_prefix(1);
+    while (!stops.empty() && stops.front() != ']') {
+        counts.stops.push_back(static_cast<int64_t>(Number(stops)));
+        const size_t comma = stops.find_first_of(",]");
+        if (comma == std::string_view::npos)
+            throw tError("not a slice of a simulation: stops");
+        stops.remove_prefix(stops[comma] == ',' ? comma + 1 : comma);
+    }
+    return counts;
+}

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "GroupSequential.h"
+#include "Statistics.h"
+#include "TrialSweep.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Random trials of the program's own model, with whole subjects and chance:
+// what the tests do on real trials of a design, beside what the expected-
+// value trial says.
+//
+// Each subject's next event is drawn by inverting a cumulative table of the
+// day's chance of no event (death, loss, a switch of drug), per entry day and
+// drug taken, so a trial costs a few table searches per subject rather than a
+// walk through every day.
+
+// Exact sums of one test over many trials: Z is counted in units of 2^-40, so
+// the sums do not depend on the order trials are added in, and slices of a
+// run merge into exactly the whole run's result.
+struct tTestCounts {
+    int64_t rejections = 0;
+    __int128 sumZ = 0;  // units of 2^-40
+    __int128 sumZ2 = 0; // units of 2^-40
+    void Add(double z, double critical);
+    tTestCounts &operator+=(const tTestCounts &other);
+    double MeanZ(int64_t trials) const;
+    double SdZ(int64_t trials) const;
+};
+
+struct tSimulationCounts {
+    int64_t trials = 0;
+    tTestCounts gehan, logRank, fh;
+    bool weighted = false;
+    // With interim analyses: how many trials stopped at each analysis.
+    std::vector<int64_t> stops;
+    tSimulationCounts &operator+=(const tSimulationCounts &other);
+};
+
+struct tSimulationRequest {
+    uint64_t seed = 1;
+    int64_t first = 0; // trials [first, last) of the run
+    int64_t last = 0;
+    double alpha = 0.05;
+    std::optional<tWeightedTest> weighted;
+    // Interim analyses: the analysis days and their boundaries.
+    std::vector<int32_t> analysisDays;
+    std::vector<double> bounds;
+};
+
+// The random trials of a setup (of its maximum length). Trial k draws from its
+// own stream of PCG, derived from (seed, k), so the counts are the same for
+// any number of threads and any slicing. `keepGoing` is asked now and then;
+// when it says no, nullopt.
+std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const tSimulationRequest &request, int threads,
+                                                const std::function<bool(int64_t done)> &keepGoing = {});
+
+// One random trial's ledger (for tests: averages of many approach the
+// deterministic ledger).
+tLedger RandomLedger(const tTrialSetup &setup, uint64_t seed, int64_t trial);
+
+// The 95 % Wilson interval of a proportion.
+std::pair<double, double> WilsonInterval(int64_t successes, int64_t trials);
+
+// Slices of a run as JSON text of raw counts, and back.
+std::string CountsJson(const tSimulationCounts &counts, uint64_t seed);
+// Fails with tError naming the fault.
+tSimulationCounts CountsFromJson(const std::string &text, uint64_t &seed);
