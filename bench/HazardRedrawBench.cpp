@@ -46,6 +46,23 @@ void Step(benchmark::State &state, tHazardKind kind, tParam input)
     }
 }
 
+// Sets the inputs and runs "find best trial" for every iteration.
+template <size_t N>
+void Search(benchmark::State &state, tfmTavelin &window, const std::pair<tParam, double> (&settings)[N])
+{
+    for (const auto &[id, value] : settings) {
+        if (ParameterInfo(id).kind == tParamKind::Whole)
+            window.input(id)->setValue(static_cast<int32_t>(value));
+        else
+            window.input(id)->setFloatValue(value);
+    }
+    window.CaptureBasicData();
+    for (auto _ : state) {
+        window.btnFindBestTrialClick();
+        QCoreApplication::processEvents();
+    }
+}
+
 // "find best trial" in the window on the largest scenario: 15000 per arm,
 // R = 1000, 10000 lengths, all four hazards, with the log list and a yield to
 // the event loop per length.
@@ -62,17 +79,7 @@ void FindBestTrialInWindow(benchmark::State &state)
         {tParam::HazardFinalMagnitude, 0.3},   {tParam::HazardFinalSteepness, 0.001}, {tParam::DropInMagnitude, 0.2},
         {tParam::DropInSteepness, 0.0005},     {tParam::DropOutMagnitude, 0.1},     {tParam::DropOutSteepness, 0.001},
         {tParam::LTFUMagnitude, 0.05},         {tParam::LTFUSteepness, 0.001}};
-    for (const auto &[id, value] : settings) {
-        if (ParameterInfo(id).kind == tParamKind::Whole)
-            window.input(id)->setValue(static_cast<int32_t>(value));
-        else
-            window.input(id)->setFloatValue(value);
-    }
-    window.CaptureBasicData();
-    for (auto _ : state) {
-        window.btnFindBestTrialClick();
-        QCoreApplication::processEvents();
-    }
+    Search(state, window, settings);
 }
 
 // "find best trial" with the action tab in view, so that the log and the
@@ -90,17 +97,7 @@ void SearchWithTheActionTabInView(benchmark::State &state)
         {tParam::RandomizedOD, 306},       {tParam::RandomizedND, 306}, {tParam::RecruitmentPeriod, 365},
         {tParam::MaximumTrialLength, static_cast<double>(state.range(0))}, {tParam::CensorAfter, 100000},
         {tParam::RelativeRisk, 0.7},       {tParam::HazardFinalMagnitude, 0.73}};
-    for (const auto &[id, value] : settings) {
-        if (ParameterInfo(id).kind == tParamKind::Whole)
-            window.input(id)->setValue(static_cast<int32_t>(value));
-        else
-            window.input(id)->setFloatValue(value);
-    }
-    window.CaptureBasicData();
-    for (auto _ : state) {
-        window.btnFindBestTrialClick();
-        QCoreApplication::processEvents();
-    }
+    Search(state, window, settings);
 }
 
 } // namespace

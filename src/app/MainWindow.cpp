@@ -50,6 +50,23 @@ namespace {
 
 int UsableCoreCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
+// A long computation under the power chart: a busy cursor and a line of
+// progress while it runs, both gone however it ends.
+class tBusy {
+public:
+    explicit tBusy(tPowerPanel &panel) : panel_(panel) { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~tBusy()
+    {
+        QApplication::restoreOverrideCursor();
+        panel_.SetProgress({});
+    }
+    tBusy(const tBusy &) = delete;
+    tBusy &operator=(const tBusy &) = delete;
+
+private:
+    tPowerPanel &panel_;
+};
+
 // The window was laid out at 120 pixels per inch.
 constexpr double kLayoutDpi = 120.0;
 constexpr int kLayoutWidth = 1048;
@@ -582,15 +599,7 @@ void tfmTavelin::btnFindSampleSizeClick()
     const tPowerSettings power = powerPanel_->Settings();
     simulation_.stop = false;
     // The search may take seconds: it says so, and the window keeps answering.
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    struct tCursorBack {
-        tPowerPanel *panel;
-        ~tCursorBack()
-        {
-            QApplication::restoreOverrideCursor();
-            panel->SetProgress({});
-        }
-    } cursorBack{powerPanel_};
+    const tBusy busy(*powerPanel_);
     int designs = 0;
     powerPanel_->SetProgress(QStringLiteral("finding the sample size (Esc stops it)"));
     const std::string key = InputsKey();
@@ -639,15 +648,7 @@ void tfmTavelin::btnCheckBySimulationClick()
     request.alpha = power.alpha;
     request.weighted = powerPanel_->WeightedTest();
     simulation_.stop = false;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    struct tCursorBack {
-        tPowerPanel *panel;
-        ~tCursorBack()
-        {
-            QApplication::restoreOverrideCursor();
-            panel->SetProgress({});
-        }
-    } cursorBack{powerPanel_};
+    const tBusy busy(*powerPanel_);
     const auto counts = SimulateTrials(tTrialSetup::From(scenario_), request, UsableCoreCount(), [&](int64_t done) {
         powerPanel_->SetProgress(QStringLiteral("simulating random trials (Esc stops it): %1 of %2")
                                      .arg(done)

@@ -87,12 +87,7 @@ constexpr size_t kMaxAxisValues = 1'000'000;
 std::string ScaledDecimal(__int128 scaled, int places)
 {
     const bool negative = scaled < 0;
-    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(scaled) : scaled;
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-        magnitude /= 10;
-    } while (magnitude != 0);
+    std::string digits = Int128Text(negative ? -scaled : scaled);
     if (places > 0) {
         if (digits.size() <= static_cast<size_t>(places))
             digits.insert(0, static_cast<size_t>(places) + 1 - digits.size(), '0');

@@ -34,3 +34,15 @@ std::string PluralCount(long long count, const std::string &noun)
         return "1 " + noun;
     return StringFormat("%lld %ss", count, noun.c_str());
 }
+
+std::string Int128Text(__int128 value)
+{
+    const bool negative = value < 0;
+    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(value) : static_cast<unsigned __int128>(value);
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    return (negative ? "-" : "") + digits;
+}

@@ -9,3 +9,6 @@ std::string StringFormat(const char *format, ...) __attribute__((format(printf, 
 
 // "1 day", "0 days", "2 days".
 std::string PluralCount(long long count, const std::string &noun);
+
+// A 128-bit whole number in decimal.
+std::string Int128Text(__int128 value);

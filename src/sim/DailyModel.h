@@ -62,18 +62,9 @@ inline tDayOfParticipation::tTally AdvanceArmOrdinaryDay(std::array<double, 2> &
 }
 
 // The trial's last day for one randomized arm: the day's events, then every
-// survivor is censored.
-inline tDayOfParticipation::tTally ArmLastDay(const std::array<double, 2> &onDrug, const std::array<double, 2> &mult,
-                                              double hE)
+// survivor is censored (an ordinary day that censors all, on a copy, since
+// nothing is left to follow).
+inline tDayOfParticipation::tTally ArmLastDay(std::array<double, 2> onDrug, const std::array<double, 2> &mult, double hE)
 {
-    double sStart = 0.0, sDied = 0.0, sCensored = 0.0;
-    for (tDrug g : kDrugs) {
-        double x = onDrug[g];
-        sStart = sStart + x;
-        const double deaths = hE * (x * mult[g]);
-        sDied = sDied + deaths;
-        x = x - deaths;
-        sCensored = sCensored + x;
-    }
-    return {sStart, sDied, sCensored};
+    return AdvanceArmOrdinaryDay(onDrug, mult, hE, 0.0, true, 0.0, 0.0);
 }

@@ -175,18 +175,6 @@ private:
     std::vector<std::vector<double>> oldDrug_;
 };
 
-std::string Int128(__int128 value)
-{
-    const bool negative = value < 0;
-    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(value) : value;
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    return (negative ? "-" : "") + digits;
-}
-
 } // namespace
 
 void tTestCounts::Add(double z, double critical)
@@ -345,8 +333,8 @@ std::pair<double, double> WilsonInterval(int64_t successes, int64_t trials)
 std::string CountsJson(const tSimulationCounts &counts, uint64_t seed)
 {
     const auto test = [](const tTestCounts &c) {
-        return "{\"rejections\":" + std::to_string(c.rejections) + ",\"sum_Z\":\"" + Int128(c.sumZ) +
-               "\",\"sum_Z2\":\"" + Int128(c.sumZ2) + "\"}";
+        return "{\"rejections\":" + std::to_string(c.rejections) + ",\"sum_Z\":\"" + Int128Text(c.sumZ) +
+               "\",\"sum_Z2\":\"" + Int128Text(c.sumZ2) + "\"}";
     };
     std::string stops;
     for (size_t k = 0; k < counts.stops.size(); ++k)

@@ -186,16 +186,7 @@ tSampleSizeResult ResultAt(tDesignRunner &runner, tTest test, int32_t answer, in
             throw tStopped{};
         return Of(*run, test);
     };
-    tSampleSizeResult result;
-    if (answer == 0) {
-        result.at = point(mMax);
-        return result;
-    }
-    result.reachable = true;
-    result.at = point(answer);
-    if (answer > 1)
-        result.below = point(answer - 1);
-    return result;
+    return SmallestArmsAt<tDesignPoint>(point, answer, mMax);
 }
 
 } // namespace
@@ -208,15 +199,19 @@ int64_t NewDrugArmFor(int64_t m, int32_t randomizedOD, int32_t randomizedND)
     return std::max<int64_t>(1, static_cast<int64_t>(std::min(scaled, 9e18)));
 }
 
+int32_t LargestArmToTry(const tTrialSetup &setup)
+{
+    int32_t mMax = kMaxArmForSampleSize;
+    while (mMax > 1 && NewDrugArmFor(mMax, setup.RandomizedOD, setup.RandomizedND) > INT32_MAX)
+        mMax /= 2;
+    return mMax;
+}
+
 std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, double alpha, double target,
                                                    const std::function<bool()> &keepGoing,
                                                    std::optional<tWeightedTest> weighted)
 {
-    // The largest old-drug arm whose new-drug arm still fits the program's
-    // whole numbers.
-    int32_t mMax = kMaxArmForSampleSize;
-    while (mMax > 1 && NewDrugArmFor(mMax, setup.RandomizedOD, setup.RandomizedND) > INT32_MAX)
-        mMax /= 2;
+    const int32_t mMax = LargestArmToTry(setup);
 
     tDesignRunner runner(setup, alpha, keepGoing, weighted);
     try {

@@ -21,14 +21,32 @@ struct tDesignPoint {
     double deaths = 0.0;
 };
 
-struct tSampleSizeResult {
-    // The smallest old-drug arm whose design reaches the target, the arm one
-    // smaller not reaching it; when unreachable, `at` is the largest design
-    // tried and `below` is empty.
+// The smallest old-drug arm whose design reaches the target, the arm one
+// smaller not reaching it; when unreachable, `at` is the largest design tried
+// and `below` is empty.
+template <typename tPoint> struct tSmallestArms {
     bool reachable = false;
-    tDesignPoint at;
-    std::optional<tDesignPoint> below;
+    tPoint at;
+    std::optional<tPoint> below;
 };
+using tSampleSizeResult = tSmallestArms<tDesignPoint>;
+
+// The answer of a search that found `answer` (0: none up to mMax), each design
+// read through point(m).
+template <typename tPoint, typename tPointOf>
+tSmallestArms<tPoint> SmallestArmsAt(const tPointOf &point, int32_t answer, int32_t mMax)
+{
+    tSmallestArms<tPoint> result;
+    if (answer == 0) {
+        result.at = point(mMax);
+        return result;
+    }
+    result.reachable = true;
+    result.at = point(answer);
+    if (answer > 1)
+        result.below = point(answer - 1);
+    return result;
+}
 
 struct tSampleSizeSolution {
     tSampleSizeResult gehan;
@@ -46,6 +64,10 @@ int32_t BisectReaching(const std::function<bool(int32_t)> &reaches, int32_t esti
 // The new-drug arm that goes with an old-drug arm of m: m scaled by the
 // scenario's ratio of the arms, rounded to the nearest whole number, at least 1.
 int64_t NewDrugArmFor(int64_t m, int32_t randomizedOD, int32_t randomizedND);
+
+// The largest old-drug arm a search may try: its new-drug arm must still fit
+// the program's whole numbers.
+int32_t LargestArmToTry(const tTrialSetup &setup);
 
 // Finds, for each test, the smallest arms (in the scenario's ratio) that reach
 // the target power at level alpha in a trial of the scenario's maximum length.

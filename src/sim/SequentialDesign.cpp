@@ -187,9 +187,7 @@ std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup
                                                                double alpha, double target, const tSpending &spending,
                                                                const std::function<bool()> &keepGoing)
 {
-    int32_t mMax = kMaxArmForSampleSize;
-    while (mMax > 1 && NewDrugArmFor(mMax, setup.RandomizedOD, setup.RandomizedND) > INT32_MAX)
-        mMax /= 2;
+    const int32_t mMax = LargestArmToTry(setup);
     std::map<int32_t, tSequentialPoint> points;
     const auto point = [&](int32_t m) {
         if (const auto found = points.find(m); found != points.end())
@@ -219,16 +217,7 @@ std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup
         Design(PathOf(setup), placement, alpha, spending);
         const int32_t m0 = std::max(1, setup.RandomizedOD);
         const int32_t answer = BisectReaching([&](int32_t m) { return point(m).power >= target; }, m0, mMax);
-        tSequentialSampleSize result;
-        if (answer == 0) {
-            result.at = point(mMax);
-            return result;
-        }
-        result.reachable = true;
-        result.at = point(answer);
-        if (answer > 1)
-            result.below = point(answer - 1);
-        return result;
+        return SmallestArmsAt<tSequentialPoint>(point, answer, mMax);
     } catch (const tStopped &) {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "SampleSize.h"
 #include "Spending.h"
 #include "TrialSweep.h"
 
@@ -98,11 +99,7 @@ struct tSequentialPoint {
     double power = 0.0;
     double expectedLength = 0.0;
 };
-struct tSequentialSampleSize {
-    bool reachable = false;
-    tSequentialPoint at;
-    std::optional<tSequentialPoint> below;
-};
+using tSequentialSampleSize = tSmallestArms<tSequentialPoint>;
 std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup &setup, const tInterimPlacement &placement,
                                                                double alpha, double target, const tSpending &spending,
                                                                const std::function<bool()> &keepGoing);

@@ -62,10 +62,16 @@ tGehanResult ComputeGehan(const tLedger &ledger, int32_t T)
     return result;
 }
 
-tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T)
+namespace {
+
+// The log-rank sums over days of participation, each day's terms weighted by
+// weight(S), S the pooled expected survival at the start of the day. The
+// plain log-rank test weighs every day by exactly 1, and its sums are formed
+// so that a weight of 1 changes no bit.
+template <typename tWeight> tLogRankResult WeightedLogRank(const tLedger &ledger, int32_t T, tWeight weight)
 {
     ClearFloatFlags();
-    double U = 0.0, V = 0.0, deaths = 0.0;
+    double U = 0.0, V = 0.0, deaths = 0.0, survival = 1.0;
     for (int64_t t = 1; t <= T; ++t) {
         const tDayOfParticipation &today = Day(ledger, t);
         const double nOD = today.arm[OD].start;
@@ -77,9 +83,10 @@ tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T)
         const double p = nOD / n;
         const double d = today.arm[ND].died + today.arm[OD].died;
         deaths = deaths + d;
-        const double E = p * d;
-        U = U + today.arm[OD].died - E;
-        V = V + d * p * (1 - p) * (n - d) / (n - 1);
+        const double w = weight(survival);
+        U = U + w * today.arm[OD].died - w * (p * d);
+        V = V + w * w * (d * p * (1 - p) * (n - d) / (n - 1));
+        survival = survival * (1.0 - d / n);
     }
     ThrowOnFloatFlags();
     tLogRankResult result;
@@ -90,32 +97,17 @@ tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T)
     return result;
 }
 
+} // namespace
+
+tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T)
+{
+    return WeightedLogRank(ledger, T, [](double) { return 1.0; });
+}
+
 tLogRankResult ComputeFlemingHarrington(const tLedger &ledger, int32_t T, const tWeightedTest &test)
 {
-    ClearFloatFlags();
-    double U = 0.0, V = 0.0, deaths = 0.0, survival = 1.0;
-    for (int64_t t = 1; t <= T; ++t) {
-        const tDayOfParticipation &today = Day(ledger, t);
-        const double nOD = today.arm[OD].start;
-        const double n = today.arm[ND].start + nOD;
-        if (n < 2.0)
-            break;
-        const double p = nOD / n;
-        const double d = today.arm[ND].died + today.arm[OD].died;
-        deaths = deaths + d;
-        // S(t-)^rho (1 - S(t-))^gamma, with 0^0 = 1.
-        const double weight = std::pow(survival, test.rho) * std::pow(1.0 - survival, test.gamma);
-        // Formed as the log-rank forms its sums, so that G(0, 0) is the
-        // log-rank test to the bit.
-        U = U + weight * today.arm[OD].died - weight * (p * d);
-        V = V + weight * weight * (d * p * (1 - p) * (n - d) / (n - 1));
-        survival = survival * (1.0 - d / n);
-    }
-    ThrowOnFloatFlags();
-    tLogRankResult result;
-    result.Z = V > 0 ? U / std::sqrt(V) : 0.0;
-    result.deaths = deaths;
-    result.U = U;
-    result.V = V;
-    return result;
+    // S(t-)^rho (1 - S(t-))^gamma, with 0^0 = 1.
+    return WeightedLogRank(ledger, T, [&](double survival) {
+        return std::pow(survival, test.rho) * std::pow(1.0 - survival, test.gamma);
+    });
 }

@@ -69,6 +69,13 @@ protected:
         QTest::keyClick(spin, Qt::Key_Tab);
     }
 
+    // The inputs of a design, each typed and left with Tab.
+    void EnterDesign(std::initializer_list<std::pair<tParam, const char *>> design)
+    {
+        for (const auto &[id, text] : design)
+            Enter(id, QString::fromLatin1(text));
+    }
+
     QStringList LogLines() const
     {
         QStringList lines;
@@ -374,12 +381,10 @@ TEST_F(MainWindowTest, StopButtonEndsTheSearchAtTheNextBlock)
 // afterwards marks it out of date.
 TEST_F(MainWindowTest, TheSampleSizeStandsInTheSummary)
 {
-    const std::pair<tParam, const char *> design[] = {
+    EnterDesign({
         {tParam::RandomizedOD, "300"},         {tParam::RandomizedND, "300"},   {tParam::RecruitmentPeriod, "365"},
         {tParam::MaximumTrialLength, "1460"},  {tParam::CensorAfter, "100000"}, {tParam::RelativeRisk, "0.7"},
-        {tParam::HazardFinalMagnitude, "0.73"}};
-    for (const auto &[id, text] : design)
-        Enter(id, QString::fromLatin1(text));
+        {tParam::HazardFinalMagnitude, "0.73"}});
     window->tabs()->setCurrentIndex(5);
     window->powerPanel().sampleSizeButton()->click();
     const QString summary = window->powerPanel().summary(tTest::LogRank)->text();
@@ -511,12 +516,10 @@ namespace {
 // does from a fresh sweep, and redraws when its inputs change.
 TEST_F(MainWindowTest, InterimAnalysesFromTheLastSearch)
 {
-    const std::pair<tParam, const char *> design[] = {
+    EnterDesign({
         {tParam::RandomizedOD, "300"},        {tParam::RandomizedND, "300"},   {tParam::RecruitmentPeriod, "365"},
         {tParam::MaximumTrialLength, "1460"}, {tParam::CensorAfter, "100000"}, {tParam::RelativeRisk, "0.7"},
-        {tParam::HazardFinalMagnitude, "0.73"}};
-    for (const auto &[id, text] : design)
-        Enter(id, QString::fromLatin1(text));
+        {tParam::HazardFinalMagnitude, "0.73"}});
     window->btnFindBestTrialClick();
     tInterimPanel &panel = window->interimPanel();
     window->tabs()->setCurrentIndex(6);
@@ -548,12 +551,10 @@ namespace {
 // summary, and gets its own sample size.
 TEST_F(MainWindowTest, DelayedEffectAndTheWeightedTest)
 {
-    const std::pair<tParam, const char *> design[] = {
+    EnterDesign({
         {tParam::RandomizedOD, "300"},        {tParam::RandomizedND, "300"},   {tParam::RecruitmentPeriod, "365"},
         {tParam::MaximumTrialLength, "1460"}, {tParam::CensorAfter, "100000"}, {tParam::RelativeRisk, "0.6"},
-        {tParam::HazardFinalMagnitude, "0.73"}};
-    for (const auto &[id, text] : design)
-        Enter(id, QString::fromLatin1(text));
+        {tParam::HazardFinalMagnitude, "0.73"}});
     window->tabs()->setCurrentIndex(0);
     tNumericSpinEdit *delay = window->effectInputs().delayInput();
     delay->setFocus(Qt::TabFocusReason);
@@ -582,12 +583,10 @@ namespace {
 // the summary beside the predicted power.
 TEST_F(MainWindowTest, CheckBySimulationInTheSummary)
 {
-    const std::pair<tParam, const char *> design[] = {
+    EnterDesign({
         {tParam::RandomizedOD, "100"},       {tParam::RandomizedND, "100"},  {tParam::RecruitmentPeriod, "30"},
         {tParam::MaximumTrialLength, "300"}, {tParam::CensorAfter, "100000"}, {tParam::RelativeRisk, "0.6"},
-        {tParam::HazardFinalMagnitude, "1"}};
-    for (const auto &[id, text] : design)
-        Enter(id, QString::fromLatin1(text));
+        {tParam::HazardFinalMagnitude, "1"}});
     window->btnFindBestTrialClick();
     window->btnCheckBySimulationClick();
     const QString summary = window->powerPanel().summary(tTest::LogRank)->text();
