@@ -8,7 +8,7 @@ add_library(quarvel_controls STATIC
   controls/NumericSpinEdit.cpp
   controls/SpinArrowButton.cpp
 )
-target_link_libraries(quarvel_controls PUBLIC quarvel_core Qt6::Widgets)
+target_link_libraries(quarvel_controls PUBLIC quarvel_core Qt6::Widgets Qt6::Svg)
 target_compile_definitions(quarvel_controls PUBLIC QT_NO_CONTEXTLESS_CONNECT)
 
 add_library(quarvel_ui STATIC

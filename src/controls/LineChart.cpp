@@ -3,12 +3,24 @@
 
 #include "AxisScale.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
 #include <QPainterPath>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -149,12 +161,12 @@ void tLineChart::AxisBounds(const tLineChartAxis &axis, bool horizontal, double 
         minimum = any ? low : 0.0;
 }
 
-tLineChart::tLayout tLineChart::computeLayout() const
+tLineChart::tLayout tLineChart::computeLayout(const QSize &size) const
 {
     tLayout layout;
-    QRect outer = rect();
-    outer.adjust(Percent(width(), MarginLeft), Percent(height(), MarginTop), -Percent(width(), MarginRight),
-                 -Percent(height(), MarginBottom));
+    QRect outer(QPoint(0, 0), size);
+    outer.adjust(Percent(size.width(), MarginLeft), Percent(size.height(), MarginTop), -Percent(size.width(), MarginRight),
+                 -Percent(size.height(), MarginBottom));
 
     const QFontMetrics titleMetrics(TitleFont);
     const int titleHeight = titleLines_.isEmpty() ? 0 : titleMetrics.height() * static_cast<int>(titleLines_.size());
@@ -176,7 +188,7 @@ tLineChart::tLayout tLineChart::computeLayout() const
         const int swatch = (widest + kLegendSwatchExtra) * Legend.ColorWidth / 100;
         const int legendWidth = 3 * kLegendPadding + swatch + widest;
         const int legendHeight = 2 * kLegendPadding + metrics.height() * static_cast<int>(series_.size());
-        layout.legend = QRect(outer.right() - legendWidth, Percent(height(), Legend.TopPos), legendWidth, legendHeight);
+        layout.legend = QRect(outer.right() - legendWidth, Percent(size.height(), Legend.TopPos), legendWidth, legendHeight);
         area.setRight(layout.legend.left() - 2 * kGap);
     }
 
@@ -219,9 +231,14 @@ tLineChart::tLayout tLineChart::computeLayout() const
 void tLineChart::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    Draw(painter, size());
+}
+
+void tLineChart::Draw(QPainter &painter, const QSize &size) const
+{
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    const tLayout layout = computeLayout();
+    const tLayout layout = computeLayout(size);
     drawTitle(painter, layout);
     for (int side : {kLeft, kRight, kBottom}) {
         const tLineChartAxis &axis = side == kLeft ? LeftAxis : side == kRight ? RightAxis : BottomAxis;
@@ -435,4 +452,95 @@ void tLineChart::drawSeries(QPainter &painter, const tLayout &layout) const
         painter.drawPolyline(line);
     }
     painter.restore();
+}
+
+QSize tLineChart::ExportSize() const
+{
+    // A chart never shown (on a tab not yet opened) has no size of its own.
+    return width() >= 100 && height() >= 60 ? size() : QSize(640, 400);
+}
+
+QImage tLineChart::ToImage(int minimumWidth) const
+{
+    const QSize logical = ExportSize();
+    const double scale = std::max(1.0, static_cast<double>(minimumWidth) / logical.width());
+    QImage image(QSize(static_cast<int>(std::lround(logical.width() * scale)),
+                       static_cast<int>(std::lround(logical.height() * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(palette().color(QPalette::Window));
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    Draw(painter, logical);
+    return image;
+}
+
+QByteArray tLineChart::ToSvg(const QString &title) const
+{
+    const QSize logical = ExportSize();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(logical);
+    svg.setViewBox(QRect(QPoint(0, 0), logical));
+    svg.setTitle(title);
+    {
+        QPainter painter(&svg);
+        painter.fillRect(QRect(QPoint(0, 0), logical), palette().color(QPalette::Window));
+        Draw(painter, logical);
+    }
+    return buffer.data();
+}
+
+void tLineChart::SaveImage(const QString &path) const
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("Cannot create file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
+    if (suffix == QLatin1String("svg")) {
+        file.write(ToSvg(QFileInfo(path).completeBaseName()));
+    } else if (suffix == QLatin1String("pdf")) {
+        const QSize logical = ExportSize();
+        QPdfWriter pdf(&file);
+        pdf.setResolution(96);
+        pdf.setPageSize(QPageSize(QSizeF(logical), QPageSize::Point));
+        pdf.setPageMargins(QMarginsF());
+        QPainter painter(&pdf);
+        // Points of the page at 96 per inch: the chart's own pixels.
+        painter.scale(pdf.logicalDpiX() / 72.0, pdf.logicalDpiY() / 72.0);
+        Draw(painter, logical);
+    } else {
+        if (!ToImage().save(&file, "PNG"))
+            throw std::runtime_error("Cannot write the image \"" + path.toStdString() + "\"");
+    }
+    if (!file.commit())
+        throw std::runtime_error("Stream write error: " + file.errorString().toStdString());
+}
+
+void tLineChart::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    QAction *copy = menu.addAction(QStringLiteral("copy image"));
+    copy->setObjectName(QStringLiteral("actionCopyImage"));
+    QAction *save = menu.addAction(QStringLiteral("save image\u2026"));
+    save->setObjectName(QStringLiteral("actionSaveImage"));
+    QAction *chosen = menu.exec(event->globalPos());
+    if (chosen == copy) {
+        QApplication::clipboard()->setImage(ToImage());
+    } else if (chosen == save) {
+        QString filter;
+        const QString path = QFileDialog::getSaveFileName(
+            this, QStringLiteral("save image"), QString(),
+            QStringLiteral("PNG image (*.png);;SVG image (*.svg);;PDF document (*.pdf)"), &filter);
+        if (path.isEmpty())
+            return;
+        // The type chosen names the file when the name has no suffix of its own.
+        QString named = path;
+        if (QFileInfo(path).suffix().isEmpty())
+            named += filter.contains(QLatin1String("svg")) ? QStringLiteral(".svg")
+                     : filter.contains(QLatin1String("pdf")) ? QStringLiteral(".pdf")
+                                                              : QStringLiteral(".png");
+        SaveImage(named);
+    }
 }

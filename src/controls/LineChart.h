@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QPalette>
 #include <QFont>
 #include <QString>
@@ -104,12 +106,25 @@ public:
 
     QSize sizeHint() const override { return {500, 300}; }
 
+    // The chart as the screen shows it, drawn by the same code: onto any
+    // painter at a size in the chart's own pixels; as a PNG image at least
+    // `minimumWidth` pixels wide; as SVG; or into a file by its suffix (PNG,
+    // SVG or PDF, the last two with vector curves). Saving fails with
+    // std::runtime_error naming the cause, the old file left whole.
+    void Draw(QPainter &painter, const QSize &size) const;
+    QImage ToImage(int minimumWidth = 1600) const;
+    QByteArray ToSvg(const QString &title = {}) const;
+    void SaveImage(const QString &path) const;
+    QSize ExportSize() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // "copy image" and "save image…".
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     struct tLayout;
-    tLayout computeLayout() const;
+    tLayout computeLayout(const QSize &size) const;
     void drawTitle(QPainter &painter, const tLayout &layout) const;
     void drawLegend(QPainter &painter, const tLayout &layout) const;
     void drawAxis(QPainter &painter, const tLayout &layout, const tLineChartAxis &axis, int side) const;

@@ -4,7 +4,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -77,6 +83,46 @@ TEST(LineChart, PaintsWhereTheDataSay)
     ASSERT_GE(leftLow, 0);
     ASSERT_GE(rightHigh, 0);
     EXPECT_GT(leftLow, rightHigh + 100) << "the zero half lies low, the one half high";
+}
+
+} // namespace
+
+namespace {
+
+// A chart leaves the program as PNG (at least 1600 pixels wide), SVG and PDF,
+// each drawn by the chart's own painting code: the SVG holds the curve as a
+// path or polyline, the PDF is a PDF.
+TEST(LineChart, SavedAsPngSvgAndPdf)
+{
+    tLineChart chart;
+    chart.resize(500, 300);
+    tLineChartSeries *series = chart.AddSeries(QStringLiteral("curve"));
+    for (int x = 0; x <= 100; ++x)
+        chart.AddXY(series, x, std::sin(x / 10.0));
+    QTemporaryDir folder;
+    const QString png = folder.filePath(QStringLiteral("c.png")), svg = folder.filePath(QStringLiteral("c.svg")),
+                  pdf = folder.filePath(QStringLiteral("c.pdf"));
+    for (const QString &path : {png, svg, pdf})
+        chart.SaveImage(path);
+    const QImage image(png);
+    EXPECT_GE(image.width(), 1600);
+    EXPECT_EQ(image.width() * 300, image.height() * 500) << "the chart's proportions";
+    QFile svgFile(svg);
+    ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svgFile);
+    int curves = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement &&
+            (xml.name() == QLatin1String("path") || xml.name() == QLatin1String("polyline")))
+            ++curves;
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_GT(curves, 0);
+    QFile pdfFile(pdf);
+    ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdfFile.read(4) == "%PDF");
+    // A folder that does not exist: an error naming the file.
+    EXPECT_THROW(chart.SaveImage(folder.filePath(QStringLiteral("none/c.png"))), std::runtime_error);
 }
 
 } // namespace
