@@ -14,6 +14,7 @@ target_compile_definitions(quarvel_controls PUBLIC QT_NO_CONTEXTLESS_CONNECT)
 add_library(quarvel_ui STATIC
   ui/HazardView.cpp
   ui/LogFile.cpp
+  ui/DesignReport.cpp
   ui/EffectInputs.cpp
   ui/InterimPanel.cpp
   ui/PowerPanel.cpp
@@ -26,13 +27,16 @@ target_link_libraries(quarvel_ui PUBLIC quarvel_controls)
 
 add_library(quarvel_app STATIC
   app/ErrorReport.cpp
+  app/HeadlessReport.cpp
   app/MainWindow.cpp
+  app/MainWindowReport.cpp
   app/NotesText.cpp
   app/Pictures.cpp
   app/SingleInstance.cpp
   app/TerminationSignals.cpp
 )
-target_link_libraries(quarvel_app PUBLIC quarvel_ui Qt6::Svg)
+target_link_libraries(quarvel_app PUBLIC quarvel_ui quarvel_batch_options Qt6::Svg)
+target_compile_definitions(quarvel_app PRIVATE QUARVEL_FILE_VERSION="${QUARVEL_FILE_VERSION}")
 # The icon is one SVG file: built into the program for its windows, and
 # installed with PNG renderings of it for the desktop.
 set(QUARVEL_ICON ${PROJECT_SOURCE_DIR}/data/org.example.Quarvel.svg)

@@ -291,9 +291,13 @@ void tfmTavelin::buildActionTab(QWidget *tab)
     btnClearLog->setObjectName(QStringLiteral("btnClearLog"));
     auto *btnSaveLog = new QPushButton(QStringLiteral("save log to file"), tab);
     btnSaveLog->setObjectName(QStringLiteral("btnSaveLog"));
+    auto *btnSaveReport = new QPushButton(QStringLiteral("save report\u2026"), tab);
+    btnSaveReport->setObjectName(QStringLiteral("btnSaveReport"));
+    btnSaveReport->setToolTip(QStringLiteral("save a design report as PDF or HTML (Ctrl+R)"));
     files->addWidget(btnClearLog);
     files->addWidget(btnSaveLog);
     top->addLayout(files);
+    top->addWidget(btnSaveReport, 0, Qt::AlignBottom);
     top->addStretch(1);
 
     ckbxVerbose_ = new QCheckBox(QStringLiteral("verbose"), tab);
@@ -325,7 +329,7 @@ void tfmTavelin::buildActionTab(QWidget *tab)
         QPushButton *button;
     } keys[] = {{QKeySequence(Qt::Key_F5), btnFindBestTrial}, {QKeySequence(Qt::Key_F6), btnOneTrial_},
                 {QKeySequence(Qt::Key_Escape), btnStop}, {QKeySequence(Qt::CTRL | Qt::Key_S), btnSaveLog},
-                {QKeySequence(Qt::CTRL | Qt::Key_L), btnClearLog}};
+                {QKeySequence(Qt::CTRL | Qt::Key_L), btnClearLog}, {QKeySequence(Qt::CTRL | Qt::Key_R), btnSaveReport}};
     for (const auto &entry : keys) {
         auto *shortcut = new QShortcut(entry.key, this);
         shortcut->setContext(Qt::WindowShortcut);
@@ -382,6 +386,7 @@ void tfmTavelin::buildActionTab(QWidget *tab)
         });
     });
     connect(btnSaveLog, &QPushButton::clicked, this, [this] { Handle([this] { runLog_->btnSaveLogClick(this); }); });
+    connect(btnSaveReport, &QPushButton::clicked, this, [this] { Handle([this] { btnSaveReportClick(); }); });
     connect(btnFindBestTrial, &QPushButton::clicked, this, [this] { Handle([this] { btnFindBestTrialClick(); }); });
     connect(btnOneTrial_, &QPushButton::clicked, this, [this] { Handle([this] { btnOneTrialClick(); }); });
     connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
@@ -530,6 +535,21 @@ std::optional<tLogRankPath> tfmTavelin::LogRankPath()
     return path;
 }
 
+void tfmTavelin::LoadValues(const tParameterValues &values)
+{
+    for (const auto &info : Parameters()) {
+        if (info.kind == tParamKind::Whole)
+            WriteWhole(info.id, values.WholeValue(info.id));
+        else
+            WriteReal(info.id, values.RealValue(info.id));
+    }
+    WritePowerSettings(values.PowerSettings());
+    WriteSequentialSettings(values.SequentialSettings());
+    WriteEffectSettings(values.EffectSettings());
+    WriteWeightSettings(values.WeightSettings());
+    CaptureBasicData();
+}
+
 void tfmTavelin::ShowRunNote()
 {
     const std::string note =
@@ -631,12 +651,15 @@ void tfmTavelin::btnFindSampleSizeClick()
             runLog_->AddToLog("sample size search (stopped by user)");
             return;
         }
-        runLog_->AddToLog(SequentialSolveLine(*sequential, interimPanel_->Spending(), power.alpha, power.targetPower));
+        sampleSizeLines_.push_back(SequentialSolveLine(*sequential, interimPanel_->Spending(), power.alpha, power.targetPower));
+        runLog_->AddToLog(sampleSizeLines_.back());
     }
-    runLog_->AddToLog(SampleSizeLine(tTest::Gehan, solution->gehan, power.alpha, power.targetPower));
-    runLog_->AddToLog(SampleSizeLine(tTest::LogRank, solution->logRank, power.alpha, power.targetPower));
+    sampleSizeLines_ = {SampleSizeLine(tTest::Gehan, solution->gehan, power.alpha, power.targetPower),
+                        SampleSizeLine(tTest::LogRank, solution->logRank, power.alpha, power.targetPower)};
     if (solution->fh)
-        runLog_->AddToLog(SampleSizeLine(tTest::FlemingHarrington, *solution->fh, power.alpha, power.targetPower));
+        sampleSizeLines_.push_back(SampleSizeLine(tTest::FlemingHarrington, *solution->fh, power.alpha, power.targetPower));
+    for (const std::string &line : sampleSizeLines_)
+        runLog_->AddToLog(line);
 }
 
 void tfmTavelin::btnCheckBySimulationClick()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/ParameterValues.h"
 #include "model/Scenario.h"
 #include "settings/SessionKeeper.h"
 #include "settings/SettingsStore.h"
@@ -64,6 +65,13 @@ public:
     void btnStopClick();
     void btnFindSampleSizeClick();
     void btnCheckBySimulationClick();
+    void btnSaveReportClick();
+    // The design report of what the window shows (a search runs if none has),
+    // written to a PDF or HTML file by its suffix.
+    void SaveReport(const QString &path);
+    // Values from elsewhere (the command line of a headless report), written
+    // into the inputs as a stored set is restored, then captured.
+    void LoadValues(const tParameterValues &values);
     void menuAboutClick();
 
     tNumericSpinEdit *input(tParam id) const { return spins_[static_cast<size_t>(id)]; }
@@ -114,6 +122,7 @@ private:
     void buildRisingHazardTab(QWidget *tab, tHazardKind kind, bool inputsFirst);
     void buildActionTab(QWidget *tab);
     void buildInterimTab(QWidget *tab);
+    struct tDesignReport BuildReport();
     void buildNotesTab(QWidget *tab);
     // The log-rank sums of every trial length for the interim analyses.
     std::optional<tLogRankPath> LogRankPath();
@@ -145,6 +154,7 @@ private:
     tSessionKeeper session_;
     bool quitRequested_ = false;
     std::string summarised_; // InputsKey() of what the power summary tells of
+    std::vector<std::string> sampleSizeLines_; // the last sample size found, for the report
     int programWrites_ = 0;
     std::exception_ptr pendingError_;
 };

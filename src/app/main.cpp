@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ErrorReport.h"
+#include "HeadlessReport.h"
 #include "MainWindow.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
@@ -21,6 +22,7 @@ namespace {
 const char *CommandLineUsage()
 {
     return "usage: quarvel [--help | -h] [--version | -v] [Qt options such as -platform NAME or -style NAME]\n"
+           "       quarvel --report FILE.pdf|FILE.html [--set NAME] [--store FILE] [--scenario FILE] [NAME=VALUE...]\n"
            "Plans two-arm clinical trials with a survival end point; see quarvel(1).\n";
 }
 
@@ -77,6 +79,11 @@ int main(int argc, char **argv)
     // A file-size limit makes writes fail with an error the store reports,
     // instead of ending the program before it has stored anything.
     std::signal(SIGXFSZ, SIG_IGN);
+
+    // A report without a window: no lock, no display.
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--report")
+            return RunHeadlessReport(argc, argv);
 
     // Answered before anything else: no window, no lock, no display.
     bool platformGiven = false;

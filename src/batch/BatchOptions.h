@@ -75,6 +75,11 @@ std::string ApplyValue(tParameterValues &values, const std::string &name, const 
 
 std::string BatchUsage();
 
+// The values' sources in order (--set is applied before): the scenario
+// files, then the arguments, then --alpha and --power. A later value of a
+// name replaces an earlier one.
+std::vector<tAssignment> MergedAssignments(const tBatchOptions &options);
+
 // The value of a name as the values hold it, in its shortest text.
 std::string ValueText(const tParameterValues &values, const std::string &name);
 

@@ -106,28 +106,6 @@ tRunMode ModeOf(const tBatchOptions &options)
     return options.solve ? tRunMode::Solve : options.oneTrial ? tRunMode::OneTrial : tRunMode::Search;
 }
 
-// The sources in order (--set was applied before): the scenario files, then
-// the arguments. A later value of a name replaces an earlier one, lists
-// included, and the name takes its new place in the order.
-std::vector<tAssignment> MergedAssignments(const tBatchOptions &options)
-{
-    std::vector<tAssignment> merged;
-    const auto add = [&](const tAssignment &assignment) {
-        std::erase_if(merged, [&](const tAssignment &earlier) { return earlier.name == assignment.name; });
-        merged.push_back(assignment);
-    };
-    for (const std::string &file : options.scenarioFiles)
-        for (const tAssignment &assignment : ReadScenarioFile(file))
-            add(assignment);
-    for (const tAssignment &assignment : options.assignments)
-        add(assignment);
-    if (options.alpha)
-        add({tPowerSettings::kAlphaName, {ShortestText(*options.alpha)}});
-    if (options.power)
-        add({tPowerSettings::kTargetName, {ShortestText(*options.power)}});
-    return merged;
-}
-
 // One scenario's output in the chosen format; the log format streams.
 // The interim analyses asked for, or null.
 std::optional<tSequentialRequest> SequentialRequestOf(const tBatchOptions &options)

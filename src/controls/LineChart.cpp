@@ -457,7 +457,7 @@ void tLineChart::drawSeries(QPainter &painter, const tLayout &layout) const
 QSize tLineChart::ExportSize() const
 {
     // A chart never shown (on a tab not yet opened) has no size of its own.
-    return width() >= 100 && height() >= 60 ? size() : QSize(640, 400);
+    return isVisible() && width() >= 300 && height() >= 200 ? size() : QSize(900, 560);
 }
 
 QImage tLineChart::ToImage(int minimumWidth) const
@@ -467,6 +467,10 @@ QImage tLineChart::ToImage(int minimumWidth) const
     QImage image(QSize(static_cast<int>(std::lround(logical.width() * scale)),
                        static_cast<int>(std::lround(logical.height() * scale))),
                  QImage::Format_ARGB32_Premultiplied);
+    // The layout measures text at the screen's resolution: the image draws it
+    // at the same one, so that nothing measured is drawn larger.
+    image.setDotsPerMeterX(static_cast<int>(std::lround(logicalDpiX() / 0.0254)));
+    image.setDotsPerMeterY(static_cast<int>(std::lround(logicalDpiY() / 0.0254)));
     image.fill(palette().color(QPalette::Window));
     QPainter painter(&image);
     painter.scale(scale, scale);
@@ -484,6 +488,7 @@ QByteArray tLineChart::ToSvg(const QString &title) const
     svg.setSize(logical);
     svg.setViewBox(QRect(QPoint(0, 0), logical));
     svg.setTitle(title);
+    svg.setResolution(logicalDpiX());
     {
         QPainter painter(&svg);
         painter.fillRect(QRect(QPoint(0, 0), logical), palette().color(QPalette::Window));
@@ -503,12 +508,13 @@ void tLineChart::SaveImage(const QString &path) const
     } else if (suffix == QLatin1String("pdf")) {
         const QSize logical = ExportSize();
         QPdfWriter pdf(&file);
-        pdf.setResolution(96);
-        pdf.setPageSize(QPageSize(QSizeF(logical), QPageSize::Point));
+        // One unit of the page is one of the chart's pixels, at the screen's
+        // resolution, as the layout measures its text.
+        pdf.setResolution(logicalDpiX());
+        pdf.setPageSize(QPageSize(QSizeF(logical.width() * 72.0 / logicalDpiX(), logical.height() * 72.0 / logicalDpiX()),
+                                  QPageSize::Point));
         pdf.setPageMargins(QMarginsF());
         QPainter painter(&pdf);
-        // Points of the page at 96 per inch: the chart's own pixels.
-        painter.scale(pdf.logicalDpiX() / 72.0, pdf.logicalDpiY() / 72.0);
         Draw(painter, logical);
     } else {
         if (!ToImage().save(&file, "PNG"))

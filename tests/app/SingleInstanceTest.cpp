@@ -295,3 +295,48 @@ TEST(SessionEnding, ASignalDuringAStartUpBoxLeavesTheStoredSessionAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+// quarvel --report writes the design report without a window, a display or
+// the lock: from a stored set and a value given, as HTML with the scenario's
+// values and the sample size found, and as a PDF.
+TEST(HeadlessReport, FromAStoredSet)
+{
+    const std::string folder = TempFolder();
+    const std::string store = folder + "/sets.reg";
+    {
+        tSettingsStore writer(store);
+        tParameterValues values;
+        values.SetWhole(tParam::RandomizedOD, 123);
+        values.SetWhole(tParam::RandomizedND, 123);
+        values.SetWhole(tParam::RecruitmentPeriod, 90);
+        values.SetWhole(tParam::MaximumTrialLength, 400);
+        values.SetWhole(tParam::CensorAfter, 100000);
+        values.SetReal(tParam::RelativeRisk, 0.6);
+        values.SetReal(tParam::HazardFinalMagnitude, 0.8);
+        settings::StoreSettingsSet(writer, "planned", values);
+    }
+    for (const char *name : {"report.html", "report.pdf"}) {
+        const std::string path = folder + "/" + name;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::unsetenv("DISPLAY");
+            ::unsetenv("QT_QPA_PLATFORM");
+            ::execl(QUARVEL_EXE, QUARVEL_EXE, "--report", path.c_str(), "--store", store.c_str(), "--set", "planned",
+                    "RelativeRisk=0.65", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_EQ(WaitFor(pid, std::chrono::seconds(60)), 0) << name;
+        const std::string text = Bytes(path);
+        if (std::string(name) == "report.pdf") {
+            EXPECT_EQ(text.substr(0, 4), "%PDF");
+            continue;
+        }
+        for (const char *expected : {"randomized to old drug", ">123<", ">400<", ">0.65<", "Sample size", "subjects (old drug + new drug) give power",
+                                     "For the protocol", "relative risk of 0.65", "<svg"})
+            EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    }
+}
+
+} // namespace

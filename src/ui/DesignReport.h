@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class tLineChart;
+
+// What a design report says, gathered by the window: in this order, the
+// scenario's inputs, the hazard curves, the search's result, the power chart,
+// the sample size and a paragraph for a protocol.
+struct tDesignReport {
+    QString version;
+    std::vector<std::pair<QString, QString>> inputs;  // caption, value
+    std::vector<std::pair<QString, QString>> options; // level, target power, features that are on
+    std::vector<std::pair<QString, const tLineChart *>> hazards;
+    std::vector<QString> search;     // one paragraph per test
+    const tLineChart *power = nullptr;
+    std::vector<QString> sampleSize; // empty when none was found
+    QString paragraph;
+};
+
+// Writes the report as PDF (A4, figures at print resolution) or as one HTML
+// file with the figures as inline SVG, by the file's suffix. Fails with
+// std::runtime_error naming the cause; an old file is left whole.
+void WriteDesignReport(const QString &path, const tDesignReport &report);
