@@ -301,13 +301,16 @@ std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tG
     object.Raw("best", best.Close())
         .Raw("first_reaching_target", first.Close())
         .Raw("stopped_early_at", JsonOrNull(outcome.stoppedEarlyAt))
-        .Raw("error", ErrorJson(outcome))
-        .Integer("maximum_trial_length", outcome.maximumTrialLength)
-        .Raw("unnecessary_events", tJsonObject()
-                                       .Raw("gehan", JsonOrNull(UnnecessaryEvents(outcome, outcome.bestGehan)))
-                                       .Raw("logrank", JsonOrNull(UnnecessaryEvents(outcome, outcome.bestLogRank)))
-                                       .Close())
-        .Raw("failed_at_length", JsonOrNull(outcome.failedAt));
+        .Raw("error", ErrorJson(outcome));
+    // A grid's element says what a planner reads of its row; a single run's
+    // object stays as it was.
+    if (place)
+        object.Integer("maximum_trial_length", outcome.maximumTrialLength)
+            .Raw("unnecessary_events", tJsonObject()
+                                           .Raw("gehan", JsonOrNull(UnnecessaryEvents(outcome, outcome.bestGehan)))
+                                           .Raw("logrank", JsonOrNull(UnnecessaryEvents(outcome, outcome.bestLogRank)))
+                                           .Close())
+            .Raw("failed_at_length", JsonOrNull(outcome.failedAt));
     if (outcome.sequential)
         object.Raw("sequential", SequentialJson(*outcome.sequential));
     if (outcome.bestInterim)
@@ -335,9 +338,10 @@ std::string JsonSolve(const tScenarioOutcome &outcome, const tGridPlace *place)
             solve.Raw("sequential", SequentialSolveJson(*outcome.sequentialSolve));
     }
     object.Raw("solve", outcome.solve ? solve.Close() : "null");
-    object.Raw("error", ErrorJson(outcome))
-        .Integer("maximum_trial_length", outcome.maximumTrialLength)
-        .Raw("failed_at_length", JsonOrNull(outcome.failedAt));
+    object.Raw("error", ErrorJson(outcome));
+    if (place)
+        object.Integer("maximum_trial_length", outcome.maximumTrialLength)
+            .Raw("failed_at_length", JsonOrNull(outcome.failedAt));
     return object.Close();
 }
 

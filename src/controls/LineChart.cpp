@@ -180,14 +180,16 @@ tLineChart::tLayout tLineChart::computeLayout(const QSize &size) const
 
     QRect area(outer.left(), outer.top() + titleHeight + kGap, outer.width(), outer.height() - titleHeight - kGap);
 
-    if (Legend.Visible && series_.size() >= 2) {
+    const auto entries = std::count_if(series_.begin(), series_.end(), [](const auto &s) { return s->InLegend; });
+    if (Legend.Visible && entries >= 2) {
         const QFontMetrics metrics(Legend.Font);
         int widest = 0;
         for (const auto &s : series_)
-            widest = std::max(widest, metrics.horizontalAdvance(s->Title));
+            if (s->InLegend)
+                widest = std::max(widest, metrics.horizontalAdvance(s->Title));
         const int swatch = (widest + kLegendSwatchExtra) * Legend.ColorWidth / 100;
         const int legendWidth = 3 * kLegendPadding + swatch + widest;
-        const int legendHeight = 2 * kLegendPadding + metrics.height() * static_cast<int>(series_.size());
+        const int legendHeight = 2 * kLegendPadding + metrics.height() * static_cast<int>(entries);
         layout.legend = QRect(outer.right() - legendWidth, Percent(size.height(), Legend.TopPos), legendWidth, legendHeight);
         area.setRight(layout.legend.left() - 2 * kGap);
     }
@@ -276,10 +278,13 @@ void tLineChart::drawLegend(QPainter &painter, const tLayout &layout) const
     const QFontMetrics metrics(Legend.Font);
     int widest = 0;
     for (const auto &s : series_)
-        widest = std::max(widest, metrics.horizontalAdvance(s->Title));
+        if (s->InLegend)
+            widest = std::max(widest, metrics.horizontalAdvance(s->Title));
     const int swatch = (widest + kLegendSwatchExtra) * Legend.ColorWidth / 100;
     int y = frame.top() + kLegendPadding;
     for (const auto &s : series_) {
+        if (!s->InLegend)
+            continue;
         const QRect entry(frame.left() + kLegendPadding, y, swatch, metrics.height());
         painter.fillRect(entry.adjusted(0, metrics.height() / 4, 0, -metrics.height() / 4), Resolved(s->SeriesColor, QPalette::WindowText));
         painter.setPen(palette().color(QPalette::Text));

@@ -52,6 +52,7 @@ public:
     int LineWidth = 2;
     Qt::PenStyle LineStyle = Qt::SolidLine;
     tVertAxis VertAxis = aLeftAxis;
+    bool InLegend = true; // a series not in use can stay out of the legend
 
     const std::vector<double> &XValues() const { return x_; }
     const std::vector<double> &YValues() const { return y_; }

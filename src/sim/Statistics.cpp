@@ -68,7 +68,8 @@ namespace {
 // weight(S), S the pooled expected survival at the start of the day. The
 // plain log-rank test weighs every day by exactly 1, and its sums are formed
 // so that a weight of 1 changes no bit.
-template <typename tWeight> tLogRankResult WeightedLogRank(const tLedger &ledger, int32_t T, tWeight weight)
+template <bool kWeighted, typename tWeight>
+tLogRankResult WeightedLogRank(const tLedger &ledger, int32_t T, tWeight weight)
 {
     ClearFloatFlags();
     double U = 0.0, V = 0.0, deaths = 0.0, survival = 1.0;
@@ -86,7 +87,9 @@ template <typename tWeight> tLogRankResult WeightedLogRank(const tLedger &ledger
         const double w = weight(survival);
         U = U + w * today.arm[OD].died - w * (p * d);
         V = V + w * w * (d * p * (1 - p) * (n - d) / (n - 1));
-        survival = survival * (1.0 - d / n);
+        // The plain test, on the search's hot path, needs no survival.
+        if constexpr (kWeighted)
+            survival = survival * (1.0 - d / n);
     }
     ThrowOnFloatFlags();
     tLogRankResult result;
@@ -101,13 +104,13 @@ template <typename tWeight> tLogRankResult WeightedLogRank(const tLedger &ledger
 
 tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T)
 {
-    return WeightedLogRank(ledger, T, [](double) { return 1.0; });
+    return WeightedLogRank<false>(ledger, T, [](double) { return 1.0; });
 }
 
 tLogRankResult ComputeFlemingHarrington(const tLedger &ledger, int32_t T, const tWeightedTest &test)
 {
     // S(t-)^rho (1 - S(t-))^gamma, with 0^0 = 1.
-    return WeightedLogRank(ledger, T, [&](double survival) {
+    return WeightedLogRank<true>(ledger, T, [&](double survival) {
         return std::pow(survival, test.rho) * std::pow(1.0 - survival, test.gamma);
     });
 }

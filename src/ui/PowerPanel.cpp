@@ -401,6 +401,8 @@ void tPowerPanel::updateSummary()
 {
     const tPowerSettings settings = Settings();
     lbFH_->setVisible(WeightedTest().has_value());
+    fh_->InLegend = WeightedTest().has_value();
+    chart_->update();
     for (const tTest test : {tTest::Gehan, tTest::LogRank, tTest::FlemingHarrington}) {
         QLabel *label = summary(test);
         if (test == tTest::FlemingHarrington && !WeightedTest())

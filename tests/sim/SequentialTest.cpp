@@ -160,7 +160,7 @@ TEST(SequentialDesign, BestInterimAgainstAScanOfEveryDay)
     const tLogRankPath path = PathOf(setup);
     const auto best = BestInterim(path, 0.05, 0.8, tSpending{});
     ASSERT_TRUE(best && best->keepsTarget);
-    for (int32_t day = 1; day < 1460; day += 7) {
+    for (int32_t day = 1; day < 1460; ++day) {
         try {
             const tSequentialDesign design = DesignAt(path, {day, 1460}, 0.05, tSpending{});
             if (design.power >= 0.8)
