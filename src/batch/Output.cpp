@@ -101,16 +101,6 @@ tJsonObject &AddDesign(tJsonObject &object, const tDesignPoint &point)
         .Number("deaths", point.deaths);
 }
 
-std::string SolveJson(const tSampleSizeResult &result)
-{
-    tJsonObject object;
-    object.Raw("reachable", result.reachable ? "true" : "false");
-    AddDesign(object, result.at);
-    tJsonObject below;
-    object.Raw("below", result.below ? AddDesign(below, *result.below).Close() : "null");
-    return object.Close();
-}
-
 void AddPlace(tJsonObject &object, const tGridPlace *place)
 {
     if (!place)
@@ -191,7 +181,7 @@ std::string SequentialJson(const tSequentialDesign &design)
         .Close();
 }
 
-tJsonObject &AddSequentialPoint(tJsonObject &object, const tSequentialPoint &point)
+tJsonObject &AddDesign(tJsonObject &object, const tSequentialPoint &point)
 {
     return object.Integer("RandomizedOD", point.RandomizedOD)
         .Integer("RandomizedND", point.RandomizedND)
@@ -199,13 +189,16 @@ tJsonObject &AddSequentialPoint(tJsonObject &object, const tSequentialPoint &poi
         .Number("expected_length", point.expectedLength);
 }
 
-std::string SequentialSolveJson(const tSequentialSampleSize &solve)
+// The fixed and the sequential sample-size answers share one shape; only
+// what a design point reports differs.
+template <typename tPoint>
+std::string SolveJson(const tSmallestArms<tPoint> &solve)
 {
     tJsonObject object;
     object.Raw("reachable", solve.reachable ? "true" : "false");
-    AddSequentialPoint(object, solve.at);
+    AddDesign(object, solve.at);
     tJsonObject below;
-    object.Raw("below", solve.below ? AddSequentialPoint(below, *solve.below).Close() : "null");
+    object.Raw("below", solve.below ? AddDesign(below, *solve.below).Close() : "null");
     return object.Close();
 }
 
@@ -335,7 +328,7 @@ std::string JsonSolve(const tScenarioOutcome &outcome, const tGridPlace *place)
         if (outcome.solve->fh)
             solve.Raw("fh", SolveJson(*outcome.solve->fh));
         if (outcome.sequentialSolve)
-            solve.Raw("sequential", SequentialSolveJson(*outcome.sequentialSolve));
+            solve.Raw("sequential", SolveJson(*outcome.sequentialSolve));
     }
     object.Raw("solve", outcome.solve ? solve.Close() : "null");
     object.Raw("error", ErrorJson(outcome));
