@@ -22,8 +22,6 @@ constexpr int kFrameMs = 100;
 constexpr int kLabelMargin = 8;
 constexpr int kInputWidth = 110;
 constexpr int kInputSpacing = 10;
-
-
 } // namespace
 
 tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineChart(this))
