@@ -142,6 +142,13 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
     tRegKey *key = tree.Create(SetPath(name));
     if (!key)
         return;
+    // The set is written whole: an option turned off since the last write,
+    // or a value of an older version of the set, must not survive it.
+    std::vector<std::string> old;
+    for (const tRegValue &value : key->values())
+        old.push_back(value.name);
+    for (const std::string &name : old)
+        key->DeleteValue(name);
     for (tParam id : StoredOrder())
         key->SetValue(Encode(ParameterInfo(id), inputs));
     // The power settings follow the seventeen values, stored as reals are.

@@ -197,6 +197,37 @@ TEST_F(SettingsSetsTest, DelayedEffectAndWeightedTestTravelWithASet)
     EXPECT_EQ(store->Read().Find(std::string(settings::kBaseKey) + "\\plain")->values().size(), 19u);
 }
 
+// Writing over a set replaces it whole: every option turned off since is
+// stored as off, and a value no version writes any more is gone.
+TEST_F(SettingsSetsTest, WritingOverASetLeavesNothingOfTheOldOne)
+{
+    tParameterValues on;
+    on.WriteEffectSettings({90, 1.2});
+    on.WriteWeightSettings({true, 1.0, 0.5});
+    on.WriteSequentialSettings({true, {0.3, 0.6}, 2, -2.0});
+    on.WritePowerSettings({0.01, 0.9});
+    for (const char *name : {"mine", settings::kLastSession}) {
+        settings::StoreSettingsSet(*store, name, on);
+        tRegistryTree tree = store->Read();
+        tree.Find(std::string(settings::kBaseKey) + "\\" + name)->SetValue({"FromAnOlderVersion", kRegDword, {1, 0, 0, 0}});
+        store->Write(tree);
+        tParameterValues restored;
+        settings::RestoreSettingsSet(*store, name, restored);
+        EXPECT_EQ(restored.EffectSettings(), on.EffectSettings());
+        EXPECT_EQ(restored.WeightSettings(), on.WeightSettings());
+        EXPECT_EQ(restored.SequentialSettings(), on.SequentialSettings());
+
+        const tParameterValues off; // every option at its default
+        settings::StoreSettingsSet(*store, name, off);
+        settings::RestoreSettingsSet(*store, name, restored);
+        EXPECT_EQ(restored.EffectSettings(), tEffectSettings{}) << name;
+        EXPECT_EQ(restored.WeightSettings(), tWeightSettings{}) << name;
+        EXPECT_EQ(restored.SequentialSettings(), tSequentialSettings{}) << name;
+        EXPECT_EQ(restored.PowerSettings().alpha, tPowerSettings::kDefaultAlpha) << name;
+        EXPECT_EQ(store->Read().Find(std::string(settings::kBaseKey) + "\\" + name)->values().size(), 19u) << name;
+    }
+}
+
 TEST_F(SettingsSetsTest, DeleteRemovesTheWholeTree)
 {
     settings::StoreSettingsSet(*store, "keep", tParameterValues());
