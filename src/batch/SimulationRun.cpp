@@ -45,16 +45,6 @@ std::string TestJson(const tTestCounts &counts, int64_t trials, double expectedZ
            "}";
 }
 
-std::string TestLine(const char *method, const tTestCounts &counts, int64_t trials, double expectedZ, double alpha)
-{
-    const auto [low, high] = WilsonInterval(counts.rejections, trials);
-    return StringFormat("%s: empirical power %.2f %% (95 %% interval %.2f to %.2f %%) in %lld random trials, Z mean %.3f "
-                        "and SD %.3f; the expected-value trial: Z %.3f, power %.2f %%",
-                        method, trials > 0 ? 100.0 * counts.rejections / trials : 0.0, 100.0 * low, 100.0 * high,
-                        static_cast<long long>(trials), counts.MeanZ(trials), counts.SdZ(trials), expectedZ,
-                        100.0 * PowerFromZ(expectedZ, alpha));
-}
-
 std::string ReadFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -145,10 +135,10 @@ int RunSimulation(const tBatchOptions &options, const tParameterValues &values)
         WriteRow(text + "}}\n");
         return 0;
     }
-    WriteRow(TestLine("Gehan-Wilcoxon method", counts.gehan, n, z.gehan, alpha) + "\n");
-    WriteRow(TestLine("log-rank method", counts.logRank, n, z.logRank, alpha) + "\n");
+    WriteRow(SimulationTestLine("Gehan-Wilcoxon method", counts.gehan, n, z.gehan, alpha) + "\n");
+    WriteRow(SimulationTestLine("log-rank method", counts.logRank, n, z.logRank, alpha) + "\n");
     if (options.weighted)
-        WriteRow(TestLine("weighted log-rank method", counts.fh, n, z.fh, alpha) + "\n");
+        WriteRow(SimulationTestLine("weighted log-rank method", counts.fh, n, z.fh, alpha) + "\n");
     if (design) {
         for (size_t k = 0; k < counts.stops.size(); ++k)
             WriteRow(StringFormat("analysis %zu at day %d: stopped in %.2f %% of the random trials (expected %.2f %%)\n",

@@ -410,3 +410,13 @@ tSimulationCounts CountsFromJson(const std::string &text, uint64_t &seed)
     }
     return counts;
 }
+
+std::string SimulationTestLine(const char *method, const tTestCounts &counts, int64_t trials, double expectedZ, double alpha)
+{
+    const auto [low, high] = WilsonInterval(counts.rejections, trials);
+    return StringFormat("%s: empirical power %.2f %% (95 %% interval %.2f to %.2f %%) in %lld random trials, Z mean %.3f "
+                        "and SD %.3f; the expected-value trial: Z %.3f, power %.2f %%",
+                        method, trials > 0 ? 100.0 * counts.rejections / trials : 0.0, 100.0 * low, 100.0 * high,
+                        static_cast<long long>(trials), counts.MeanZ(trials), counts.SdZ(trials), expectedZ,
+                        100.0 * PowerFromZ(expectedZ, alpha));
+}

@@ -67,6 +67,11 @@ tLedger RandomLedger(const tTrialSetup &setup, uint64_t seed, int64_t trial);
 // The 95 % Wilson interval of a proportion.
 std::pair<double, double> WilsonInterval(int64_t successes, int64_t trials);
 
+// "log-rank: empirical power 80.12 % (95 % interval ...) in 10000 random
+// trials, Z mean ... and SD ...; the expected-value trial: Z ..., power ..."
+std::string SimulationTestLine(const char *method, const tTestCounts &counts, int64_t trials, double expectedZ,
+                               double alpha);
+
 // Slices of a run as JSON text of raw counts, and back.
 std::string CountsJson(const tSimulationCounts &counts, uint64_t seed);
 // Fails with tError naming the fault.

@@ -156,13 +156,15 @@ tSequentialDesign Design(const tLogRankPath &path, const tInterimPlacement &plac
 }
 
 std::optional<tBestInterim> BestInterim(const tLogRankPath &path, double alpha, double target,
-                                        const tSpending &spending)
+                                        const tSpending &spending, const std::function<bool(int32_t day)> &keepGoing)
 {
     const auto T = static_cast<int32_t>(path.size());
     if (T < 2 || !(path.back().V > 0.0))
         return std::nullopt;
     std::optional<tBestInterim> best;
     for (int32_t day = 1; day < T; ++day) {
+        if (keepGoing && !keepGoing(day))
+            break;
         const double v = At(path, day).V;
         if (!(v > 0.0) || !(v < path.back().V))
             continue;

@@ -87,8 +87,11 @@ struct tBestInterim {
     double expectedLength = 0.0;
     bool keepsTarget = false;
 };
+// `keepGoing` is asked before each day; when it says no, the scan ends with
+// what it found so far.
 std::optional<tBestInterim> BestInterim(const tLogRankPath &path, double alpha, double target,
-                                        const tSpending &spending);
+                                        const tSpending &spending,
+                                        const std::function<bool(int32_t day)> &keepGoing = {});
 
 // The smallest arms (the scenario's ratio kept, the maximum length fixed, the
 // interims placed as given) whose sequential power reaches the target, by

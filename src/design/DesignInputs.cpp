@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DesignInputs.h"
+
+#include "model/StringFormat.h"
+
+namespace {
+
+// %a keeps every bit of a double, and -0.0 apart from 0.0.
+std::string Real(double value) { return StringFormat("%a;", value); }
+
+std::string ScenarioKey(const tParameterValues &values)
+{
+    std::string key = "scenario:";
+    for (const auto &info : Parameters())
+        key += info.kind == tParamKind::Whole ? std::to_string(values.WholeValue(info.id)) + ";"
+                                              : Real(values.RealValue(info.id));
+    const tEffectSettings effect = values.EffectSettings();
+    // Without a delay the early relative risk changes nothing.
+    if (effect.delay > 0)
+        key += "delay:" + std::to_string(effect.delay) + ";" + Real(effect.earlyRelativeRisk);
+    return key;
+}
+
+std::string WeightsKey(const tParameterValues &values)
+{
+    const tWeightSettings weights = values.WeightSettings();
+    return weights.on ? "weights:" + Real(weights.rho) + Real(weights.gamma) : std::string("weights:off;");
+}
+
+std::string LevelKey(const tParameterValues &values) { return "level:" + Real(values.PowerSettings().alpha); }
+std::string TargetKey(const tParameterValues &values) { return "target:" + Real(values.PowerSettings().targetPower); }
+
+std::string SpendingKey(const tParameterValues &values)
+{
+    const tSequentialSettings sequential = values.SequentialSettings();
+    return "spending:" + std::to_string(sequential.spendingKind) + ";" + Real(sequential.spendingParameter);
+}
+
+std::string InterimsKey(const tParameterValues &values)
+{
+    const tSequentialSettings sequential = values.SequentialSettings();
+    std::string key = sequential.byInformation ? "interims(information):" : "interims(days):";
+    for (const double at : sequential.interims)
+        key += Real(at);
+    return key + SpendingKey(values);
+}
+
+} // namespace
+
+std::string InputsKey(const tDesignInputs &inputs, tResultKind kind)
+{
+    const tParameterValues &v = inputs.values;
+    switch (kind) {
+    case tResultKind::Path:
+        return ScenarioKey(v);
+    case tResultKind::Search:
+        return ScenarioKey(v) + WeightsKey(v);
+    case tResultKind::SampleSize:
+        return ScenarioKey(v) + WeightsKey(v) + LevelKey(v) + TargetKey(v);
+    case tResultKind::SequentialSampleSize:
+        return ScenarioKey(v) + LevelKey(v) + TargetKey(v) + InterimsKey(v);
+    case tResultKind::InterimDesign:
+        return ScenarioKey(v) + LevelKey(v) + InterimsKey(v);
+    case tResultKind::BestInterim:
+        return ScenarioKey(v) + LevelKey(v) + TargetKey(v) + SpendingKey(v);
+    case tResultKind::Simulation:
+        return ScenarioKey(v) + WeightsKey(v) + LevelKey(v) + "trials:" + std::to_string(inputs.simulationTrials) +
+               ";seed:" + std::to_string(inputs.seed);
+    }
+    return {};
+}
+
+tDesignInputs InputsFrom(const tParameterSource &source, int64_t simulationTrials, uint64_t seed)
+{
+    tDesignInputs inputs;
+    for (const auto &info : Parameters()) {
+        if (info.kind == tParamKind::Whole)
+            inputs.values.SetWhole(info.id, source.WholeValue(info.id));
+        else
+            inputs.values.SetReal(info.id, source.RealValue(info.id));
+    }
+    inputs.values.SetPowerSettings(source.PowerSettings());
+    inputs.values.WriteSequentialSettings(source.SequentialSettings());
+    inputs.values.WriteEffectSettings(source.EffectSettings());
+    inputs.values.WriteWeightSettings(source.WeightSettings());
+    inputs.simulationTrials = simulationTrials;
+    inputs.seed = seed;
+    return inputs;
+}

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "model/ParameterValues.h"
+
+#include <cstdint>
+#include <string>
+
+// Every input of a design as one value: the seventeen scenario values, the
+// level and target, a delayed effect, the weighted test, the interim analyses
+// and the random trials' count and seed.
+struct tDesignInputs {
+    static constexpr int64_t kDefaultSimulationTrials = 10'000;
+
+    tParameterValues values;
+    int64_t simulationTrials = kDefaultSimulationTrials;
+    uint64_t seed = 1;
+};
+
+// The kinds of result a design holds. Each reads only some of the inputs, so
+// a level changed leaves a search's rows standing but not a sample size.
+enum class tResultKind {
+    Path,                 // the log-rank sums of every trial length: the scenario alone
+    Search,               // rows of every trial length: the scenario and the weighted test
+    SampleSize,           // the fixed design's arms: with the level and target
+    SequentialSampleSize, // the sequential design's arms: with the interims, not the weights
+    InterimDesign,        // the sequential design itself: the scenario, level and interims
+    BestInterim,          // the best interim day: the scenario, level, target and spending
+    Simulation,           // random trials: the scenario, weights, level, count and seed
+};
+
+// The inputs a result of that kind is computed from, as one text that is equal
+// exactly when they are: reals compared bit for bit.
+std::string InputsKey(const tDesignInputs &inputs, tResultKind kind);
+
+// The inputs as a source reads them, with the random trials' settings.
+tDesignInputs InputsFrom(const tParameterSource &source, int64_t simulationTrials = tDesignInputs::kDefaultSimulationTrials,
+                         uint64_t seed = 1);

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DesignRuns.h"
+
+#include "model/Error.h"
+#include "sim/LogSink.h"
+#include "sim/TrialSweep.h"
+
+#include <algorithm>
+
+namespace {
+
+class tNoLog : public tLogSink {
+public:
+    void AddToLog(std::string_view) override {}
+};
+
+class tNoListener : public tCaptureListener {};
+
+struct tStopped {};
+
+tSpending SpendingOf(const tSequentialSettings &settings)
+{
+    return {static_cast<tSpendingKind>(std::clamp(settings.spendingKind, 0, 3)),
+            settings.spendingKind >= 2 ? settings.spendingParameter : 0.0};
+}
+
+tInterimPlacement PlacementOf(const tSequentialSettings &settings) { return {settings.byInformation, settings.interims}; }
+
+std::optional<tWeightedTest> WeightedOf(const tDesignInputs &inputs)
+{
+    const tWeightSettings weights = inputs.values.WeightSettings();
+    return weights.on ? std::optional<tWeightedTest>(tWeightedTest{weights.rho, weights.gamma}) : std::nullopt;
+}
+
+} // namespace
+
+tScenario ScenarioOf(const tDesignInputs &inputs)
+{
+    tScenario scenario;
+    tNoListener listener;
+    CaptureBasicData(scenario, inputs.values, listener);
+    return scenario;
+}
+
+tDesignInputs WithInterimOnDay(const tDesignInputs &inputs, int32_t day)
+{
+    tDesignInputs with = inputs;
+    tSequentialSettings sequential = inputs.values.SequentialSettings();
+    sequential.byInformation = false;
+    sequential.interims = {static_cast<double>(day)};
+    with.values.WriteSequentialSettings(sequential);
+    return with;
+}
+
+tStamped<tSearchResult> RunSearch(const tDesignInputs &inputs, tSimulationState &records, bool verbose,
+                                  const tRunHooks &hooks)
+{
+    const tScenario scenario = ScenarioOf(inputs);
+    tNoLog noLog;
+    tStamped<tSearchResult> result{{}, {inputs, std::nullopt}};
+    result.value.maximumLength = scenario.MaximumTrialLength;
+    result.value.weighted = WeightedOf(inputs);
+    // The stop flag is read where the search reads it: at its yields.
+    tTrialRunner runner(scenario, records, hooks.log ? *hooks.log : noLog,
+                        [&] { records.stop = records.stop || !hooks.KeepGoing(); });
+    runner.SetTrialObserver([&](const tTrialRow &row) {
+        result.value.rows.push_back(row);
+        if (hooks.row)
+            hooks.row(row);
+    });
+    runner.SetWeightedTest(result.value.weighted);
+    runner.FindBestTrial(verbose);
+    if (records.stop)
+        result.stamp.stoppedAt = result.value.rows.empty() ? 0 : result.value.rows.back().length;
+    return result;
+}
+
+bool RunOneTrial(const tDesignInputs &inputs, tSimulationState &records, const tRunHooks &hooks)
+{
+    const tScenario scenario = ScenarioOf(inputs);
+    tNoLog noLog;
+    tTrialRunner runner(scenario, records, hooks.log ? *hooks.log : noLog, [&] {
+        if (!hooks.KeepGoing())
+            throw tStopped{};
+    });
+    try {
+        runner.RunOneTrial();
+    } catch (const tStopped &) {
+        return false;
+    }
+    return true;
+}
+
+std::optional<tStamped<tSampleSizeSolution>> RunSampleSize(const tDesignInputs &inputs, const tRunHooks &hooks)
+{
+    const tPowerSettings power = inputs.values.PowerSettings();
+    int designs = 0;
+    auto solution = SolveSampleSize(
+        tTrialSetup::From(ScenarioOf(inputs)), power.alpha, power.targetPower,
+        [&] {
+            if (++designs % 16 == 0 && hooks.progress)
+                hooks.progress("finding the sample size (Esc stops it): " + std::to_string(designs) +
+                               " designs looked at");
+            return hooks.KeepGoing();
+        },
+        WeightedOf(inputs));
+    if (!solution)
+        return std::nullopt;
+    return tStamped<tSampleSizeSolution>{std::move(*solution), {inputs, std::nullopt}};
+}
+
+std::optional<tStamped<tSequentialSampleSize>> RunSequentialSampleSize(const tDesignInputs &inputs,
+                                                                       const tRunHooks &hooks)
+{
+    const tPowerSettings power = inputs.values.PowerSettings();
+    const tSequentialSettings sequential = inputs.values.SequentialSettings();
+    if (hooks.progress)
+        hooks.progress("finding the sequential design's sample size (Esc stops it)");
+    auto solution = SolveSequentialSampleSize(tTrialSetup::From(ScenarioOf(inputs)), PlacementOf(sequential),
+                                              power.alpha, power.targetPower, SpendingOf(sequential),
+                                              [&] { return hooks.KeepGoing(); });
+    if (!solution)
+        return std::nullopt;
+    return tStamped<tSequentialSampleSize>{std::move(*solution), {inputs, std::nullopt}};
+}
+
+std::optional<tLogRankPath> RunPath(const tDesignInputs &inputs, const std::optional<tLogRankPath> &held,
+                                    const tRunHooks &hooks)
+{
+    if (held)
+        return held;
+    const tScenario scenario = ScenarioOf(inputs);
+    if (hooks.progress)
+        hooks.progress("simulating every trial length for the interim analyses (Esc stops it)");
+    tLogRankPath path = PathOf(tTrialSetup::From(scenario), [&] { return hooks.KeepGoing(); });
+    if (!hooks.KeepGoing() || (path.empty() && scenario.MaximumTrialLength > 0))
+        return std::nullopt;
+    return path;
+}
+
+std::optional<tStamped<tInterimResult>> RunInterimDesign(const tDesignInputs &inputs,
+                                                         const std::optional<tLogRankPath> &held, const tRunHooks &hooks)
+{
+    std::optional<tLogRankPath> path = RunPath(inputs, held, hooks);
+    if (!path)
+        return std::nullopt;
+    const tSequentialSettings sequential = inputs.values.SequentialSettings();
+    tSequentialDesign design =
+        Design(*path, PlacementOf(sequential), inputs.values.PowerSettings().alpha, SpendingOf(sequential));
+    return tStamped<tInterimResult>{{std::move(*path), std::move(design)}, {inputs, std::nullopt}};
+}
+
+std::optional<tBestInterimRun> RunBestInterim(const tDesignInputs &inputs, const std::optional<tLogRankPath> &held,
+                                              const tRunHooks &hooks)
+{
+    std::optional<tLogRankPath> path = RunPath(inputs, held, hooks);
+    if (!path)
+        return std::nullopt;
+    const tPowerSettings power = inputs.values.PowerSettings();
+    const tSpending spending = SpendingOf(inputs.values.SequentialSettings());
+    const auto T = static_cast<int32_t>(path->size());
+    const auto best = BestInterim(*path, power.alpha, power.targetPower, spending, [&](int32_t day) {
+        if (day % 256 == 0 && hooks.progress)
+            hooks.progress("finding the best interim day (Esc stops it): day " + std::to_string(day) + " of " +
+                           std::to_string(T));
+        return hooks.KeepGoing();
+    });
+    if (!hooks.KeepGoing())
+        return std::nullopt;
+    if (!best)
+        throw tError("no interim day gives a design: the trial has no information before its end");
+    const tDesignInputs with = WithInterimOnDay(inputs, best->length);
+    tSequentialDesign design = Design(*path, {false, {static_cast<double>(best->length)}}, power.alpha, spending);
+    return tBestInterimRun{{*best, {inputs, std::nullopt}}, {{std::move(*path), std::move(design)}, {with, std::nullopt}}};
+}
+
+std::optional<tStamped<tSimulationCounts>> RunSimulation(const tDesignInputs &inputs, int threads,
+                                                         const tRunHooks &hooks)
+{
+    tSimulationRequest request;
+    request.seed = inputs.seed;
+    request.last = inputs.simulationTrials;
+    request.alpha = inputs.values.PowerSettings().alpha;
+    request.weighted = WeightedOf(inputs);
+    auto counts = SimulateTrials(tTrialSetup::From(ScenarioOf(inputs)), request, threads, [&](int64_t done) {
+        if (hooks.progress)
+            hooks.progress("simulating random trials (Esc stops it): " + std::to_string(done) + " of " +
+                           std::to_string(request.last));
+        return hooks.KeepGoing();
+    });
+    if (!counts)
+        return std::nullopt;
+    return tStamped<tSimulationCounts>{std::move(*counts), {inputs, std::nullopt}};
+}
+
+bool CompleteForReport(tDesignState &state, tSimulationState &records, const tRunHooks &hooks)
+{
+    const tDesignInputs inputs = state.inputs();
+    if (!state.Current(tResultKind::Search, state.search)) {
+        tStamped<tSearchResult> search = RunSearch(inputs, records, false, hooks);
+        const bool stopped = !search.stamp.complete();
+        state.search = std::move(search);
+        if (stopped)
+            return false;
+    }
+    if (!state.Current(tResultKind::SampleSize, state.sampleSize)) {
+        auto solution = RunSampleSize(inputs, hooks);
+        if (!solution)
+            return false;
+        state.sampleSize = std::move(*solution);
+    }
+    if (inputs.values.SequentialSettings().interims.empty())
+        return true;
+    if (!state.Current(tResultKind::InterimDesign, state.interim)) {
+        auto design = RunInterimDesign(inputs, state.CurrentPath(), hooks);
+        if (!design)
+            return false;
+        state.interim = std::move(*design);
+    }
+    if (!state.Current(tResultKind::SequentialSampleSize, state.sequentialSampleSize)) {
+        auto solution = RunSequentialSampleSize(inputs, hooks);
+        if (!solution)
+            return false;
+        state.sequentialSampleSize = std::move(*solution);
+    }
+    return true;
+}

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ReportText.h"
+
+#include "DesignRuns.h"
+#include "model/Error.h"
+#include "model/NumberText.h"
+#include "model/StringFormat.h"
+
+namespace {
+
+// Each caption with the curve it shapes, as its tab shows them together.
+std::string CurveOf(tParam id)
+{
+    switch (id) {
+    case tParam::HazardInitialMagnitude:
+    case tParam::HazardInitialSteepness:
+    case tParam::HazardInitialLead:
+    case tParam::HazardFinalMagnitude:
+    case tParam::HazardFinalSteepness:
+        return "hazard function: ";
+    case tParam::DropInMagnitude:
+    case tParam::DropInSteepness:
+        return "drop-in hazard: ";
+    case tParam::DropOutMagnitude:
+    case tParam::DropOutSteepness:
+        return "drop-out hazard: ";
+    case tParam::LTFUMagnitude:
+    case tParam::LTFUSteepness:
+        return "loss to follow-up: ";
+    default:
+        return {};
+    }
+}
+
+const char *MethodName(tTest test)
+{
+    return test == tTest::Gehan ? "Gehan-Wilcoxon" : test == tTest::LogRank ? "log-rank" : "weighted log-rank";
+}
+
+std::vector<std::pair<std::string, std::string>> Options(const tDesignInputs &inputs)
+{
+    const tParameterValues &values = inputs.values;
+    std::vector<std::pair<std::string, std::string>> options;
+    const tPowerSettings power = values.PowerSettings();
+    options.emplace_back("significance level (two-sided)", StringFormat("%g", power.alpha));
+    options.emplace_back("target power", TargetPercent(power.targetPower));
+    const tEffectSettings effect = values.EffectSettings();
+    if (effect.delay > 0) {
+        options.emplace_back("effect starts after (days)", std::to_string(effect.delay));
+        options.emplace_back("relative risk before that", StringFormat("%g", effect.earlyRelativeRisk));
+    }
+    const tWeightSettings weights = values.WeightSettings();
+    if (weights.on)
+        options.emplace_back("weighted log-rank test", StringFormat("G(%g, %g)", weights.rho, weights.gamma));
+    const tSequentialSettings sequential = values.SequentialSettings();
+    if (!sequential.interims.empty()) {
+        std::string at;
+        for (const double value : sequential.interims)
+            at += (at.empty() ? "" : ", ") + StringFormat("%g", value);
+        const tSpending spending{static_cast<tSpendingKind>(sequential.spendingKind),
+                                 sequential.spendingKind >= 2 ? sequential.spendingParameter : 0.0};
+        options.emplace_back("interim analyses", at + (sequential.byInformation ? " of the final information" : " (days)") +
+                                                     ", " + spending.Name() + " spending");
+    }
+    return options;
+}
+
+std::vector<std::string> SearchLines(const tSearchResult &search, const tPowerSettings &power)
+{
+    std::vector<std::string> lines;
+    const double c = CriticalValue(power.alpha);
+    std::vector<tTest> tests = {tTest::Gehan, tTest::LogRank};
+    if (search.weighted)
+        tests.push_back(tTest::FlemingHarrington);
+    for (const tTest test : tests) {
+        const tTrialRow *best = nullptr;
+        std::optional<int32_t> first;
+        for (const tTrialRow &row : search.rows) {
+            if (ZOf(row, test) > (best ? ZOf(*best, test) : 0.0))
+                best = &row;
+            if (!first && PowerAtCritical(ZOf(row, test), c) >= power.targetPower)
+                first = row.length;
+        }
+        if (!best) {
+            lines.push_back(StringFormat("%s: no trial length gave a positive Z.", MethodName(test)));
+            continue;
+        }
+        const double deaths = test == tTest::LogRank ? best->logRankDeaths : best->deaths;
+        std::string line = StringFormat("%s: best at day %d, Z %.3f, %.0f deaths, power %s; ", MethodName(test),
+                                        best->length, ZOf(*best, test), deaths,
+                                        PowerPercent(PowerAtCritical(ZOf(*best, test), c), power.targetPower).c_str());
+        line += first ? StringFormat("the target power of %s is first reached on day %d.",
+                                     TargetPercent(power.targetPower).c_str(), *first)
+                      : StringFormat("no trial length up to %d days reaches the target power of %s.",
+                                     search.maximumLength, TargetPercent(power.targetPower).c_str());
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Paragraph(const tSearchResult &search, const tDesignInputs &inputs)
+{
+    const tScenario scenario = ScenarioOf(inputs);
+    const tPowerSettings power = inputs.values.PowerSettings();
+    const tEffectSettings effect = inputs.values.EffectSettings();
+    const tTrialRow &last = search.rows.back();
+    const double c = CriticalValue(power.alpha);
+    std::string paragraph = StringFormat(
+        "With %d subjects on the old drug and %d on the new drug, recruited %s and followed for up to %d days%s, a "
+        "two-sided log-rank test at level %g has %s power to detect a relative risk of %.2f (new drug/old drug)",
+        scenario.RandomizedOD, scenario.RandomizedND,
+        scenario.RecruitmentPeriod <= 1 ? "on the first day"
+                                        : StringFormat("uniformly over %d days", scenario.RecruitmentPeriod).c_str(),
+        scenario.MaximumTrialLength,
+        scenario.CensorAfter < scenario.MaximumTrialLength
+            ? StringFormat(" (each subject for at most %d days)", scenario.CensorAfter).c_str()
+            : "",
+        power.alpha, PowerPercent(PowerAtCritical(last.ZLogRank, c), power.targetPower).c_str(),
+        scenario.RelativeRisk());
+    if (effect.delay > 0)
+        paragraph += StringFormat(" that starts after %d days of participation (relative risk %.2f before)", effect.delay,
+                                  effect.earlyRelativeRisk);
+    paragraph += StringFormat("; %.0f deaths are expected.", last.deaths);
+    std::vector<std::string> assumptions;
+    const auto magnitude = [&](tParam id) { return inputs.values.RealValue(id); };
+    if (magnitude(tParam::DropInMagnitude) != 0.0)
+        assumptions.push_back("drop-in from the old drug to the new one (" +
+                              scenario.Hazard(tHazardKind::DropIn)->AsText() + ")");
+    if (magnitude(tParam::DropOutMagnitude) != 0.0)
+        assumptions.push_back("drop-out from the new drug to the old one (" +
+                              scenario.Hazard(tHazardKind::DropOut)->AsText() + ")");
+    if (magnitude(tParam::LTFUMagnitude) != 0.0)
+        assumptions.push_back("loss to follow-up (" + scenario.Hazard(tHazardKind::LTFU)->AsText() + ")");
+    if (!assumptions.empty()) {
+        paragraph += " The calculation allows for ";
+        for (size_t i = 0; i < assumptions.size(); ++i)
+            paragraph += (i == 0 ? "" : i + 1 == assumptions.size() ? " and " : ", ") + assumptions[i];
+        paragraph += ".";
+    }
+    paragraph += StringFormat(" The primary-event hazard is %s per day; the power is the normal approximation from "
+                              "the expected-value trial of these assumptions.",
+                              scenario.Hazard(tHazardKind::Primary)->AsText().c_str());
+    return paragraph;
+}
+
+} // namespace
+
+tReportText ReportTextOf(const tDesignState &state)
+{
+    const tSearchResult *search = state.Current(tResultKind::Search, state.search);
+    if (!search || search->rows.empty())
+        throw tError("a report needs a whole search of these inputs");
+    const tDesignInputs &inputs = state.inputs();
+    const tPowerSettings power = inputs.values.PowerSettings();
+    tReportText text;
+    for (const auto &info : Parameters())
+        text.inputs.emplace_back(CurveOf(info.id) + info.caption,
+                                 info.kind == tParamKind::Whole ? std::to_string(inputs.values.WholeValue(info.id))
+                                                                : FormatGeneral(inputs.values.RealValue(info.id), "."));
+    text.options = Options(inputs);
+    text.search = SearchLines(*search, power);
+    if (const tSampleSizeSolution *solution = state.Current(tResultKind::SampleSize, state.sampleSize)) {
+        text.sampleSize.push_back(SampleSizeLine(tTest::Gehan, solution->gehan, power.alpha, power.targetPower));
+        text.sampleSize.push_back(SampleSizeLine(tTest::LogRank, solution->logRank, power.alpha, power.targetPower));
+        if (solution->fh)
+            text.sampleSize.push_back(
+                SampleSizeLine(tTest::FlemingHarrington, *solution->fh, power.alpha, power.targetPower));
+    }
+    const tSequentialSettings sequential = inputs.values.SequentialSettings();
+    const tSpending spending{static_cast<tSpendingKind>(sequential.spendingKind),
+                             sequential.spendingKind >= 2 ? sequential.spendingParameter : 0.0};
+    if (const auto *solve = state.Current(tResultKind::SequentialSampleSize, state.sequentialSampleSize);
+        solve && !sequential.interims.empty())
+        text.sampleSize.push_back(SequentialSolveLine(*solve, spending, power.alpha, power.targetPower));
+    if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim);
+        interim && !sequential.interims.empty())
+        text.interim = SequentialLogLines(interim->design);
+    if (const tBestInterim *best = state.Current(tResultKind::BestInterim, state.bestInterim))
+        text.interim.push_back(BestInterimLine(*best, power.targetPower));
+    if (const tSimulationCounts *counts = state.Current(tResultKind::Simulation, state.simulation)) {
+        const tTrialRow &last = search->rows.back();
+        text.simulation.push_back(
+            SimulationTestLine("Gehan-Wilcoxon method", counts->gehan, counts->trials, last.ZW, power.alpha));
+        text.simulation.push_back(
+            SimulationTestLine("log-rank method", counts->logRank, counts->trials, last.ZLogRank, power.alpha));
+        if (counts->weighted && search->weighted)
+            text.simulation.push_back(
+                SimulationTestLine("weighted log-rank method", counts->fh, counts->trials, last.ZFH, power.alpha));
+    }
+    text.paragraph = Paragraph(*search, inputs);
+    return text;
+}

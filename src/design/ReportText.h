@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "DesignState.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The words and numbers of a design report, from the design's current
+// results only: a result of other inputs, or one stopped part-way, never
+// reaches a report.
+struct tReportText {
+    std::vector<std::pair<std::string, std::string>> inputs;  // caption, value
+    std::vector<std::pair<std::string, std::string>> options; // level, target power, features that are on
+    std::vector<std::string> search;     // one paragraph per test
+    std::vector<std::string> sampleSize; // fixed, weighted and sequential answers
+    std::vector<std::string> interim;    // the sequential design's analyses and summary
+    std::vector<std::string> simulation; // random trials of the design
+    std::string paragraph;               // for a protocol
+};
+
+// Fails with tError when the state holds no current, whole search: a report
+// needs one (CompleteForReport makes it).
+tReportText ReportTextOf(const tDesignState &state);
