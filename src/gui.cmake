@@ -12,7 +12,12 @@ target_link_libraries(quarvel_controls PUBLIC quarvel_core Qt6::Widgets Qt6::Svg
 target_compile_definitions(quarvel_controls PUBLIC QT_NO_CONTEXTLESS_CONNECT)
 
 add_library(quarvel_ui STATIC
+  ui/ActionTab.cpp
   ui/HazardView.cpp
+  ui/Pictures.cpp
+  ui/ReportOfDesign.cpp
+  ui/RunController.cpp
+  ui/ScenarioTabs.cpp
   ui/LogFile.cpp
   ui/DesignReport.cpp
   ui/EffectInputs.cpp
@@ -30,8 +35,8 @@ add_library(quarvel_app STATIC
   app/HeadlessReport.cpp
   app/MainWindow.cpp
   app/MainWindowReport.cpp
+  app/MainWindowRuns.cpp
   app/NotesText.cpp
-  app/Pictures.cpp
   app/SingleInstance.cpp
   app/TerminationSignals.cpp
 )

@@ -2,19 +2,75 @@
 #include "HeadlessReport.h"
 
 #include "ErrorReport.h"
-#include "MainWindow.h"
 #include "batch/BatchOptions.h"
+#include "design/DesignRuns.h"
 #include "model/Error.h"
 #include "settings/SettingsSets.h"
+#include "ui/ReportOfDesign.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef QUARVEL_FILE_VERSION
+#define QUARVEL_FILE_VERSION "unknown"
+#endif
+
+namespace {
+
+// The options that shape a design, each followed by its value; a report
+// takes these and no others.
+const char *const kDesignOptions[] = {"--set",   "--store",  "--scenario", "--alpha",
+                                      "--power", "--fh",     "--interim",  "--interim-information",
+                                      "--spending", "--simulate", "--seed"};
+
+const char *ReportUsage()
+{
+    return "usage: quarvel --report FILE.pdf|FILE.html [--set NAME] [--store FILE] [--scenario FILE] [NAME=VALUE...]\n"
+           "                [--alpha A] [--power P] [--fh RHO,GAMMA] [--interim DAYS | --interim-information F]\n"
+           "                [--spending S] [--simulate N] [--seed S]\n";
+}
+
+int BadArguments(const std::string &why)
+{
+    std::fprintf(stderr, "quarvel: %s\n%s", why.c_str(), ReportUsage());
+    return 2;
+}
+
+tDesignInputs InputsOf(const tBatchOptions &options, const std::vector<tAssignment> &assignments)
+{
+    tDesignInputs inputs;
+    tParameterValues &values = inputs.values;
+    if (options.setName) {
+        tSettingsStore store(options.storeFile.value_or(tSettingsStore::DefaultPath()));
+        store.SetReadOnly();
+        store.SetNoticeHandler([](const std::string &text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+        store.Read();
+        if (!settings::SetExists(store, *options.setName))
+            throw tError("No set named \"" + *options.setName + "\" is stored in \"" + store.path() + "\"");
+        settings::RestoreSettingsSet(store, *options.setName, values);
+    }
+    for (const tAssignment &assignment : assignments)
+        ApplyValue(values, assignment.name, assignment.values.front());
+    if (options.weighted)
+        values.WriteWeightSettings({true, options.weighted->rho, options.weighted->gamma});
+    if (options.Sequential())
+        values.WriteSequentialSettings({options.interims.byInformation, options.interims.at,
+                                        static_cast<int32_t>(options.spending.kind), options.spending.parameter});
+    if (options.simulate > 0)
+        inputs.simulationTrials = options.simulate;
+    inputs.seed = options.seed;
+    return inputs;
+}
+
+} // namespace
 
 int RunHeadlessReport(int argc, char **argv)
 {
@@ -23,15 +79,24 @@ int RunHeadlessReport(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--report") {
-            if (i + 1 >= argc) {
-                std::fputs("quarvel: --report needs the file to write\n", stderr);
-                return 2;
-            }
+            if (i + 1 >= argc)
+                return BadArguments("--report needs the file to write");
             file = argv[++i];
-        } else {
-            arguments.push_back(argument);
+            continue;
         }
+        if (argument.rfind("--", 0) == 0) {
+            if (std::find(std::begin(kDesignOptions), std::end(kDesignOptions), argument) == std::end(kDesignOptions))
+                return BadArguments(argument + " does not shape a design: a report does not take it");
+            arguments.push_back(argument);
+            if (i + 1 < argc)
+                arguments.push_back(argv[++i]);
+            continue;
+        }
+        arguments.push_back(argument);
     }
+    const QString suffix = QFileInfo(QString::fromStdString(file)).suffix().toLower();
+    if (suffix != QLatin1String("pdf") && suffix != QLatin1String("html") && suffix != QLatin1String("htm"))
+        return BadArguments("a report is written as .pdf, .html or .htm, not \"" + file + "\"");
     tBatchOptions options;
     std::vector<tAssignment> assignments;
     try {
@@ -41,8 +106,7 @@ int RunHeadlessReport(int argc, char **argv)
             if (assignment.grid)
                 throw tError("a report is of one scenario: " + assignment.name + " has a list or a range");
     } catch (const tError &error) {
-        std::fprintf(stderr, "quarvel: %s\n", error.what());
-        return 2;
+        return BadArguments(error.what());
     }
 
     // No display is needed, and none is touched.
@@ -53,29 +117,13 @@ int RunHeadlessReport(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     SetQuitting(); // errors go to standard error
     try {
-        tParameterValues values;
-        if (options.setName) {
-            tSettingsStore store(options.storeFile.value_or(tSettingsStore::DefaultPath()));
-            store.SetReadOnly();
-            store.SetNoticeHandler([](const std::string &text) { std::fprintf(stderr, "%s\n", text.c_str()); });
-            store.Read();
-            if (!settings::SetExists(store, *options.setName))
-                throw tError("No set named \"" + *options.setName + "\" is stored in \"" + store.path() + "\"");
-            settings::RestoreSettingsSet(store, *options.setName, values);
-        }
-        for (const tAssignment &assignment : assignments)
-            ApplyValue(values, assignment.name, assignment.values.front());
-        if (options.weighted)
-            values.WriteWeightSettings({true, options.weighted->rho, options.weighted->gamma});
-        // The window's own store stays untouched: a private one is used.
-        QTemporaryDir folder;
-        tfmTavelin window(folder.filePath(QStringLiteral("Orwen/Tavelin.reg")).toStdString());
-        window.resize(1000, 1100);
-        window.FormShow();
-        window.LoadValues(values);
-        window.btnFindBestTrialClick();
-        window.btnFindSampleSizeClick();
-        window.SaveReport(QString::fromStdString(file));
+        tDesignState state;
+        state.SetInputs(InputsOf(options, assignments));
+        tSimulationState records;
+        CompleteForReport(state, records, {});
+        if (options.simulate > 0)
+            state.simulation = RunSimulation(state.inputs(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), {});
+        WriteReportOf(QString::fromStdString(file), state, QStringLiteral("quarvel %1").arg(QStringLiteral(QUARVEL_FILE_VERSION)));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quarvel: %s\n", ErrorBoxText(error.what()).c_str());
         return 1;

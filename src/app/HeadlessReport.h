@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// quarvel --report FILE [--set NAME] [--store FILE] [--scenario FILE]
-// [NAME=VALUE ...]: the design report of a scenario (the values' sources and
-// order as quarvel-batch takes them), written without a window, a display or
-// the instance lock, after the search and the sample-size search. Returns
-// the exit status: 0, 1 with the error on standard error, 2 for bad arguments.
+// quarvel --report FILE.pdf|FILE.html with the options of quarvel-batch that
+// shape a design (--set, --store, --scenario, NAME=VALUE, --alpha, --power,
+// --fh, --interim, --interim-information, --spending, --simulate, --seed): the
+// design report of those inputs, written without a window, a display or the
+// instance lock, after what the report needs has run to its end. Returns the
+// exit status: 0, 1 with the error on standard error, 2 for bad arguments.
 int RunHeadlessReport(int argc, char **argv);

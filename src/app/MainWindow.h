@@ -1,37 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "design/DesignState.h"
 #include "model/ParameterValues.h"
 #include "model/Scenario.h"
 #include "settings/SessionKeeper.h"
 #include "settings/SettingsStore.h"
 #include "sim/BestTrialSearch.h"
-#include "sim/SequentialDesign.h"
+#include "ui/RunController.h"
 
 #include <QMainWindow>
 
-#include <array>
 #include <exception>
-#include <memory>
+#include <functional>
+#include <optional>
 
-class QCheckBox;
-class QLabel;
-class QListView;
 class QMenu;
-class QPlainTextEdit;
-class QPushButton;
 class QTabWidget;
+class tActionTab;
+class tEffectInputs;
 class tHazardView;
+class tInterimPanel;
 class tNumericSpinEdit;
 class tPowerPanel;
-class tInterimPanel;
-class tEffectInputs;
 class tRunLog;
+class tScenarioTabs;
 class tSettingsMenu;
 class tfmAbout;
 
 // The main window: the scenario inputs and hazard views on five tabs, the run
-// controls and log on "action", the help text on "notes".
+// controls and log on "action", the interim analyses, the help text on
+// "notes". The design (every input as one value, every result stamped with
+// the inputs it came from) lives in one design state; the tabs show it. Runs
+// go to a worker thread, one at a time.
 class tfmTavelin : public QMainWindow, private tParameterSink, private tCaptureListener {
     Q_OBJECT
 public:
@@ -57,36 +58,47 @@ public:
     void CaptureHazard(tHazardKind kind);
 
     void ShowRunNote();
-    // The inputs as one text, to tell whether they changed since a result.
-    std::string InputsKey() const;
+    // Takes the inputs as they stand into the design and shows each result
+    // as current or out of date.
     void NoteInputChange();
+
+    // The run buttons. Each starts a run on the worker thread and returns;
+    // while one is active the buttons are disabled and these do nothing.
     void btnFindBestTrialClick();
     void btnOneTrialClick();
     void btnStopClick();
     void btnFindSampleSizeClick();
     void btnCheckBySimulationClick();
+    void btnDesignClick();
+    void btnBestInterimClick();
     void btnSaveReportClick();
-    // The design report of what the window shows (a search runs if none has),
-    // written to a PDF or HTML file by its suffix.
+    // The design report of these inputs, written to a PDF or HTML file by its
+    // suffix once what it needs and the design lacks (a search, the sample
+    // size, with interims the sequential design) has run to its end. A
+    // stopped run writes nothing.
     void SaveReport(const QString &path);
-    // Values from elsewhere (the command line of a headless report), written
-    // into the inputs as a stored set is restored, then captured.
+    // Values from elsewhere, written into the inputs as a stored set is
+    // restored, then captured.
     void LoadValues(const tParameterValues &values);
     void menuAboutClick();
+    // Handles events until the run in progress has ended (for tests).
+    void WaitForRun();
 
-    tNumericSpinEdit *input(tParam id) const { return spins_[static_cast<size_t>(id)]; }
+    tNumericSpinEdit *input(tParam id) const;
     const tScenario &scenario() const { return scenario_; }
     const tSimulationState &simulation() const { return simulation_; }
-    tRunLog &runLog() const { return *runLog_; }
-    tHazardView &view(tHazardKind kind) const { return *views_[static_cast<size_t>(kind)]; }
+    const tDesignState &design() const { return design_; }
+    tRunController &runs() const { return *runs_; }
+    tRunLog &runLog() const;
+    tHazardView &view(tHazardKind kind) const;
     QTabWidget *tabs() const { return pgctlTavelin_; }
     tSettingsStore &store() { return store_; }
     tSettingsMenu &settingsMenu() const { return *settingsMenu_; }
     QMenu *menuSettings() const { return menuSettings_; }
     tfmAbout *about() const { return fmAbout_; }
-    tPowerPanel &powerPanel() const { return *powerPanel_; }
+    tPowerPanel &powerPanel() const;
     tInterimPanel &interimPanel() const { return *interimPanel_; }
-    tEffectInputs &effectInputs() const { return *effectInputs_; }
+    tEffectInputs &effectInputs() const;
 
     // The window sized from its layout at 120 pixels per inch to the screen,
     // kept within the screen's available area, centred.
@@ -117,44 +129,41 @@ private:
     // an input is handed back to that writer instead, which it ends.
     void Handle(const std::function<void()> &handler);
 
-    void buildBasicsTab(QWidget *tab);
-    void buildHazardTab(QWidget *tab);
-    void buildRisingHazardTab(QWidget *tab, tHazardKind kind, bool inputsFirst);
-    void buildActionTab(QWidget *tab);
-    void buildInterimTab(QWidget *tab);
-    struct tDesignReport BuildReport();
+    void connectInputs();
+    void connectRuns();
     void buildNotesTab(QWidget *tab);
-    // The log-rank sums of every trial length for the interim analyses.
-    std::optional<tLogRankPath> LogRankPath();
     void buildMenu();
-    tNumericSpinEdit *createInput(tParam id, QWidget *parent);
-    QWidget *inputColumn(QWidget *parent, std::initializer_list<tParam> ids);
+    // Starts `work` on the worker thread; `finished` runs on this thread with
+    // the run's error, which it rethrows to have it shown.
+    bool StartRun(std::function<void(tRunController::tContext &)> work,
+                  std::function<void(std::exception_ptr)> finished);
+    // The inputs as they stand now, a value typed and left included.
+    const tDesignInputs &TakeInputs();
+    // Each result shown as the design holds it: current, or marked out of date.
+    void RefreshViews();
+    void RefreshInterimView();
+    // The rows of a search the panel did not see arrive (a report's).
+    void ShowSearch(const tStamped<tSearchResult> &search);
+    void WriteSampleSizeLines();
 
     tSettingsStore store_;
     tScenario scenario_;
     tSimulationState simulation_;
-    std::array<tNumericSpinEdit *, kParamCount> spins_{};
-    std::array<std::unique_ptr<tHazardView>, 4> views_;
+    tDesignState design_;
+    // The inputs of a search that is running: its rows are in the chart
+    // before the design holds them.
+    std::optional<tDesignInputs> searchingWith_;
     QTabWidget *pgctlTavelin_ = nullptr;
-    QLabel *lbHazardConsequence_ = nullptr;
-    QPushButton *btnOneTrial_ = nullptr;
-    QCheckBox *ckbxVerbose_ = nullptr;
-    QListView *lbxLog_ = nullptr;
-    QLabel *lbRunNote_ = nullptr;
-    tRunLog *runLog_ = nullptr;
-    tPowerPanel *powerPanel_ = nullptr;
+    tScenarioTabs *scenarioTabs_ = nullptr;
+    tActionTab *actionTab_ = nullptr;
     tInterimPanel *interimPanel_ = nullptr;
-    tEffectInputs *effectInputs_ = nullptr;
-    std::optional<tLogRankPath> searchPath_;
-    std::string searchPathKey_;
+    tRunController *runs_ = nullptr;
     QMenu *menuSettings_ = nullptr;
     tSettingsMenu *settingsMenu_ = nullptr;
     tfmAbout *fmAbout_ = nullptr;
     bool closeFailedOnce_ = false;
     tSessionKeeper session_;
     bool quitRequested_ = false;
-    std::string summarised_; // InputsKey() of what the power summary tells of
-    std::vector<std::string> sampleSizeLines_; // the last sample size found, for the report
     int programWrites_ = 0;
     std::exception_ptr pendingError_;
 };

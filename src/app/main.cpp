@@ -23,6 +23,8 @@ const char *CommandLineUsage()
 {
     return "usage: quarvel [--help | -h] [--version | -v] [Qt options such as -platform NAME or -style NAME]\n"
            "       quarvel --report FILE.pdf|FILE.html [--set NAME] [--store FILE] [--scenario FILE] [NAME=VALUE...]\n"
+           "                [--alpha A] [--power P] [--fh RHO,GAMMA] [--interim DAYS | --interim-information F]\n"
+           "                [--spending S] [--simulate N] [--seed S]\n"
            "Plans two-arm clinical trials with a survival end point; see quarvel(1).\n";
 }
 

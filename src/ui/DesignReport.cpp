@@ -56,6 +56,16 @@ QString Html(const tDesignReport &report, const std::function<QString(const tLin
         html += QStringLiteral("<p>No sample size was sought in this session.</p>");
     for (const QString &line : report.sampleSize)
         html += QStringLiteral("<p>%1</p>").arg(Escaped(line));
+    if (!report.interim.empty()) {
+        html += QStringLiteral("<h2>Interim analyses</h2>");
+        for (const QString &line : report.interim)
+            html += QStringLiteral("<p>%1</p>").arg(Escaped(line));
+    }
+    if (!report.simulation.empty()) {
+        html += QStringLiteral("<h2>Random trials</h2>");
+        for (const QString &line : report.simulation)
+            html += QStringLiteral("<p>%1</p>").arg(Escaped(line));
+    }
     html += QStringLiteral("<h2>For the protocol</h2><p>%1</p>").arg(Escaped(report.paragraph));
     return html + QStringLiteral("</body></html>");
 }

@@ -19,6 +19,8 @@ struct tDesignReport {
     std::vector<QString> search;     // one paragraph per test
     const tLineChart *power = nullptr;
     std::vector<QString> sampleSize; // empty when none was found
+    std::vector<QString> interim;    // the sequential design, with interims
+    std::vector<QString> simulation; // random trials, when they were drawn for these inputs
     QString paragraph;
 };
 

@@ -164,12 +164,6 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
     showPositions();
 }
 
-void tInterimPanel::SetSources(tPathSource path, std::function<tPowerSettings()> power)
-{
-    pathSource_ = std::move(path);
-    powerSource_ = std::move(power);
-}
-
 // Interims spread evenly over the information or the trial, as a start that
 // always makes a design; the user moves them from there.
 void tInterimPanel::spreadPositions()
@@ -178,7 +172,7 @@ void tInterimPanel::spreadPositions()
         return;
     loading_ = true;
     const int interims = std::clamp(spinAnalyses_->Value(), 1, kMaxAnalyses) - 1;
-    const int32_t T = shownPath_ && !shownPath_->empty() ? static_cast<int32_t>(shownPath_->size()) : maximumLength_;
+    const int32_t T = maximumLength_;
     for (int i = 0; i < interims; ++i) {
         const double f = static_cast<double>(i + 1) / (interims + 1);
         spinPositions_[static_cast<size_t>(i)]->setFloatValue(cbPlacement_->currentIndex() == 0 ? std::round(f * 100) / 100
@@ -194,7 +188,14 @@ void tInterimPanel::showPositions()
         spinPositions_[static_cast<size_t>(i)]->setVisible(i < interims);
         lbPositions_[static_cast<size_t>(i)]->setVisible(i < interims);
     }
-    btnBestInterim_->setEnabled(interims == 1);
+    btnDesign_->setEnabled(!running_);
+    btnBestInterim_->setEnabled(interims == 1 && !running_);
+}
+
+void tInterimPanel::SetRunning(bool running)
+{
+    running_ = running;
+    showPositions();
 }
 
 tInterimPlacement tInterimPanel::Placement() const
@@ -236,62 +237,43 @@ void tInterimPanel::SetSettings(const tSequentialSettings &settings)
     inputsChanged();
 }
 
-void tInterimPanel::ScenarioChanged()
-{
-    if (!design_)
-        return;
-    shownPath_.reset();
-    lbSummary_->setText(QStringLiteral("(out of date: an input changed since) ") + lbSummary_->text());
-}
-
 void tInterimPanel::inputsChanged()
 {
     if (loading_)
         return;
     emit settingsChanged();
-    // Redrawn from the sums at hand, without running a search; a placement
-    // that makes no design says why in the summary instead of a box.
-    if (!shownPath_)
-        return;
-    try {
-        showDesign(Design(*shownPath_, Placement(), powerSource_().alpha, Spending()));
-    } catch (const tError &error) {
-        design_.reset();
-        table_->setRowCount(0);
-        lbSummary_->setText(QStringLiteral("no design: ") + QString::fromStdString(error.what()));
-    }
 }
 
-void tInterimPanel::RunDesign()
+void tInterimPanel::ShowDesign(const tLogRankPath &path, const tSequentialDesign &design, bool current,
+                               const QString &bestInterim)
 {
-    const std::optional<tLogRankPath> path = pathSource_();
-    if (!path)
-        return;
-    shownPath_ = *path;
-    drawPath(*path);
-    showDesign(Design(*path, Placement(), powerSource_().alpha, Spending()));
+    drawPath(path);
+    showDesign(design);
+    QString text = lbSummary_->text();
+    if (!bestInterim.isEmpty())
+        text = bestInterim + QStringLiteral("\n") + text;
+    if (!current)
+        text = QStringLiteral("(out of date: an input changed since) ") + text;
+    lbSummary_->setText(text);
 }
 
-void tInterimPanel::RunBestInterim()
+void tInterimPanel::ShowNoDesign(const QString &why)
 {
-    const std::optional<tLogRankPath> path = pathSource_();
-    if (!path)
-        return;
-    const tPowerSettings power = powerSource_();
-    const auto best = BestInterim(*path, power.alpha, power.targetPower, Spending());
-    if (!best)
-        throw tError("no interim day gives a design: the trial has no information before its end");
+    design_.reset();
+    table_->setRowCount(0);
+    chart_->Clear(zSeries_);
+    chart_->Clear(boundSeries_);
+    lbSummary_->setText(why);
+}
+
+void tInterimPanel::SetSingleInterimDay(int32_t day)
+{
     loading_ = true;
     cbPlacement_->setCurrentIndex(1);
     spinAnalyses_->setValue(2);
-    spinPositions_[0]->setFloatValue(best->length);
+    spinPositions_[0]->setFloatValue(day);
     loading_ = false;
     showPositions();
-    shownPath_ = *path;
-    drawPath(*path);
-    showDesign(Design(*path, Placement(), power.alpha, Spending()));
-    lbSummary_->setText(QString::fromStdString(BestInterimLine(*best, power.targetPower)) + QStringLiteral("\n") +
-                        lbSummary_->text());
     emit settingsChanged();
 }
 

@@ -29,25 +29,25 @@ class tInterimPanel : public QWidget {
 public:
     explicit tInterimPanel(QWidget *parent = nullptr);
 
-    // Where the log-rank sums of every trial length come from: the last
-    // search's when they still stand for the inputs, else a fresh sweep;
-    // nullopt when the user stopped it.
-    using tPathSource = std::function<std::optional<tLogRankPath>()>;
-    void SetSources(tPathSource path, std::function<tPowerSettings()> power);
-
     tSequentialSettings Settings() const;
     void SetSettings(const tSequentialSettings &settings);
     tInterimPlacement Placement() const;
     tSpending Spending() const;
 
-    // The inputs of the scenario changed: a design shown is of other inputs.
-    void ScenarioChanged();
     // The maximum trial length, for interims spread over the trial's days.
     void SetMaximumLength(int32_t days) { maximumLength_ = std::max(2, days); }
 
-    // The buttons' work; an error (a placement that makes no design) is thrown.
-    void RunDesign();
-    void RunBestInterim();
+    // A design as the design state holds it, drawn over the sums it was made
+    // from; not current, it is marked out of date once. A best interim day
+    // found with it is told first.
+    void ShowDesign(const tLogRankPath &path, const tSequentialDesign &design, bool current,
+                    const QString &bestInterim = {});
+    // No design to show, and why ("no design yet", a placement that makes none).
+    void ShowNoDesign(const QString &why);
+    // A single interim analysis on `day`, as the best interim day sets it.
+    void SetSingleInterimDay(int32_t day);
+    // While a run is active the buttons take no click.
+    void SetRunning(bool running);
 
     const std::optional<tSequentialDesign> &design() const { return design_; }
     QLabel *summary() const { return lbSummary_; }
@@ -83,10 +83,8 @@ private:
     tLineChartSeries *boundSeries_ = nullptr;
     QTableWidget *table_ = nullptr;
     QLabel *lbSummary_ = nullptr;
-    tPathSource pathSource_;
-    std::function<tPowerSettings()> powerSource_;
-    std::optional<tLogRankPath> shownPath_; // the sums the shown design was made from
     std::optional<tSequentialDesign> design_;
+    bool running_ = false;
     bool loading_ = false;
     int32_t maximumLength_ = 1000;
 };

@@ -95,10 +95,8 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
         spin->setGeometry(captionWidth, top, kInputWidth, height);
         top += height + kInputSpacing;
         connect(spin, &tNumericSpinEdit::OnChange, this, [this] {
-            // A sample size was found for the level and target before.
-            if (sampleSize_)
-                outOfDate_ = true;
             redrawAll();
+            emit settingsChanged();
         });
         return spin;
     };
@@ -116,7 +114,10 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
                          tWeightSettings::kMaxExponent, 0.5, 1.0, 0.0);
     spinGamma_ = makeInput("spinWeightGamma", QStringLiteral("\u03b3"), tWeightSettings::kMinExponent,
                            tWeightSettings::kMaxExponent, 0.5, 1.0, 1.0);
-    connect(ckbxWeighted_, &QCheckBox::toggled, this, [this] { redrawAll(); });
+    connect(ckbxWeighted_, &QCheckBox::toggled, this, [this] {
+        redrawAll();
+        emit settingsChanged();
+    });
     btnFindSampleSize_ = new QPushButton(QStringLiteral("find sample size"), inputs);
     btnFindSampleSize_->setObjectName(QStringLiteral("btnFindSampleSize"));
     btnFindSampleSize_->adjustSize();
@@ -135,6 +136,7 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     spinTrials_->setLabelMargin(kLabelMargin);
     spinTrials_->setLabelCaption(QStringLiteral("random trials"));
     spinTrials_->finishLoading();
+    connect(spinTrials_, &tNumericSpinEdit::OnChange, this, &tPowerPanel::settingsChanged);
     spinTrials_->setGeometry(captionWidth, top, kInputWidth, spinTrials_->minimumSizeHint().height());
     top += spinTrials_->height() + kInputSpacing;
     btnSimulate_ = new QPushButton(QStringLiteral("check by simulation"), inputs);
@@ -154,7 +156,10 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     lbFH_ = new QLabel(this);
     lbFH_->setObjectName(QStringLiteral("lbPowerFH"));
     lbFH_->hide();
-    for (QLabel *label : {lbGehan_, lbLogRank_, lbFH_}) {
+    lbSequential_ = new QLabel(this);
+    lbSequential_->setObjectName(QStringLiteral("lbPowerSequential"));
+    lbSequential_->hide();
+    for (QLabel *label : {lbGehan_, lbLogRank_, lbFH_, lbSequential_}) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // A long summary wraps instead of widening the tab.
         label->setWordWrap(true);
@@ -173,6 +178,7 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     summaries->addWidget(lbGehan_);
     summaries->addWidget(lbLogRank_);
     summaries->addWidget(lbFH_);
+    summaries->addWidget(lbSequential_);
     summaries->addStretch(1);
     auto *below = new QHBoxLayout;
     below->addLayout(summaries, 1);
@@ -240,11 +246,9 @@ void tPowerPanel::EndSearch(std::optional<int32_t> stoppedAt)
     updateSummary();
 }
 
-void tPowerPanel::ShowSampleSize(const tSampleSizeSolution &solution, int32_t recruitmentPeriod)
+void tPowerPanel::ShowSampleSize(const std::optional<tSampleSizeShown> &shown)
 {
-    sampleSize_ = solution;
-    sampleSizeRecruitment_ = recruitmentPeriod;
-    outOfDate_ = false;
+    sampleSize_ = shown;
     updateSummary();
 }
 
@@ -288,6 +292,7 @@ void tPowerPanel::Clear()
     sampleSize_.reset();
     empirical_.reset();
     outOfDate_ = false;
+    rowsWeighted_.reset();
     for (tLineChartSeries *series : {gehan_, logRank_, fh_})
         chart_->Clear(series);
     // A clear while a search runs keeps the search's axis and target line.
@@ -395,37 +400,36 @@ QString SampleSizeSummary(const QString &method, const tSampleSizeResult &result
 
 } // namespace
 
+namespace {
+
+QString MethodName(tTest test, const std::optional<tWeightedTest> &weighted)
+{
+    if (test == tTest::Gehan)
+        return QStringLiteral("Gehan-Wilcoxon");
+    if (test == tTest::LogRank)
+        return QStringLiteral("log-rank");
+    const tWeightedTest weights = weighted.value_or(tWeightedTest{});
+    return QStringLiteral("weighted log-rank G(%1, %2)")
+        .arg(QLocale().toString(weights.rho), QLocale().toString(weights.gamma));
+}
+
+} // namespace
+
 void tPowerPanel::updateSummary()
 {
     const tPowerSettings settings = Settings();
     lbFH_->setVisible(WeightedTest().has_value());
     fh_->InLegend = WeightedTest().has_value();
+    lbSequential_->setVisible(sampleSize_ && !sampleSize_->sequentialLine.isEmpty());
+    if (lbSequential_->isVisibleTo(this))
+        lbSequential_->setText((sampleSize_->current ? QString() : QStringLiteral("(out of date: an input changed since) ")) +
+                               sampleSize_->sequentialLine);
     chart_->update();
+    const QString changed = QStringLiteral("(out of date: an input changed since) ");
     for (const tTest test : {tTest::Gehan, tTest::LogRank, tTest::FlemingHarrington}) {
         QLabel *label = summary(test);
         if (test == tTest::FlemingHarrington && !WeightedTest())
             continue;
-        const QString method = test == tTest::Gehan     ? QStringLiteral("Gehan-Wilcoxon")
-                               : test == tTest::LogRank ? QStringLiteral("log-rank")
-                                                        : QStringLiteral("weighted log-rank G(%1, %2)")
-                                                              .arg(QLocale().toString(spinRho_->FloatValue()),
-                                                                   QLocale().toString(spinGamma_->FloatValue()));
-        const tReading &reading = readings_[static_cast<size_t>(test)];
-        const QString outOfDate = outOfDate_ ? QStringLiteral("(out of date: an input changed since) ") : QString();
-        if (sampleSize_) {
-            const tSampleSizeResult *result = test == tTest::Gehan     ? &sampleSize_->gehan
-                                              : test == tTest::LogRank ? &sampleSize_->logRank
-                                              : sampleSize_->fh        ? &*sampleSize_->fh
-                                                                       : nullptr;
-            if (result) {
-                label->setText(outOfDate + SampleSizeSummary(method, *result, settings, sampleSizeRecruitment_));
-                continue;
-            }
-        }
-        if (test == tTest::FlemingHarrington && (!rowsWeighted_ || rowsWeighted_ != WeightedTest()) && !rows_.empty()) {
-            label->setText(method + QStringLiteral(": find best trial again to see it"));
-            continue;
-        }
         // Random trials of the design, beside what the model predicts.
         QString empirical;
         if (empirical_ && empirical_->trials > 0) {
@@ -438,20 +442,48 @@ void tPowerPanel::updateSummary()
                                  Percent(StringFormat("%.1f", 100.0 * low)),
                                  Percent(StringFormat("%.1f %%", 100.0 * high)));
         }
+        if (sampleSize_) {
+            const tSampleSizeSolution &solution = sampleSize_->solution;
+            const tSampleSizeResult *result = test == tTest::Gehan     ? &solution.gehan
+                                              : test == tTest::LogRank ? &solution.logRank
+                                              : solution.fh            ? &*solution.fh
+                                                                       : nullptr;
+            if (result) {
+                label->setText((sampleSize_->current ? QString() : changed) +
+                               SampleSizeSummary(MethodName(test, sampleSize_->weighted), *result, sampleSize_->settings,
+                                                 sampleSize_->recruitmentPeriod) +
+                               empirical);
+                continue;
+            }
+        }
+        const QString method = MethodName(test, test == tTest::FlemingHarrington && rowsWeighted_ ? rowsWeighted_ : WeightedTest());
+        if (test == tTest::FlemingHarrington && (!rowsWeighted_ || rowsWeighted_ != WeightedTest()) && !rows_.empty()) {
+            label->setText(MethodName(test, WeightedTest()) + QStringLiteral(": find best trial again to see it"));
+            continue;
+        }
+        const tReading &reading = readings_[static_cast<size_t>(test)];
         if (!reading.best) {
-            label->setText(method + QStringLiteral(": no search yet") + empirical);
+            label->setText(method + (searching_ ? QStringLiteral(": searching") : QStringLiteral(": no search yet")) +
+                           empirical);
             continue;
         }
         const tTrialRow &best = rows_[*reading.best];
+        // While the search runs, what it has seen so far, and no conclusion.
         QString text = ZOf(best, test) > 0
-                           ? method + QStringLiteral(": best at day %1, power %2")
+                           ? method + (searching_ ? QStringLiteral(": so far best at day %1, power %2")
+                                                  : QStringLiteral(": best at day %1, power %2"))
                                           .arg(best.length)
                                           .arg(Percent(PowerPercent(PowerFromZ(ZOf(best, test), settings.alpha),
                                                                     settings.targetPower)))
-                           : method + QStringLiteral(": no trial length gave a positive Z");
+                           : method + (searching_ ? QStringLiteral(": no positive Z so far")
+                                                  : QStringLiteral(": no trial length gave a positive Z"));
         const QString target = Percent(TargetPercent(settings.targetPower));
         if (reading.firstReaching)
             text += QStringLiteral("; the target power of %1 is first reached on day %2").arg(target).arg(*reading.firstReaching);
+        else if (searching_)
+            text += QStringLiteral("; the target power of %1 is not reached by day %2, and the search goes on")
+                        .arg(target)
+                        .arg(rows_.back().length);
         else if (stoppedAt_)
             text += QStringLiteral("; the search stopped at day %1, and the target power of %2 was not reached by then")
                         .arg(*stoppedAt_)
@@ -460,6 +492,6 @@ void tPowerPanel::updateSummary()
             text += QStringLiteral("; the target power of %1 is not reached within %2 days")
                         .arg(target)
                         .arg(std::max(maxLength_, rows_.back().length));
-        label->setText(outOfDate + text + empirical);
+        label->setText((outOfDate_ ? changed : QString()) + text + empirical);
     }
 }

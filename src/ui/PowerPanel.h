@@ -40,11 +40,21 @@ public:
 
     // The search has ended: by Stop after `stoppedAt`, or at its end.
     void EndSearch(std::optional<int32_t> stoppedAt);
-    // The answer of "find sample size", shown in the summary until the next
-    // search, sample-size search or clear.
-    void ShowSampleSize(const tSampleSizeSolution &solution, int32_t recruitmentPeriod);
+    // The answer of "find sample size" as the design holds it: shown in the
+    // summary in place of the search's reading, marked when its inputs are no
+    // longer those shown. The settings and weights are those it was found with.
+    struct tSampleSizeShown {
+        tSampleSizeSolution solution;
+        int32_t recruitmentPeriod = 0;
+        tPowerSettings settings;
+        std::optional<tWeightedTest> weighted;
+        bool current = true;
+        QString sequentialLine; // the sequential design's arms, when sought
+    };
+    void ShowSampleSize(const std::optional<tSampleSizeShown> &shown);
     // What random trials of the design gave: the empirical power of each
     // test with its 95 % interval, beside the predicted power in the summary.
+    // Only a count of the inputs shown is given; none hides it.
     struct tEmpirical {
         int64_t trials = 0;
         std::array<int64_t, 3> rejections{};
@@ -55,8 +65,9 @@ public:
     // A line of progress under the chart while a long computation runs;
     // empty hides it.
     void SetProgress(const QString &text);
-    // An input changed after what the summary tells of: it says so.
+    // The rows are of other inputs than those shown: the summary says so.
     void MarkOutOfDate(bool outOfDate);
+    bool searching() const { return searching_; }
 
     // The weighted log-rank test G(rho, gamma), when its check box is on.
     tWeightSettings Weights() const;
@@ -77,6 +88,7 @@ public:
     }
     tLineChartSeries *fhSeries() const { return fh_; }
     QCheckBox *weightedCheck() const { return ckbxWeighted_; }
+    QLabel *sequentialSummary() const { return lbSequential_; }
     QPushButton *sampleSizeButton() const { return btnFindSampleSize_; }
     QPushButton *simulationButton() const { return btnSimulate_; }
     tNumericSpinEdit *alphaInput() const { return spinAlpha_; }
@@ -85,6 +97,8 @@ public:
 signals:
     void findSampleSizeClicked();
     void checkBySimulationClicked();
+    // The level, target, weights or number of random trials changed.
+    void settingsChanged();
 
 private:
     void redrawAll();
@@ -103,6 +117,7 @@ private:
     QLabel *lbLogRank_ = nullptr;
     QLabel *lbProgress_ = nullptr;
     QLabel *lbFH_ = nullptr;
+    QLabel *lbSequential_ = nullptr;
     QPushButton *btnSimulate_ = nullptr;
     tNumericSpinEdit *spinTrials_ = nullptr;
     std::optional<tEmpirical> empirical_;
@@ -124,8 +139,7 @@ private:
     int32_t maxLength_ = 0;
     std::optional<int32_t> stoppedAt_;
     bool searching_ = false;
-    std::optional<tSampleSizeSolution> sampleSize_;
-    int32_t sampleSizeRecruitment_ = 0;
+    std::optional<tSampleSizeShown> sampleSize_;
     bool outOfDate_ = false;
     QTimer frame_;
 };

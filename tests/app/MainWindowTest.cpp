@@ -139,6 +139,7 @@ TEST_F(MainWindowTest, LeavingForAButtonCapturesBeforeTheClick)
     window->tabs()->setCurrentIndex(5);
     QPushButton *oneTrial = find<QPushButton>("btnOneTrial");
     QTest::mouseClick(oneTrial, Qt::LeftButton);
+    window->WaitForRun();
     const QStringList lines = LogLines();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("4-day trial"))) << lines.first().toStdString();
@@ -178,8 +179,9 @@ TEST_F(MainWindowTest, AHugeTrialLengthIsRefusedAtOnce)
     EXPECT_EQ(window->view(tHazardKind::DropIn).hazardSeries()->Count(), 0u);
     window->tabs()->setCurrentIndex(5);
     QTest::mouseClick(find<QPushButton>("btnOneTrial"), Qt::LeftButton);
+    window->WaitForRun();
     // Leaving the next input captures again, then the run itself fails.
-    EXPECT_EQ(errors.size(), 3);
+    EXPECT_EQ(errors.size(), 3) << errors.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(errors.last(), errors.first());
 }
 
@@ -257,6 +259,7 @@ TEST_F(MainWindowTest, PowerChartFollowsTheSearchAndTheLevel)
     window->tabs()->setCurrentIndex(5);
     const QStringList before = LogLines();
     QTest::mouseClick(find<QPushButton>("btnFindBestTrial"), Qt::LeftButton);
+    window->WaitForRun();
     ASSERT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
     tPowerPanel &panel = window->powerPanel();
     ASSERT_EQ(panel.Rows().size(), 400u);
@@ -281,6 +284,7 @@ TEST_F(MainWindowTest, PowerChartFollowsTheSearchAndTheLevel)
 
     // The sample size: one line per test, and nothing else.
     QTest::mouseClick(panel.sampleSizeButton(), Qt::LeftButton);
+    window->WaitForRun();
     const QStringList after = LogLines();
     ASSERT_EQ(after.size(), lines + 2);
     EXPECT_TRUE(after[lines].startsWith(QStringLiteral("Gehan-Wilcoxon method: "))) << after[lines].toStdString();
@@ -308,11 +312,13 @@ TEST_F(MainWindowTest, KeysRunTheButtonsAndCaptionsNameTheirInputs)
     duration->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(duration, QStringLiteral("3"));
     QTest::keyClick(duration, Qt::Key_F6);
+    window->WaitForRun();
     ASSERT_FALSE(LogLines().isEmpty());
     EXPECT_TRUE(LogLines().first().startsWith(QStringLiteral("3-day trial"))) << LogLines().first().toStdString();
     QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
     EXPECT_TRUE(LogLines().isEmpty());
     QTest::keyClick(window.get(), Qt::Key_F5);
+    window->WaitForRun();
     EXPECT_EQ(LogLines().last(), QString());
     EXPECT_TRUE(LogLines().contains(QStringLiteral("************* end *************")));
     QTest::keyClick(window.get(), Qt::Key_Escape);
@@ -340,6 +346,7 @@ TEST_F(MainWindowTest, SearchInTheWindowPrintsWhatTheBatchRunnerPrints)
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     find<QPushButton>("btnFindBestTrial")->click();
+    window->WaitForRun();
 
     QProcess batch;
     batch.start(QStringLiteral(QUARVEL_BATCH_EXE), settings);
@@ -352,11 +359,13 @@ TEST_F(MainWindowTest, SearchInTheWindowPrintsWhatTheBatchRunnerPrints)
 
 TEST_F(MainWindowTest, StopButtonEndsTheSearchAtTheNextBlock)
 {
-    Enter(tParam::MaximumTrialLength, QStringLiteral("60"));
-    Enter(tParam::CensorAfter, QStringLiteral("100"));
+    EnterDesign({{tParam::RandomizedOD, "1000"},
+                 {tParam::RandomizedND, "1000"},
+                 {tParam::RecruitmentPeriod, "30000"},
+                 {tParam::CensorAfter, "100000"},
+                 {tParam::MaximumTrialLength, "30000"}});
     QPushButton *stop = find<QPushButton>("btnStop");
-    // Click once the first result line is in: the search is then past the
-    // block header of length 1.
+    // Stop once the first result lines are in.
     QTimer clicker;
     clicker.setInterval(0);
     QObject::connect(&clicker, &QTimer::timeout, stop, [&] {
@@ -367,14 +376,48 @@ TEST_F(MainWindowTest, StopButtonEndsTheSearchAtTheNextBlock)
     });
     clicker.start();
     find<QPushButton>("btnFindBestTrial")->click();
+    window->WaitForRun();
     const QStringList lines = LogLines();
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[lines.size() - 3], QStringLiteral("(stopped by user)"));
-    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^ *\\d+ +\\d+ +\\d+ +\\d\\.\\d{3}"))).size(), 25);
+    // The search ends at a block's boundary: whole blocks of 25 lengths.
+    const qsizetype results = lines.filter(QRegularExpression(QStringLiteral("^ *\\d+ +\\d+ +\\d+ +-?\\d\\.\\d{3}"))).size();
+    EXPECT_GT(results, 0);
+    EXPECT_LT(results, 30000);
+    EXPECT_EQ(results % 25, 0);
     // The summary tells where the search stopped, not a length it never reached.
     const QString summary = window->powerPanel().summary(tTest::LogRank)->text();
-    EXPECT_TRUE(summary.contains(QStringLiteral("the search stopped at day 25"))) << summary.toStdString();
-    EXPECT_FALSE(summary.contains(QStringLiteral("within 60 days"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("the search stopped at day %1").arg(results))) << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QStringLiteral("within 30000 days"))) << summary.toStdString();
+    // The design holds the rows as stopped, so nothing counts them as a whole search.
+    ASSERT_TRUE(window->design().search);
+    EXPECT_EQ(window->design().search->stamp.stoppedAt, std::optional<int32_t>(results));
+    EXPECT_FALSE(window->design().Current(tResultKind::Search, window->design().search));
+}
+
+// F5 pressed three times while a search runs makes one search: the run
+// buttons take no key or click until it has ended.
+TEST_F(MainWindowTest, RunsNeverOverlap)
+{
+    EnterDesign({{tParam::RandomizedOD, "1000"},
+                 {tParam::RandomizedND, "1000"},
+                 {tParam::RecruitmentPeriod, "3000"},
+                 {tParam::CensorAfter, "100000"},
+                 {tParam::MaximumTrialLength, "3000"}});
+    window->tabs()->setCurrentIndex(5);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_FALSE(find<QPushButton>("btnFindBestTrial")->isEnabled());
+    EXPECT_FALSE(window->powerPanel().sampleSizeButton()->isEnabled());
+    window->btnFindSampleSizeClick(); // does nothing while the search runs
+    window->WaitForRun();
+    EXPECT_TRUE(find<QPushButton>("btnFindBestTrial")->isEnabled());
+    const QStringList lines = LogLines();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^ *\\d+ +\\d+ +\\d+ +-?\\d\\.\\d{3}"))).size(), 3000);
+    EXPECT_EQ(lines.count(QStringLiteral("************* end *************")), 1);
+    EXPECT_EQ(window->powerPanel().Rows().size(), 3000u);
+    ASSERT_TRUE(window->design().search);
+    EXPECT_TRUE(window->design().Current(tResultKind::Search, window->design().search));
 }
 
 // The sample size appears in the summary under the chart, and an input changed
@@ -387,6 +430,7 @@ TEST_F(MainWindowTest, TheSampleSizeStandsInTheSummary)
         {tParam::HazardFinalMagnitude, "0.73"}});
     window->tabs()->setCurrentIndex(5);
     window->powerPanel().sampleSizeButton()->click();
+    window->WaitForRun();
     const QString summary = window->powerPanel().summary(tTest::LogRank)->text();
     EXPECT_TRUE(summary.startsWith(QStringLiteral("log-rank: 306 subjects on old drug and 306 on new drug, 612 in all, "
                                                   "give power 80.1\u00a0% at level 0.05")))
@@ -402,6 +446,7 @@ TEST_F(MainWindowTest, OneTrialButtonWritesAVerboseTrial)
 {
     Enter(tParam::MaximumTrialLength, QStringLiteral("3"));
     find<QPushButton>("btnOneTrial")->click();
+    window->WaitForRun();
     const QStringList lines = LogLines();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(), QStringLiteral("3-day trial of 10 on old drug, 10 on new drug, entered as a single cohort"));
@@ -431,6 +476,7 @@ TEST_F(MainWindowTest, Screenshots)
     }
     window->resize(900, 1000);
     find<QPushButton>("btnFindBestTrial")->click();
+    window->WaitForRun();
     QDir().mkpath(folder);
     for (int i = 0; i < window->tabs()->count(); ++i) {
         window->tabs()->setCurrentIndex(i);
@@ -483,6 +529,7 @@ TEST_F(MainWindowTest, ALongOneTrialRunAnswersStop)
         stopped = true;
     });
     window->btnOneTrialClick();
+    window->WaitForRun();
     EXPECT_TRUE(stopped);
     EXPECT_EQ(LogLines().constLast(), QStringLiteral("one-trial run (stopped by user)"));
 }
@@ -521,13 +568,15 @@ TEST_F(MainWindowTest, InterimAnalysesFromTheLastSearch)
         {tParam::MaximumTrialLength, "1460"}, {tParam::CensorAfter, "100000"}, {tParam::RelativeRisk, "0.7"},
         {tParam::HazardFinalMagnitude, "0.73"}});
     window->btnFindBestTrialClick();
+    window->WaitForRun();
     tInterimPanel &panel = window->interimPanel();
     window->tabs()->setCurrentIndex(6);
     tSequentialSettings settings;
     settings.byInformation = true;
     settings.interims = {0.33, 0.67};
     panel.SetSettings(settings);
-    panel.RunDesign();
+    window->btnDesignClick();
+    window->WaitForRun();
     ASSERT_TRUE(panel.design());
     EXPECT_EQ(panel.table()->rowCount(), 3);
     const tSequentialDesign expected =
@@ -566,11 +615,13 @@ TEST_F(MainWindowTest, DelayedEffectAndTheWeightedTest)
     tPowerPanel &panel = window->powerPanel();
     panel.weightedCheck()->setChecked(true);
     window->btnFindBestTrialClick();
+    window->WaitForRun();
     EXPECT_EQ(panel.fhSeries()->Count(), 1460u);
     EXPECT_TRUE(panel.summary(tTest::FlemingHarrington)->isVisibleTo(&panel));
     EXPECT_TRUE(panel.summary(tTest::FlemingHarrington)->text().startsWith(QStringLiteral("weighted log-rank G(0, 1)")))
         << panel.summary(tTest::FlemingHarrington)->text().toStdString();
     window->btnFindSampleSizeClick();
+    window->WaitForRun();
     EXPECT_TRUE(LogLines().constLast().startsWith(QStringLiteral("weighted log-rank method: ")))
         << LogLines().constLast().toStdString();
 }
@@ -588,7 +639,9 @@ TEST_F(MainWindowTest, CheckBySimulationInTheSummary)
         {tParam::MaximumTrialLength, "300"}, {tParam::CensorAfter, "100000"}, {tParam::RelativeRisk, "0.6"},
         {tParam::HazardFinalMagnitude, "1"}});
     window->btnFindBestTrialClick();
+    window->WaitForRun();
     window->btnCheckBySimulationClick();
+    window->WaitForRun();
     const QString summary = window->powerPanel().summary(tTest::LogRank)->text();
     EXPECT_TRUE(summary.contains(QStringLiteral("in 10000 random trials of the maximum length, power")))
         << summary.toStdString();

@@ -1,0 +1,367 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's runs: each starts on the worker thread with the design's
+// inputs of the moment, tells the window what it finds as it goes, and leaves
+// its result in the design state stamped with those inputs.
+
+#include "MainWindow.h"
+
+#include "design/DesignRuns.h"
+#include "model/Error.h"
+#include "sim/LogSink.h"
+#include "sim/LogTexts.h"
+#include "sim/PowerMethod.h"
+#include "ui/ActionTab.h"
+#include "ui/InterimPanel.h"
+#include "ui/PowerPanel.h"
+#include "ui/RunHooks.h"
+#include "ui/RunLog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+namespace {
+
+int UsableCoreCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+} // namespace
+
+void tfmTavelin::connectRuns()
+{
+    tActionTab &tab = *actionTab_;
+    connect(tab.findBestTrialButton(), &QPushButton::clicked, this, [this] { Handle([this] { btnFindBestTrialClick(); }); });
+    connect(tab.oneTrialButton(), &QPushButton::clicked, this, [this] { Handle([this] { btnOneTrialClick(); }); });
+    connect(tab.stopButton(), &QPushButton::clicked, this, [this] { btnStopClick(); });
+    connect(tab.saveReportButton(), &QPushButton::clicked, this, [this] { Handle([this] { btnSaveReportClick(); }); });
+    connect(tab.saveLogButton(), &QPushButton::clicked, this, [this] { Handle([this] { runLog().btnSaveLogClick(this); }); });
+    connect(tab.clearLogButton(), &QPushButton::clicked, this, [this] {
+        Handle([this] {
+            runLog().btnClearLogClick();
+            powerPanel().Clear();
+            // What the chart and summary showed is gone with them.
+            if (!runs_->IsRunning())
+                design_.ClearResults();
+            RefreshViews();
+        });
+    });
+    connect(&powerPanel(), &tPowerPanel::findSampleSizeClicked, this, [this] { Handle([this] { btnFindSampleSizeClick(); }); });
+    connect(&powerPanel(), &tPowerPanel::checkBySimulationClicked, this,
+            [this] { Handle([this] { btnCheckBySimulationClick(); }); });
+    connect(interimPanel_, &tInterimPanel::designClicked, this, [this] { Handle([this] { btnDesignClick(); }); });
+    connect(interimPanel_, &tInterimPanel::bestInterimClicked, this, [this] { Handle([this] { btnBestInterimClick(); }); });
+
+    // One run at a time: while one is active, nothing starts another.
+    connect(runs_, &tRunController::runningChanged, this, [this](bool running) {
+        for (QWidget *button : {static_cast<QWidget *>(actionTab_->findBestTrialButton()),
+                                static_cast<QWidget *>(actionTab_->oneTrialButton()),
+                                static_cast<QWidget *>(actionTab_->saveReportButton()),
+                                static_cast<QWidget *>(powerPanel().sampleSizeButton()),
+                                static_cast<QWidget *>(powerPanel().simulationButton())})
+            button->setEnabled(!running);
+        interimPanel_->SetRunning(running);
+        if (running)
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+    connect(runs_, &tRunController::progressChanged, this,
+            [this](const QString &text) { powerPanel().SetProgress(text); });
+}
+
+bool tfmTavelin::StartRun(std::function<void(tRunController::tContext &)> work,
+                          std::function<void(std::exception_ptr)> finished)
+{
+    simulation_.stop = false;
+    return runs_->Start(std::move(work), [this, finished = std::move(finished)](std::exception_ptr error) {
+        Handle([&] { finished(error); });
+    });
+}
+
+const tDesignInputs &tfmTavelin::TakeInputs()
+{
+    NoteInputChange();
+    return design_.inputs();
+}
+
+void tfmTavelin::WaitForRun() { runs_->WaitUntilIdle(); }
+
+void tfmTavelin::btnStopClick()
+{
+    simulation_.stop = true;
+    runs_->Stop();
+}
+
+void tfmTavelin::ShowRunNote()
+{
+    const std::string note =
+        LateEntryNote(scenario_.RandomizedOD, scenario_.RandomizedND, scenario_.RecruitmentPeriod);
+    actionTab_->runNote()->setText(QString::fromStdString(note));
+    actionTab_->runNote()->setVisible(!note.empty());
+}
+
+void tfmTavelin::NoteInputChange()
+{
+    if (!runs_ || !interimPanel_)
+        return; // still building
+    design_.SetInputs(InputsFrom(*this, powerPanel().SimulationTrials()));
+    interimPanel_->SetMaximumLength(scenario_.MaximumTrialLength);
+    RefreshViews();
+}
+
+void tfmTavelin::btnFindBestTrialClick()
+{
+    if (runs_->IsRunning())
+        return;
+    ShowRunNote();
+    const tDesignInputs inputs = TakeInputs();
+    const bool verbose = actionTab_->verboseCheck()->isChecked();
+    auto records = std::make_shared<tSimulationState>(simulation_);
+    auto result = std::make_shared<std::optional<tStamped<tSearchResult>>>();
+    const bool started = StartRun(
+        [=, this](tRunController::tContext &context) {
+            tPostedLog log(context, runLog());
+            tRunHooks hooks = HooksOf(context);
+            hooks.log = &log;
+            hooks.row = [&context, panel = &powerPanel()](const tTrialRow &row) {
+                context.Post([panel, row] { panel->AddRow(row); });
+            };
+            *result = RunSearch(inputs, *records, verbose, hooks);
+        },
+        [=, this](std::exception_ptr error) {
+            searchingWith_.reset();
+            simulation_ = *records;
+            if (error || !*result) {
+                powerPanel().EndSearch(std::nullopt);
+                RefreshViews();
+                if (error)
+                    std::rethrow_exception(error);
+                return;
+            }
+            design_.search = std::move(**result);
+            powerPanel().EndSearch(design_.search->stamp.stoppedAt);
+            RefreshViews();
+        });
+    if (started) {
+        searchingWith_ = inputs;
+        powerPanel().BeginSearch(ScenarioOf(inputs).MaximumTrialLength);
+    }
+}
+
+void tfmTavelin::btnOneTrialClick()
+{
+    if (runs_->IsRunning())
+        return;
+    ShowRunNote();
+    const tDesignInputs inputs = TakeInputs();
+    auto records = std::make_shared<tSimulationState>(simulation_);
+    auto finished = std::make_shared<bool>(false);
+    StartRun(
+        [=, this](tRunController::tContext &context) {
+            tPostedLog log(context, runLog());
+            tRunHooks hooks = HooksOf(context);
+            hooks.log = &log;
+            *finished = RunOneTrial(inputs, *records, hooks);
+        },
+        [=, this](std::exception_ptr error) {
+            simulation_ = *records;
+            if (error)
+                std::rethrow_exception(error);
+            if (!*finished)
+                runLog().AddToLog("one-trial run (stopped by user)");
+        });
+}
+
+void tfmTavelin::btnFindSampleSizeClick()
+{
+    if (runs_->IsRunning())
+        return;
+    ShowRunNote();
+    const tDesignInputs inputs = TakeInputs();
+    struct tAnswers {
+        std::optional<tStamped<tSampleSizeSolution>> fixed;
+        std::optional<tStamped<tSequentialSampleSize>> sequential;
+        bool stopped = false;
+    };
+    auto answers = std::make_shared<tAnswers>();
+    StartRun(
+        [=](tRunController::tContext &context) {
+            const tRunHooks hooks = HooksOf(context);
+            context.Progress("finding the sample size (Esc stops it)");
+            answers->fixed = RunSampleSize(inputs, hooks);
+            // With interim analyses on their tab, the sequential design's arms too.
+            if (answers->fixed && !inputs.values.SequentialSettings().interims.empty())
+                answers->sequential = RunSequentialSampleSize(inputs, hooks);
+            answers->stopped = !context.KeepGoing();
+        },
+        [=, this](std::exception_ptr error) {
+            if (error)
+                std::rethrow_exception(error);
+            if (answers->fixed) {
+                design_.sampleSize = std::move(answers->fixed);
+                design_.sequentialSampleSize = std::move(answers->sequential);
+                WriteSampleSizeLines();
+            }
+            if (answers->stopped)
+                runLog().AddToLog("sample size search (stopped by user)");
+            RefreshViews();
+        });
+}
+
+void tfmTavelin::WriteSampleSizeLines()
+{
+    const tStamped<tSampleSizeSolution> &answer = *design_.sampleSize;
+    const tPowerSettings power = answer.stamp.inputs.values.PowerSettings();
+    runLog().AddToLog(SampleSizeLine(tTest::Gehan, answer.value.gehan, power.alpha, power.targetPower));
+    runLog().AddToLog(SampleSizeLine(tTest::LogRank, answer.value.logRank, power.alpha, power.targetPower));
+    if (answer.value.fh)
+        runLog().AddToLog(SampleSizeLine(tTest::FlemingHarrington, *answer.value.fh, power.alpha, power.targetPower));
+    if (design_.sequentialSampleSize) {
+        const tSequentialSettings sequential = design_.sequentialSampleSize->stamp.inputs.values.SequentialSettings();
+        runLog().AddToLog(SequentialSolveLine(design_.sequentialSampleSize->value,
+                                              {static_cast<tSpendingKind>(sequential.spendingKind),
+                                               sequential.spendingKind >= 2 ? sequential.spendingParameter : 0.0},
+                                              power.alpha, power.targetPower));
+    }
+}
+
+void tfmTavelin::btnCheckBySimulationClick()
+{
+    if (runs_->IsRunning())
+        return;
+    const tDesignInputs inputs = TakeInputs();
+    auto counts = std::make_shared<std::optional<tStamped<tSimulationCounts>>>();
+    StartRun([=](tRunController::tContext &context) { *counts = RunSimulation(inputs, UsableCoreCount(), HooksOf(context)); },
+             [=, this](std::exception_ptr error) {
+                 if (error)
+                     std::rethrow_exception(error);
+                 if (!*counts) {
+                     runLog().AddToLog("check by simulation (stopped by user)");
+                     return;
+                 }
+                 design_.simulation = std::move(*counts);
+                 RefreshViews();
+             });
+}
+
+void tfmTavelin::btnDesignClick()
+{
+    if (runs_->IsRunning())
+        return;
+    const tDesignInputs inputs = TakeInputs();
+    const std::optional<tLogRankPath> held = design_.CurrentPath();
+    auto design = std::make_shared<std::optional<tStamped<tInterimResult>>>();
+    StartRun([=](tRunController::tContext &context) { *design = RunInterimDesign(inputs, held, HooksOf(context)); },
+             [=, this](std::exception_ptr error) {
+                 if (error)
+                     std::rethrow_exception(error);
+                 if (*design)
+                     design_.interim = std::move(*design);
+                 RefreshViews();
+             });
+}
+
+void tfmTavelin::btnBestInterimClick()
+{
+    if (runs_->IsRunning())
+        return;
+    const tDesignInputs inputs = TakeInputs();
+    const std::optional<tLogRankPath> held = design_.CurrentPath();
+    auto best = std::make_shared<std::optional<tBestInterimRun>>();
+    StartRun([=](tRunController::tContext &context) { *best = RunBestInterim(inputs, held, HooksOf(context)); },
+             [=, this](std::exception_ptr error) {
+                 if (error)
+                     std::rethrow_exception(error);
+                 if (!*best)
+                     return;
+                 design_.bestInterim = (*best)->best;
+                 design_.interim = (*best)->design;
+                 // The day found becomes the interim shown, and the design is of it.
+                 interimPanel_->SetSingleInterimDay((*best)->best.value.length);
+             });
+}
+
+void tfmTavelin::ShowSearch(const tStamped<tSearchResult> &search)
+{
+    powerPanel().BeginSearch(search.value.maximumLength);
+    for (const tTrialRow &row : search.value.rows)
+        powerPanel().AddRow(row);
+    powerPanel().EndSearch(search.stamp.stoppedAt);
+}
+
+void tfmTavelin::RefreshViews()
+{
+    tPowerPanel &panel = powerPanel();
+    const std::optional<tDesignInputs> rowsOf =
+        searchingWith_ ? searchingWith_ : design_.search ? std::optional(design_.search->stamp.inputs) : std::nullopt;
+    panel.MarkOutOfDate(rowsOf && InputsKey(*rowsOf, tResultKind::Search) != InputsKey(design_.inputs(), tResultKind::Search));
+
+    if (design_.sampleSize) {
+        const tStamp &stamp = design_.sampleSize->stamp;
+        tPowerPanel::tSampleSizeShown shown;
+        shown.solution = design_.sampleSize->value;
+        shown.recruitmentPeriod = stamp.inputs.values.WholeValue(tParam::RecruitmentPeriod);
+        shown.settings = stamp.inputs.values.PowerSettings();
+        const tWeightSettings weights = stamp.inputs.values.WeightSettings();
+        if (weights.on)
+            shown.weighted = tWeightedTest{weights.rho, weights.gamma};
+        shown.current = design_.IsCurrent(tResultKind::SampleSize, stamp);
+        if (design_.sequentialSampleSize) {
+            const auto &sequential = *design_.sequentialSampleSize;
+            const tSequentialSettings settings = sequential.stamp.inputs.values.SequentialSettings();
+            shown.sequentialLine = QString::fromStdString(
+                SequentialSolveLine(sequential.value,
+                                    {static_cast<tSpendingKind>(settings.spendingKind),
+                                     settings.spendingKind >= 2 ? settings.spendingParameter : 0.0},
+                                    shown.settings.alpha, shown.settings.targetPower));
+            shown.current = shown.current && design_.IsCurrent(tResultKind::SequentialSampleSize, sequential.stamp);
+        }
+        panel.ShowSampleSize(shown);
+    } else {
+        panel.ShowSampleSize(std::nullopt);
+    }
+
+    // Random trials count only for the inputs they were drawn with.
+    if (const tSimulationCounts *counts = design_.Current(tResultKind::Simulation, design_.simulation)) {
+        tPowerPanel::tEmpirical empirical;
+        empirical.trials = counts->trials;
+        empirical.rejections = {counts->gehan.rejections, counts->logRank.rejections, counts->fh.rejections};
+        panel.ShowSimulation(empirical);
+    } else {
+        panel.ShowSimulation(std::nullopt);
+    }
+    RefreshInterimView();
+}
+
+void tfmTavelin::RefreshInterimView()
+{
+    const tDesignInputs &inputs = design_.inputs();
+    const bool hasInterims = !inputs.values.SequentialSettings().interims.empty();
+    // The design follows its own inputs at once when the sums of the
+    // scenario are at hand: a few integrations, no simulation.
+    if (hasInterims && !runs_->IsRunning() && !design_.Current(tResultKind::InterimDesign, design_.interim)) {
+        if (const std::optional<tLogRankPath> path = design_.CurrentPath()) {
+            try {
+                design_.interim = RunInterimDesign(inputs, path, {});
+            } catch (const tError &error) {
+                design_.interim.reset();
+                interimPanel_->ShowNoDesign(QStringLiteral("no design: ") + QString::fromStdString(error.what()));
+                return;
+            }
+        }
+    }
+    if (!design_.interim) {
+        interimPanel_->ShowNoDesign(QStringLiteral("no design yet"));
+        return;
+    }
+    const bool current = design_.IsCurrent(tResultKind::InterimDesign, design_.interim->stamp);
+    QString best;
+    if (const tBestInterim *found = design_.Current(tResultKind::BestInterim, design_.bestInterim);
+        found && current && inputs.values.SequentialSettings().interims == std::vector<double>{double(found->length)})
+        best = QString::fromStdString(BestInterimLine(*found, inputs.values.PowerSettings().targetPower));
+    interimPanel_->ShowDesign(design_.interim->value.path, design_.interim->value.design, current, best);
+}

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ReportOfDesign.h"
+
+#include "DesignReport.h"
+#include "HazardView.h"
+#include "PowerPanel.h"
+#include "controls/LineChart.h"
+#include "design/DesignRuns.h"
+#include "design/ReportText.h"
+
+#include <array>
+#include <memory>
+
+namespace {
+
+// The size the report's charts are laid out at before they are drawn.
+constexpr int kChartWidth = 900;
+constexpr int kChartHeight = 520;
+
+QString Text(const std::string &text) { return QString::fromStdString(text); }
+
+std::vector<QString> Texts(const std::vector<std::string> &lines)
+{
+    std::vector<QString> texts;
+    for (const std::string &line : lines)
+        texts.push_back(Text(line));
+    return texts;
+}
+
+} // namespace
+
+void WriteReportOf(const QString &path, const tDesignState &state, const QString &version)
+{
+    const tReportText text = ReportTextOf(state);
+    const tStamped<tSearchResult> &search = *state.search;
+    tDesignReport report;
+    report.version = version;
+    for (const auto &[caption, value] : text.inputs)
+        report.inputs.emplace_back(Text(caption), Text(value));
+    for (const auto &[caption, value] : text.options)
+        report.options.emplace_back(Text(caption), Text(value));
+
+    const tScenario scenario = ScenarioOf(state.inputs());
+    const char *hazardTitles[] = {"primary-event hazard", "drop-in hazard", "drop-out hazard",
+                                  "loss-to-follow-up hazard"};
+    std::array<std::unique_ptr<tHazardView>, 4> views;
+    std::vector<std::unique_ptr<QWidget>> holders;
+    for (const tHazardKind kind : kHazardKinds) {
+        holders.push_back(std::make_unique<QWidget>());
+        auto &view = views[static_cast<size_t>(kind)];
+        view = std::make_unique<tHazardView>(kind, holders.back().get());
+        view->chart()->resize(kChartWidth, kChartHeight);
+        view->Redraw(scenario);
+        report.hazards.emplace_back(QString::fromLatin1(hazardTitles[static_cast<int>(kind)]), view->chart());
+    }
+
+    // The power chart as the window draws it, from the search's rows.
+    tPowerPanel panel;
+    panel.SetSettings(state.inputs().values.PowerSettings());
+    panel.SetWeights(state.inputs().values.WeightSettings());
+    panel.BeginSearch(search.value.maximumLength);
+    for (const tTrialRow &row : search.value.rows)
+        panel.AddRow(row);
+    panel.EndSearch(std::nullopt);
+    panel.chart()->resize(kChartWidth, kChartHeight);
+    report.power = panel.chart();
+
+    report.search = Texts(text.search);
+    report.sampleSize = Texts(text.sampleSize);
+    report.interim = Texts(text.interim);
+    report.simulation = Texts(text.simulation);
+    report.paragraph = Text(text.paragraph);
+    WriteDesignReport(path, report);
+}
