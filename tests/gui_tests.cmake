@@ -12,6 +12,7 @@ add_executable(gui_tests
   ui/RunLogTest.cpp
   app/ErrorReportTest.cpp
   app/MainWindowTest.cpp
+  app/DesignStateWindowTest.cpp
   app/SettingsMenuTest.cpp
   ui/AboutWindowTest.cpp
 )

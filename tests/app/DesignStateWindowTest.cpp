@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's design state seen from outside: what is stored at the end,
+// and what a report written from the window says against one written
+// without a window.
+#include "app/ErrorReport.h"
+#include "app/MainWindow.h"
+#include "controls/NumericSpinEdit.h"
+#include "settings/SettingsSets.h"
+#include "ui/EffectInputs.h"
+#include "ui/InterimPanel.h"
+#include "ui/PowerPanel.h"
+#include "ui/RunLog.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class DesignStateWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetErrorBoxPresenter([this](const QString &text) { errors << text; });
+        Open();
+    }
+    void TearDown() override { SetErrorBoxPresenter(nullptr); }
+
+    void Open()
+    {
+        window = std::make_unique<tfmTavelin>(folder.filePath(QStringLiteral("Orwen/Tavelin.reg")).toStdString());
+        window->FormShow();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // The program ends as a signal ends it, and starts again on its store.
+    void Restart()
+    {
+        window->StoreSessionOnExit();
+        window.reset();
+        Open();
+    }
+
+    void Enter(tNumericSpinEdit *spin, const QString &text)
+    {
+        for (QWidget *w = spin; w; w = w->parentWidget())
+            if (window->tabs()->indexOf(w) >= 0)
+                window->tabs()->setCurrentWidget(w);
+        spin->setFocus(Qt::TabFocusReason);
+        spin->selectAll();
+        QTest::keyClicks(spin, text);
+        QTest::keyClick(spin, Qt::Key_Tab);
+    }
+    void Enter(tParam id, const QString &text) { Enter(window->input(id), text); }
+
+    QStringList Arguments() const
+    {
+        QStringList arguments;
+        for (const auto &info : Parameters())
+            arguments << QStringLiteral("%1=%2").arg(QString::fromLatin1(info.storedName), window->input(info.id)->text());
+        return arguments;
+    }
+
+    QTemporaryDir folder;
+    QStringList errors;
+    std::unique_ptr<tfmTavelin> window;
+};
+
+// The paragraphs of a report: its numbers and words without the figures or
+// the time it was written.
+QStringList Paragraphs(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString html = QString::fromUtf8(file.readAll());
+    QStringList paragraphs;
+    const QRegularExpression p(QStringLiteral("<(p|td)[^>]*>([^<]*)</\\1>"));
+    for (auto match = p.globalMatch(html); match.hasNext();) {
+        const QString text = match.next().captured(2);
+        if (!text.startsWith(QLatin1String("20"))) // the date line
+            paragraphs << text;
+    }
+    return paragraphs;
+}
+
+// Options turned off are stored as off: at the next start they show off, and
+// the stored session holds none of them.
+TEST_F(DesignStateWindowTest, AnOptionTurnedOffStaysOffAfterARestart)
+{
+    Enter(window->effectInputs().delayInput(), QStringLiteral("90"));
+    window->powerPanel().weightedCheck()->setChecked(true);
+    Enter(window->interimPanel().analysesInput(), QStringLiteral("3"));
+    Restart();
+    EXPECT_EQ(window->effectInputs().Settings().delay, 90);
+    EXPECT_TRUE(window->powerPanel().weightedCheck()->isChecked());
+    EXPECT_EQ(window->interimPanel().Settings().interims.size(), 2u);
+
+    Enter(window->effectInputs().delayInput(), QStringLiteral("0"));
+    window->powerPanel().weightedCheck()->setChecked(false);
+    Enter(window->interimPanel().analysesInput(), QStringLiteral("1"));
+    Restart();
+    EXPECT_EQ(window->effectInputs().Settings().delay, 0);
+    EXPECT_FALSE(window->powerPanel().weightedCheck()->isChecked());
+    EXPECT_TRUE(window->interimPanel().Settings().interims.empty());
+    tParameterValues stored;
+    settings::RestoreSettingsSet(window->store(), settings::kLastSession, stored);
+    EXPECT_EQ(stored.EffectSettings(), tEffectSettings{});
+    EXPECT_FALSE(stored.WeightSettings().on);
+    EXPECT_TRUE(stored.SequentialSettings().interims.empty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
+}
+
+// A search stopped with Esc, then "save report": the report runs the search
+// to its end first and says what the whole search says, as a report written
+// without a window does; an input changed while the report runs leaves the
+// report of the inputs it started with, and marks the window's answers.
+TEST_F(DesignStateWindowTest, TheReportAfterAStopAndAChangeIsOfWholeResults)
+{
+    Enter(tParam::RandomizedOD, QStringLiteral("300"));
+    Enter(tParam::RandomizedND, QStringLiteral("300"));
+    Enter(tParam::RecruitmentPeriod, QStringLiteral("365"));
+    Enter(tParam::CensorAfter, QStringLiteral("100000"));
+    Enter(tParam::MaximumTrialLength, QStringLiteral("1460"));
+    Enter(tParam::RelativeRisk, QStringLiteral("0.7"));
+    Enter(tParam::HazardFinalMagnitude, QStringLiteral("0.73"));
+    const QStringList arguments = Arguments();
+    window->tabs()->setCurrentIndex(5);
+    QTimer::singleShot(0, window.get(), [this] { window->btnStopClick(); });
+    window->btnFindBestTrialClick();
+    window->WaitForRun();
+    ASSERT_TRUE(window->design().search);
+    ASSERT_FALSE(window->design().search->stamp.complete());
+
+    const QString windowReport = folder.filePath(QStringLiteral("window.html"));
+    window->SaveReport(windowReport);
+    Enter(tParam::RelativeRisk, QStringLiteral("0.6"));
+    window->WaitForRun();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
+
+    const QString headlessReport = folder.filePath(QStringLiteral("headless.html"));
+    QProcess quarvel;
+    quarvel.start(QStringLiteral(QUARVEL_EXE), QStringList{QStringLiteral("--report"), headlessReport} + arguments);
+    ASSERT_TRUE(quarvel.waitForFinished(120000));
+    ASSERT_EQ(quarvel.exitCode(), 0) << quarvel.readAllStandardError().toStdString();
+    const QStringList paragraphs = Paragraphs(windowReport);
+    EXPECT_EQ(paragraphs, Paragraphs(headlessReport));
+    const QString text = paragraphs.join('\n');
+    EXPECT_TRUE(text.contains(QStringLiteral("log-rank method: 306 + 306 subjects"))) << text.toStdString();
+    // The whole search's best, not the day the search was stopped on.
+    EXPECT_TRUE(text.contains(QStringLiteral("log-rank: best at day 1460"))) << text.toStdString();
+    // The window shows 0.6; the answer found for 0.7 is marked.
+    EXPECT_TRUE(window->powerPanel().summary(tTest::LogRank)->text().startsWith(QStringLiteral("(out of date")));
+}
+
+// quarvel --report takes the options that shape a design and refuses the
+// others; the file's suffix names the format.
+TEST_F(DesignStateWindowTest, TheHeadlessReportTakesTheDesignsOptions)
+{
+    const QString report = folder.filePath(QStringLiteral("r.html"));
+    const struct {
+        QStringList arguments;
+        int exitCode;
+    } cases[] = {
+        {{QStringLiteral("--report"), folder.filePath(QStringLiteral("r.txt"))}, 2},
+        {{QStringLiteral("--report"), report, QStringLiteral("--format"), QStringLiteral("csv")}, 2},
+        {{QStringLiteral("--report"), report, QStringLiteral("--jobs"), QStringLiteral("2")}, 2},
+        {{QStringLiteral("--report"), report, QStringLiteral("--merge"), QStringLiteral("a.json")}, 2},
+        {{QStringLiteral("--report"), report, QStringLiteral("--best-interim")}, 2},
+        {{QStringLiteral("--report"), report, QStringLiteral("Maximum,TrialLength=300"), QStringLiteral("RandomizedOD=100"),
+          QStringLiteral("RandomizedND=100"), QStringLiteral("RelativeRisk=0.6"), QStringLiteral("HazardFinalMagnitude=1"),
+          QStringLiteral("CensorAfter=100000"), QStringLiteral("RecruitmentPeriod=30"),
+          QStringLiteral("--interim-information"), QStringLiteral("0.5"), QStringLiteral("--spending"),
+          QStringLiteral("ldpocock"), QStringLiteral("--simulate"), QStringLiteral("200"), QStringLiteral("--fh"),
+          QStringLiteral("0,1")},
+         0},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(report);
+        QProcess quarvel;
+        quarvel.start(QStringLiteral(QUARVEL_EXE), c.arguments);
+        ASSERT_TRUE(quarvel.waitForFinished(120000));
+        EXPECT_EQ(quarvel.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString() << "\n"
+                                                  << quarvel.readAllStandardError().toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_FALSE(QFile::exists(report));
+            continue;
+        }
+        const QString text = Paragraphs(report).join('\n');
+        for (const char *expected : {"ldpocock spending", "interim analysis 1 of 2: day 130", "random trials", "weighted log-rank method: ",
+                                     "sequential"})
+            EXPECT_TRUE(QFile(report).open(QIODevice::ReadOnly) && text.contains(QLatin1String(expected)))
+                << expected << "\n" << text.toStdString();
+    }
+}
+
+} // namespace

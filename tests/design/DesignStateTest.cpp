@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TestScenario.h"
+#include "design/DesignRuns.h"
+#include "design/ReportText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+tDesignInputs SmallDesign()
+{
+    tDesignInputs inputs;
+    inputs.values = MakeValues({{tParam::RandomizedOD, 40},
+                                {tParam::RandomizedND, 40},
+                                {tParam::RecruitmentPeriod, 20},
+                                {tParam::MaximumTrialLength, 90},
+                                {tParam::CensorAfter, 100000},
+                                {tParam::RelativeRisk, 0.6},
+                                {tParam::HazardFinalMagnitude, 2.0}});
+    inputs.simulationTrials = 200;
+    return inputs;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void ExpectSameRows(const std::vector<tTrialRow> &a, const std::vector<tTrialRow> &b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].length, b[i].length);
+        EXPECT_TRUE(SameBits(a[i].ZLogRank, b[i].ZLogRank) && SameBits(a[i].ZW, b[i].ZW) && SameBits(a[i].ZFH, b[i].ZFH))
+            << "row " << i;
+    }
+}
+
+// Each result the state calls current equals what a fresh run of the
+// current inputs gives, bit for bit.
+void ExpectCurrentResultsAreFresh(const tDesignState &state, const std::string &step)
+{
+    SCOPED_TRACE(step);
+    const tDesignInputs &now = state.inputs();
+    if (const tSearchResult *search = state.Current(tResultKind::Search, state.search)) {
+        tSimulationState records;
+        ExpectSameRows(search->rows, RunSearch(now, records, false, {}).value.rows);
+    }
+    if (const tSampleSizeSolution *solution = state.Current(tResultKind::SampleSize, state.sampleSize)) {
+        const auto fresh = RunSampleSize(now, {});
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(solution->logRank.at.RandomizedOD, fresh->value.logRank.at.RandomizedOD);
+        EXPECT_EQ(solution->gehan.at.RandomizedOD, fresh->value.gehan.at.RandomizedOD);
+        EXPECT_EQ(solution->fh.has_value(), fresh->value.fh.has_value());
+        EXPECT_TRUE(SameBits(solution->logRank.at.power, fresh->value.logRank.at.power));
+    }
+    if (const tSimulationCounts *counts = state.Current(tResultKind::Simulation, state.simulation)) {
+        const auto fresh = RunSimulation(now, 2, {});
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(counts->trials, fresh->value.trials);
+        EXPECT_EQ(counts->logRank.rejections, fresh->value.logRank.rejections);
+        EXPECT_EQ(counts->gehan.rejections, fresh->value.gehan.rejections);
+    }
+    if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim)) {
+        const auto fresh = RunInterimDesign(now, std::nullopt, {});
+        ASSERT_TRUE(fresh);
+        EXPECT_TRUE(SameBits(interim->design.power, fresh->value.design.power));
+        ASSERT_EQ(interim->design.analyses.size(), fresh->value.design.analyses.size());
+        for (size_t k = 0; k < interim->design.analyses.size(); ++k)
+            EXPECT_EQ(interim->design.analyses[k].length, fresh->value.design.analyses[k].length);
+    }
+}
+
+// Random sequences of input changes, runs and stops: after every step, what
+// the state calls current is what the current inputs give.
+TEST(DesignState, RandomStepsNeverLeaveAStaleResultCurrent)
+{
+    std::mt19937 random(20261213);
+    for (int sequence = 0; sequence < 6; ++sequence) {
+        tDesignState state;
+        state.SetInputs(SmallDesign());
+        tSimulationState records;
+        for (int step = 0; step < 14; ++step) {
+            tDesignInputs inputs = state.inputs();
+            std::string what;
+            switch (random() % 9) {
+            case 0:
+                what = "relative risk";
+                inputs.values.SetReal(tParam::RelativeRisk, 0.5 + 0.1 * (random() % 4));
+                break;
+            case 1:
+                what = "level and target";
+                inputs.values.SetPowerSettings({random() % 2 ? 0.05 : 0.1, random() % 2 ? 0.8 : 0.7});
+                break;
+            case 2:
+                what = "weights";
+                inputs.values.WriteWeightSettings({random() % 2 == 0, static_cast<double>(random() % 2), 1.0});
+                break;
+            case 3:
+                what = "interims";
+                inputs.values.WriteSequentialSettings(random() % 2 ? tSequentialSettings{true, {0.5}, int32_t(random() % 2), 0.0}
+                                                                   : tSequentialSettings{});
+                break;
+            case 4: {
+                what = "search";
+                // Stopped after a few lengths now and then.
+                const int stopAfter = random() % 2 ? 1 << 30 : 5;
+                int rows = 0;
+                tRunHooks hooks;
+                hooks.row = [&](const tTrialRow &) { ++rows; };
+                hooks.keepGoing = [&] { return rows < stopAfter; };
+                state.search = RunSearch(state.inputs(), records, false, hooks);
+                break;
+            }
+            case 5:
+                what = "sample size";
+                state.sampleSize = RunSampleSize(state.inputs(), {});
+                break;
+            case 6:
+                what = "simulation";
+                state.simulation = RunSimulation(state.inputs(), 2, {});
+                break;
+            case 7:
+                what = "interim design";
+                if (!state.inputs().values.SequentialSettings().interims.empty())
+                    state.interim = RunInterimDesign(state.inputs(), state.CurrentPath(), {});
+                break;
+            default:
+                what = "arms";
+                inputs.values.SetWhole(tParam::RandomizedOD, 30 + 10 * int(random() % 3));
+                break;
+            }
+            state.SetInputs(inputs);
+            ExpectCurrentResultsAreFresh(state, "sequence " + std::to_string(sequence) + " step " +
+                                                    std::to_string(step) + ": " + what);
+        }
+    }
+}
+
+// What each kind of result reads: a level changed leaves the rows current
+// (their power is worked out afresh) but not the sample size; weights leave
+// the sequential design alone; a stopped search is never current.
+TEST(DesignState, EachKindReadsItsOwnInputs)
+{
+    tDesignState state;
+    state.SetInputs(SmallDesign());
+    tSimulationState records;
+    state.search = RunSearch(state.inputs(), records, false, {});
+    state.sampleSize = RunSampleSize(state.inputs(), {});
+    tDesignInputs inputs = state.inputs();
+    inputs.values.SetPowerSettings({0.01, 0.8});
+    state.SetInputs(inputs);
+    EXPECT_TRUE(state.Current(tResultKind::Search, state.search));
+    EXPECT_FALSE(state.Current(tResultKind::SampleSize, state.sampleSize));
+    inputs.values.WriteSequentialSettings({true, {0.5}, 0, 0.0});
+    state.SetInputs(inputs);
+    state.interim = RunInterimDesign(inputs, state.CurrentPath(), {});
+    inputs.values.WriteWeightSettings({true, 0.0, 1.0});
+    state.SetInputs(inputs);
+    EXPECT_TRUE(state.Current(tResultKind::InterimDesign, state.interim));
+    EXPECT_FALSE(state.Current(tResultKind::Search, state.search)) << "the rows lack the weighted test's Z";
+
+    int rows = 0;
+    tRunHooks hooks;
+    hooks.row = [&](const tTrialRow &) { ++rows; };
+    hooks.keepGoing = [&] { return rows < 3; };
+    state.search = RunSearch(inputs, records, false, hooks);
+    EXPECT_EQ(state.search->stamp.stoppedAt, std::optional<int32_t>(25));
+    EXPECT_FALSE(state.Current(tResultKind::Search, state.search));
+    // A stopped search lends no sums to the interim analyses.
+    state.interim.reset();
+    EXPECT_FALSE(state.CurrentPath());
+}
+
+// The report completes what it lacks and quotes only current results: a
+// stopped search is run again to its end, and its best power is the whole
+// search's, not the stopped one's.
+TEST(DesignState, AReportIsOfWholeCurrentResults)
+{
+    tDesignState state;
+    tDesignInputs inputs = SmallDesign();
+    inputs.values.SetWhole(tParam::MaximumTrialLength, 400);
+    state.SetInputs(inputs);
+    tSimulationState records;
+    int rows = 0;
+    tRunHooks stopEarly;
+    stopEarly.row = [&](const tTrialRow &) { ++rows; };
+    stopEarly.keepGoing = [&] { return rows < 30; };
+    state.search = RunSearch(inputs, records, false, stopEarly);
+    EXPECT_THROW(ReportTextOf(state), std::exception);
+
+    // An answer of other inputs stays out of the report.
+    tDesignInputs before = inputs;
+    before.values.SetReal(tParam::RelativeRisk, 0.9);
+    state.sampleSize = RunSampleSize(before, {});
+    ASSERT_TRUE(CompleteForReport(state, records, {}));
+    const tReportText text = ReportTextOf(state);
+    tSimulationState fresh;
+    const auto whole = RunSearch(inputs, fresh, false, {});
+    EXPECT_EQ(state.search->value.rows.size(), whole.value.rows.size());
+    const auto answer = RunSampleSize(inputs, {});
+    const tPowerSettings power = inputs.values.PowerSettings();
+    ASSERT_EQ(text.sampleSize.size(), 2u);
+    EXPECT_EQ(text.sampleSize[1], SampleSizeLine(tTest::LogRank, answer->value.logRank, power.alpha, power.targetPower));
+    EXPECT_TRUE(text.interim.empty());
+    EXPECT_TRUE(text.simulation.empty());
+
+    // With interims the sequential design and its arms are made too.
+    inputs.values.WriteSequentialSettings({true, {0.5}, 1, 0.0});
+    state.SetInputs(inputs);
+    ASSERT_TRUE(CompleteForReport(state, records, {}));
+    const tReportText sequential = ReportTextOf(state);
+    EXPECT_EQ(sequential.sampleSize.size(), 3u);
+    EXPECT_FALSE(sequential.interim.empty());
+}
+
+} // namespace
