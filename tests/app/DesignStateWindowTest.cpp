@@ -64,6 +64,19 @@ protected:
         QTest::keyClick(spin, Qt::Key_Tab);
     }
     void Enter(tParam id, const QString &text) { Enter(window->input(id), text); }
+    void EnterDesign(std::initializer_list<std::pair<tParam, const char *>> design)
+    {
+        for (const auto &[id, text] : design)
+            Enter(id, QString::fromLatin1(text));
+    }
+    template <typename T> T *find(const char *name) const { return window->findChild<T *>(QString::fromLatin1(name)); }
+    QStringList LogLines() const
+    {
+        QStringList lines;
+        for (std::string_view line : window->runLog().model().Lines())
+            lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+        return lines;
+    }
 
     QStringList Arguments() const
     {
@@ -93,6 +106,69 @@ QStringList Paragraphs(const QString &path)
             paragraphs << text;
     }
     return paragraphs;
+}
+
+TEST_F(DesignStateWindowTest, StopButtonEndsTheSearchAtTheNextBlock)
+{
+    EnterDesign({{tParam::RandomizedOD, "1000"},
+                 {tParam::RandomizedND, "1000"},
+                 {tParam::RecruitmentPeriod, "30000"},
+                 {tParam::CensorAfter, "100000"},
+                 {tParam::MaximumTrialLength, "30000"}});
+    QPushButton *stop = find<QPushButton>("btnStop");
+    // Stop once the first result lines are in.
+    QTimer clicker;
+    clicker.setInterval(0);
+    QObject::connect(&clicker, &QTimer::timeout, stop, [&] {
+        if (window->runLog().model().LineCount() >= 12) {
+            stop->click();
+            clicker.stop();
+        }
+    });
+    clicker.start();
+    find<QPushButton>("btnFindBestTrial")->click();
+    window->WaitForRun();
+    const QStringList lines = LogLines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[lines.size() - 3], QStringLiteral("(stopped by user)"));
+    // The search ends at a block's boundary: whole blocks of 25 lengths.
+    const qsizetype results = lines.filter(QRegularExpression(QStringLiteral("^ *\\d+ +\\d+ +\\d+ +-?\\d\\.\\d{3}"))).size();
+    EXPECT_GT(results, 0);
+    EXPECT_LT(results, 30000);
+    EXPECT_EQ(results % 25, 0);
+    // The summary tells where the search stopped, not a length it never reached.
+    const QString summary = window->powerPanel().summary(tTest::LogRank)->text();
+    EXPECT_TRUE(summary.contains(QStringLiteral("the search stopped at day %1").arg(results))) << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QStringLiteral("within 30000 days"))) << summary.toStdString();
+    // The design holds the rows as stopped, so nothing counts them as a whole search.
+    ASSERT_TRUE(window->design().search);
+    EXPECT_EQ(window->design().search->stamp.stoppedAt, std::optional<int32_t>(results));
+    EXPECT_FALSE(window->design().Current(tResultKind::Search, window->design().search));
+}
+
+// F5 pressed three times while a search runs makes one search: the run
+// buttons take no key or click until it has ended.
+TEST_F(DesignStateWindowTest, RunsNeverOverlap)
+{
+    EnterDesign({{tParam::RandomizedOD, "1000"},
+                 {tParam::RandomizedND, "1000"},
+                 {tParam::RecruitmentPeriod, "3000"},
+                 {tParam::CensorAfter, "100000"},
+                 {tParam::MaximumTrialLength, "3000"}});
+    window->tabs()->setCurrentIndex(5);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_FALSE(find<QPushButton>("btnFindBestTrial")->isEnabled());
+    EXPECT_FALSE(window->powerPanel().sampleSizeButton()->isEnabled());
+    window->btnFindSampleSizeClick(); // does nothing while the search runs
+    window->WaitForRun();
+    EXPECT_TRUE(find<QPushButton>("btnFindBestTrial")->isEnabled());
+    const QStringList lines = LogLines();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^ *\\d+ +\\d+ +\\d+ +-?\\d\\.\\d{3}"))).size(), 3000);
+    EXPECT_EQ(lines.count(QStringLiteral("************* end *************")), 1);
+    EXPECT_EQ(window->powerPanel().Rows().size(), 3000u);
+    ASSERT_TRUE(window->design().search);
+    EXPECT_TRUE(window->design().Current(tResultKind::Search, window->design().search));
 }
 
 // Options turned off are stored as off: at the next start they show off, and
