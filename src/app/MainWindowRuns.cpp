@@ -70,7 +70,11 @@ void tfmTavelin::connectRuns()
             QApplication::restoreOverrideCursor();
     });
     connect(runs_, &tRunController::progressChanged, this,
-            [this](const QString &text) { powerPanel().SetProgress(text); });
+            [this](const QString &text) {
+                powerPanel().SetProgress(text);
+                interimPanel_->SetProgress(text);
+            });
+    connect(interimPanel_, &tInterimPanel::stopClicked, this, [this] { btnStopClick(); });
 }
 
 bool tfmTavelin::StartRun(std::function<void(tRunController::tContext &)> work,

@@ -97,6 +97,8 @@ QString NotesText()
         "\n"
         "keys\n"
         "\n"
-        "    F5 runs \"find best trial\", F6 the one-trial run, Escape stops a search, a one-trial run or a "
-        "sample-size search, Ctrl+S saves the log to a file and Ctrl+L clears it.\n");
+        "    F5 runs \"find best trial\", F6 the one-trial run, Escape stops whatever runs (a search, a one-trial "
+        "run, a sample-size search, random trials, an interim design or a report), Ctrl+S saves the log to a file "
+        "and Ctrl+L clears it. One run goes at a time: while one runs, the buttons that would start another wait "
+        "for it. A result is shown as out of date once an input it was computed from has changed.\n");
 }

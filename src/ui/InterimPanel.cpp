@@ -92,9 +92,14 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
     btnDesign_->setObjectName(QStringLiteral("btnDesign"));
     btnBestInterim_ = new QPushButton(QStringLiteral("find best interim"), inputs);
     btnBestInterim_->setObjectName(QStringLiteral("btnBestInterim"));
+    btnStop_ = new QPushButton(QStringLiteral("stop"), inputs);
+    btnStop_->setObjectName(QStringLiteral("btnInterimStop"));
+    btnStop_->setToolTip(QStringLiteral("stop the run (Esc)"));
+    btnStop_->setEnabled(false);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnDesign_);
     buttons->addWidget(btnBestInterim_);
+    buttons->addWidget(btnStop_);
     grid->addLayout(buttons, row, 0, 1, 2, Qt::AlignRight);
 
     chart_ = new tLineChart(this);
@@ -124,6 +129,10 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->setMinimumHeight(120);
+    lbProgress_ = new QLabel(this);
+    lbProgress_->setObjectName(QStringLiteral("lbInterimProgress"));
+    lbProgress_->setWordWrap(true);
+    lbProgress_->hide();
     lbSummary_ = new QLabel(QStringLiteral("no design yet"), this);
     lbSummary_->setObjectName(QStringLiteral("lbInterimSummary"));
     lbSummary_->setWordWrap(true);
@@ -135,6 +144,7 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top, 2);
     layout->addWidget(table_, 1);
+    layout->addWidget(lbProgress_);
     layout->addWidget(lbSummary_);
 
     for (tNumericSpinEdit *spin : spinPositions_)
@@ -160,6 +170,7 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
     });
     connect(btnDesign_, &QPushButton::clicked, this, &tInterimPanel::designClicked);
     connect(btnBestInterim_, &QPushButton::clicked, this, &tInterimPanel::bestInterimClicked);
+    connect(btnStop_, &QPushButton::clicked, this, &tInterimPanel::stopClicked);
     spinParameter_->setEnabled(false);
     showPositions();
 }
@@ -195,7 +206,14 @@ void tInterimPanel::showPositions()
 void tInterimPanel::SetRunning(bool running)
 {
     running_ = running;
+    btnStop_->setEnabled(running);
     showPositions();
+}
+
+void tInterimPanel::SetProgress(const QString &text)
+{
+    lbProgress_->setText(text);
+    lbProgress_->setVisible(!text.isEmpty());
 }
 
 tInterimPlacement tInterimPanel::Placement() const

@@ -46,8 +46,10 @@ public:
     void ShowNoDesign(const QString &why);
     // A single interim analysis on `day`, as the best interim day sets it.
     void SetSingleInterimDay(int32_t day);
-    // While a run is active the buttons take no click.
+    // While a run is active the buttons take no click, and Stop does.
     void SetRunning(bool running);
+    // A line of progress while a run is active; empty hides it.
+    void SetProgress(const QString &text);
 
     const std::optional<tSequentialDesign> &design() const { return design_; }
     QLabel *summary() const { return lbSummary_; }
@@ -61,6 +63,7 @@ public:
 signals:
     void designClicked();
     void bestInterimClicked();
+    void stopClicked();
     void settingsChanged();
 
 private:
@@ -78,6 +81,8 @@ private:
     tNumericSpinEdit *spinParameter_ = nullptr;
     QPushButton *btnDesign_ = nullptr;
     QPushButton *btnBestInterim_ = nullptr;
+    QPushButton *btnStop_ = nullptr;
+    QLabel *lbProgress_ = nullptr;
     tLineChart *chart_ = nullptr;
     tLineChartSeries *zSeries_ = nullptr;
     tLineChartSeries *boundSeries_ = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/PowerPanel.h"
 #include "ui/RunLog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -169,6 +170,45 @@ TEST_F(DesignStateWindowTest, RunsNeverOverlap)
     EXPECT_EQ(window->powerPanel().Rows().size(), 3000u);
     ASSERT_TRUE(window->design().search);
     EXPECT_TRUE(window->design().Current(tResultKind::Search, window->design().search));
+}
+
+// A failed interim design says why and leaves no busy cursor; the best
+// interim day runs with progress and stops on Stop without changing the
+// interims.
+TEST_F(DesignStateWindowTest, InterimRunsEndCleanly)
+{
+    Enter(window->interimPanel().analysesInput(), QStringLiteral("2"));
+    window->btnDesignClick(); // a one-day trial has no information at any interim
+    window->WaitForRun();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(find<QPushButton>("btnDesign")->isEnabled());
+
+    EnterDesign({{tParam::RandomizedOD, "300"},
+                 {tParam::RandomizedND, "300"},
+                 {tParam::RecruitmentPeriod, "365"},
+                 {tParam::CensorAfter, "100000"},
+                 {tParam::MaximumTrialLength, "20000"},
+                 {tParam::RelativeRisk, "0.7"},
+                 {tParam::HazardFinalMagnitude, "0.73"}});
+    const tSequentialSettings before = window->interimPanel().Settings();
+    bool progressShown = false;
+    QTimer watcher;
+    watcher.setInterval(1);
+    QObject::connect(&watcher, &QTimer::timeout, window.get(), [&] {
+        if (!find<QLabel>("lbInterimProgress")->text().contains(QStringLiteral("best interim day")))
+            return;
+        progressShown = true;
+        find<QPushButton>("btnInterimStop")->click();
+        watcher.stop();
+    });
+    watcher.start();
+    window->btnBestInterimClick();
+    window->WaitForRun();
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(window->interimPanel().Settings(), before);
+    EXPECT_FALSE(window->design().bestInterim);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // Options turned off are stored as off: at the next start they show off, and
