@@ -226,10 +226,8 @@ void tfmTavelin::WriteSampleSizeLines()
         runLog().AddToLog(SampleSizeLine(tTest::FlemingHarrington, *answer.value.fh, power.alpha, power.targetPower));
     if (design_.sequentialSampleSize) {
         const tSequentialSettings sequential = design_.sequentialSampleSize->stamp.inputs.values.SequentialSettings();
-        runLog().AddToLog(SequentialSolveLine(design_.sequentialSampleSize->value,
-                                              {static_cast<tSpendingKind>(sequential.spendingKind),
-                                               sequential.spendingKind >= 2 ? sequential.spendingParameter : 0.0},
-                                              power.alpha, power.targetPower));
+        runLog().AddToLog(
+            SequentialSolveLine(design_.sequentialSampleSize->value, SpendingOf(sequential), power.alpha, power.targetPower));
     }
 }
 
@@ -318,10 +316,8 @@ void tfmTavelin::RefreshViews()
             const auto &sequential = *design_.sequentialSampleSize;
             const tSequentialSettings settings = sequential.stamp.inputs.values.SequentialSettings();
             shown.sequentialLine = QString::fromStdString(
-                SequentialSolveLine(sequential.value,
-                                    {static_cast<tSpendingKind>(settings.spendingKind),
-                                     settings.spendingKind >= 2 ? settings.spendingParameter : 0.0},
-                                    shown.settings.alpha, shown.settings.targetPower));
+                SequentialSolveLine(sequential.value, SpendingOf(settings), shown.settings.alpha,
+                                    shown.settings.targetPower));
             shown.current = shown.current && design_.IsCurrent(tResultKind::SequentialSampleSize, sequential.stamp);
         }
         panel.ShowSampleSize(shown);

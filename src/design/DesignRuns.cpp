@@ -18,12 +18,6 @@ class tNoListener : public tCaptureListener {};
 
 struct tStopped {};
 
-tSpending SpendingOf(const tSequentialSettings &settings)
-{
-    return {static_cast<tSpendingKind>(std::clamp(settings.spendingKind, 0, 3)),
-            settings.spendingKind >= 2 ? settings.spendingParameter : 0.0};
-}
-
 tInterimPlacement PlacementOf(const tSequentialSettings &settings) { return {settings.byInformation, settings.interims}; }
 
 std::optional<tWeightedTest> WeightedOf(const tDesignInputs &inputs)
@@ -33,6 +27,12 @@ std::optional<tWeightedTest> WeightedOf(const tDesignInputs &inputs)
 }
 
 } // namespace
+
+tSpending SpendingOf(const tSequentialSettings &settings)
+{
+    return {static_cast<tSpendingKind>(std::clamp(settings.spendingKind, 0, 3)),
+            settings.spendingKind >= 2 ? settings.spendingParameter : 0.0};
+}
 
 tScenario ScenarioOf(const tDesignInputs &inputs)
 {

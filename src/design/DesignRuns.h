@@ -61,5 +61,9 @@ std::optional<tStamped<tSimulationCounts>> RunSimulation(const tDesignInputs &in
 // finished before stays in the state.
 bool CompleteForReport(tDesignState &state, tSimulationState &records, const tRunHooks &hooks);
 
+// The spending function the stored settings name; the parameter counts
+// only for the families that take one.
+tSpending SpendingOf(const tSequentialSettings &settings);
+
 // The inputs with a single interim analysis on `day`.
 tDesignInputs WithInterimOnDay(const tDesignInputs &inputs, int32_t day);

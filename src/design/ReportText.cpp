@@ -57,8 +57,7 @@ std::vector<std::pair<std::string, std::string>> Options(const tDesignInputs &in
         std::string at;
         for (const double value : sequential.interims)
             at += (at.empty() ? "" : ", ") + StringFormat("%g", value);
-        const tSpending spending{static_cast<tSpendingKind>(sequential.spendingKind),
-                                 sequential.spendingKind >= 2 ? sequential.spendingParameter : 0.0};
+        const tSpending spending = SpendingOf(sequential);
         options.emplace_back("interim analyses", at + (sequential.byInformation ? " of the final information" : " (days)") +
                                                      ", " + spending.Name() + " spending");
     }
@@ -167,8 +166,7 @@ tReportText ReportTextOf(const tDesignState &state)
                 SampleSizeLine(tTest::FlemingHarrington, *solution->fh, power.alpha, power.targetPower));
     }
     const tSequentialSettings sequential = inputs.values.SequentialSettings();
-    const tSpending spending{static_cast<tSpendingKind>(sequential.spendingKind),
-                             sequential.spendingKind >= 2 ? sequential.spendingParameter : 0.0};
+    const tSpending spending = SpendingOf(sequential);
     if (const auto *solve = state.Current(tResultKind::SequentialSampleSize, state.sequentialSampleSize);
         solve && !sequential.interims.empty())
         text.sampleSize.push_back(SequentialSolveLine(*solve, spending, power.alpha, power.targetPower));

@@ -10,6 +10,7 @@
 #include "ui/InterimPanel.h"
 #include "ui/PowerPanel.h"
 #include "ui/RunLog.h"
+#include "WindowDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,16 +55,7 @@ protected:
         Open();
     }
 
-    void Enter(tNumericSpinEdit *spin, const QString &text)
-    {
-        for (QWidget *w = spin; w; w = w->parentWidget())
-            if (window->tabs()->indexOf(w) >= 0)
-                window->tabs()->setCurrentWidget(w);
-        spin->setFocus(Qt::TabFocusReason);
-        spin->selectAll();
-        QTest::keyClicks(spin, text);
-        QTest::keyClick(spin, Qt::Key_Tab);
-    }
+    void Enter(tNumericSpinEdit *spin, const QString &text) { TypeInto(*window, spin, text); }
     void Enter(tParam id, const QString &text) { Enter(window->input(id), text); }
     void EnterDesign(std::initializer_list<std::pair<tParam, const char *>> design)
     {
@@ -71,13 +63,7 @@ protected:
             Enter(id, QString::fromLatin1(text));
     }
     template <typename T> T *find(const char *name) const { return window->findChild<T *>(QString::fromLatin1(name)); }
-    QStringList LogLines() const
-    {
-        QStringList lines;
-        for (std::string_view line : window->runLog().model().Lines())
-            lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
-        return lines;
-    }
+    QStringList LogLines() const { return LogLinesOf(*window); }
 
     QStringList Arguments() const
     {

@@ -11,6 +11,7 @@
 #include "ui/InterimPanel.h"
 #include "ui/PowerPanel.h"
 #include "ui/RunLog.h"
+#include "WindowDriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,17 +58,7 @@ protected:
     QString oneTrialCaption() const { return find<QPushButton>("btnOneTrial")->text(); }
 
     // Types a new text into an input and leaves it with Tab.
-    void Enter(tParam id, const QString &text)
-    {
-        tNumericSpinEdit *spin = window->input(id);
-        for (QWidget *w = spin; w; w = w->parentWidget())
-            if (window->tabs()->indexOf(w) >= 0)
-                window->tabs()->setCurrentWidget(w);
-        spin->setFocus(Qt::TabFocusReason);
-        spin->selectAll();
-        QTest::keyClicks(spin, text);
-        QTest::keyClick(spin, Qt::Key_Tab);
-    }
+    void Enter(tParam id, const QString &text) { TypeInto(*window, window->input(id), text); }
 
     // The inputs of a design, each typed and left with Tab.
     void EnterDesign(std::initializer_list<std::pair<tParam, const char *>> design)
@@ -76,13 +67,7 @@ protected:
             Enter(id, QString::fromLatin1(text));
     }
 
-    QStringList LogLines() const
-    {
-        QStringList lines;
-        for (std::string_view line : window->runLog().model().Lines())
-            lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
-        return lines;
-    }
+    QStringList LogLines() const { return LogLinesOf(*window); }
 
     QTemporaryDir storeFolder;
     QStringList errors;
