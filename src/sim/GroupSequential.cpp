@@ -11,6 +11,12 @@ namespace {
 
 constexpr double kReach = 8.5;     // the density beyond this many SDs from its centre is below 1e-16
 constexpr double kStep = 0.04;     // grid spacing on the Z scale; Simpson's error is far below 1e-7
+// Between close analyses the increment's density is narrow: a grid it would
+// fall between is no integral of it, and the density after it keeps the
+// previous stage's cut at its bound nearly as sharp as a step. A stage's grid
+// then has this many points per standard deviation of the increments on
+// either side of it, on the Z scale.
+constexpr double kPointsPerIncrementSd = 10.0;
 constexpr double kNoBound = 40.0;  // a boundary that spends nothing
 const double kRootTwo = std::sqrt(2.0);
 const double kInverseRootTwoPi = 1.0 / std::sqrt(2.0 * M_PI);
@@ -24,12 +30,25 @@ struct tGrid {
     std::vector<double> weight;
 };
 
-tGrid MakeGrid(double from, double to)
+// The spacing of stage k's grid: fine enough for the increments from the
+// analysis before it and to the one after it.
+double GridStep(const std::vector<double> &information, size_t k)
+{
+    double step = kStep;
+    const double I = information[k];
+    if (k > 0)
+        step = std::min(step, std::sqrt((I - information[k - 1]) / I) / kPointsPerIncrementSd);
+    if (k + 1 < information.size())
+        step = std::min(step, std::sqrt((information[k + 1] - I) / I) / kPointsPerIncrementSd);
+    return step;
+}
+
+tGrid MakeGrid(double from, double to, double step)
 {
     tGrid grid;
     if (!(to > from))
         return grid;
-    auto intervals = static_cast<size_t>(std::ceil((to - from) / kStep));
+    auto intervals = static_cast<size_t>(std::ceil((to - from) / step));
     intervals += intervals % 2; // Simpson's rule needs an even number
     intervals = std::max<size_t>(intervals, 2);
     const double h = (to - from) / static_cast<double>(intervals);
@@ -65,7 +84,7 @@ void CheckGrowing(const std::vector<double> &information)
 // Crossing probabilities at analysis k (0-based) with bound b, and, when
 // asked, the stage that continues from it.
 void Step(const tStage *previous, double information, double mean, double b, double &upper, double &lower,
-          tStage *next)
+          tStage *next, double nextStep = kStep)
 {
     const double rootI = std::sqrt(information);
     const double theta = mean / rootI; // Z's mean
@@ -73,7 +92,7 @@ void Step(const tStage *previous, double information, double mean, double b, dou
         upper = Phi(theta - b);
         lower = Phi(-b - theta);
         if (next) {
-            next->grid = MakeGrid(std::max(-b, theta - kReach), std::min(b, theta + kReach));
+            next->grid = MakeGrid(std::max(-b, theta - kReach), std::min(b, theta + kReach), nextStep);
             next->mass.resize(next->grid.z.size());
             for (size_t i = 0; i < next->grid.z.size(); ++i)
                 next->mass[i] = next->grid.weight[i] * phi(next->grid.z[i] - theta);
@@ -96,7 +115,7 @@ void Step(const tStage *previous, double information, double mean, double b, dou
     }
     if (!next)
         return;
-    next->grid = MakeGrid(std::max(-b, theta - kReach), std::min(b, theta + kReach));
+    next->grid = MakeGrid(std::max(-b, theta - kReach), std::min(b, theta + kReach), nextStep);
     next->mass.assign(next->grid.z.size(), 0.0);
     for (size_t i = 0; i < next->grid.z.size(); ++i) {
         const double at = next->grid.z[i] * rootI;
@@ -131,7 +150,7 @@ tCrossing CrossingProbabilities(const std::vector<double> &information, const st
     for (size_t k = 0; k < K; ++k) {
         const tStage *previous = k == 0 ? nullptr : &stages[(k - 1) % 2];
         Step(previous, information[k], means[k], bounds[k], crossing.upper[k], crossing.lower[k],
-             k + 1 < K ? &stages[k % 2] : nullptr);
+             k + 1 < K ? &stages[k % 2] : nullptr, k + 1 < K ? GridStep(information, k) : kStep);
     }
     return crossing;
 }
@@ -159,16 +178,22 @@ std::vector<double> SpendingBounds(const std::vector<double> &information, doubl
             if (excess(0.0) <= 0.0) {
                 b = 0.0;
             } else {
-                boost::uintmax_t iterations = 200;
+                constexpr boost::uintmax_t kMaxIterations = 200;
+                boost::uintmax_t iterations = kMaxIterations;
                 const auto [low, high] = boost::math::tools::toms748_solve(
                     excess, 0.0, kNoBound, boost::math::tools::eps_tolerance<double>(40), iterations);
+                // A bracket that did not close is no boundary to report.
+                if (iterations >= kMaxIterations || !(high - low <= 1e-9 * std::max(1.0, high)))
+                    throw std::invalid_argument("the boundary of analysis " + std::to_string(k + 1) +
+                                                " could not be found");
                 b = (low + high) / 2.0;
             }
         }
         bounds[k] = b;
         if (k + 1 < K) {
             double upper = 0.0, lower = 0.0;
-            Step(previous, information[k], 0.0, b, upper, lower, &stages[k % 2]);
+            Step(previous, information[k], 0.0, b, upper, lower, &stages[k % 2],
+                 GridStep(information, k));
         }
     }
     return bounds;

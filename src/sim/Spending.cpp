@@ -20,6 +20,17 @@ std::string Shortest(double value)
     return std::string(text, result.ptr);
 }
 
+// (1 - e^(-g t)) / (1 - e^(-g)), continuous in g through its limit t at 0:
+// expm1 keeps the digits that 1 - e^(-g) would lose, and below 1e-8 the
+// first-order series t (1 + g (1 - t) / 2) is exact to about 1e-17, where a
+// subnormal g would make even expm1's quotient 0/0.
+double HwangShihDeCaniFraction(double t, double gamma)
+{
+    if (std::fabs(gamma) < 1e-8)
+        return t * (1.0 + gamma * (1.0 - t) / 2.0);
+    return std::expm1(-gamma * t) / std::expm1(-gamma);
+}
+
 } // namespace
 
 double tSpending::Spent(double t, double alpha) const
@@ -37,7 +48,7 @@ double tSpending::Spent(double t, double alpha) const
         oneSided = a * std::log(1.0 + (std::exp(1.0) - 1.0) * t);
         break;
     case tSpendingKind::HwangShihDeCani:
-        oneSided = parameter == 0.0 ? a * t : a * (1.0 - std::exp(-parameter * t)) / (1.0 - std::exp(-parameter));
+        oneSided = a * HwangShihDeCaniFraction(t, parameter);
         break;
     case tSpendingKind::PowerFamily:
         oneSided = a * std::pow(t, parameter);

@@ -174,3 +174,139 @@ TEST(SequentialDesign, BestInterimAgainstAScanOfEveryDay)
 }
 
 } // namespace
+
+namespace {
+
+double Phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+
+// P(|Z1| < b1, |Z2| >= b2) under the null for information I1 < I2, by a
+// plain midpoint sum over Z1: an integral that does not share the program's
+// grid.
+double SecondCrossing(double I1, double I2, double b1, double b2)
+{
+    const int steps = 400000;
+    const double h = 2 * b1 / steps, sd = std::sqrt(I2 - I1);
+    double sum = 0.0;
+    for (int i = 0; i < steps; ++i) {
+        const double z1 = -b1 + (i + 0.5) * h;
+        const double s = z1 * std::sqrt(I1);
+        const double density = std::exp(-0.5 * z1 * z1) / std::sqrt(2 * M_PI);
+        sum += density * (Phi((s - b2 * std::sqrt(I2)) / sd) + Phi((-b2 * std::sqrt(I2) - s) / sd)) * h;
+    }
+    return sum;
+}
+
+// Analyses a day apart: the second bound is the one whose crossing spends
+// what is left of alpha, as an independent integral finds it, however close
+// the analyses stand.
+TEST(GroupSequential, CloseAnalysesKeepTheirLevel)
+{
+    for (const double increment : {0.5, 0.05, 0.003, 1e-4}) {
+        const std::vector<double> information = {1.0, 1.0 + increment};
+        const auto bounds = SpendingBounds(information, 0.05, tSpending{});
+        const double first = 2.0 * Phi(-bounds[0]);
+        EXPECT_NEAR(first + SecondCrossing(information[0], information[1], bounds[0], bounds[1]), 0.05, 1e-7)
+            << "increment " << increment;
+        const auto crossing = CrossingProbabilities(information, {0.0, 0.0}, bounds);
+        EXPECT_NEAR(crossing.At(1), SecondCrossing(information[0], information[1], bounds[0], bounds[1]), 1e-8)
+            << "increment " << increment;
+    }
+}
+
+// Ten analyses on ten neighbouring days still spend alpha exactly: the null
+// crossing of the last two agrees with a finer reckoning of the same design.
+TEST(GroupSequential, TenNeighbouringAnalyses)
+{
+    std::vector<double> information;
+    for (int k = 0; k < 10; ++k)
+        information.push_back(100.0 + 0.15 * k);
+    const auto bounds = SpendingBounds(information, 0.05, tSpending{tSpendingKind::Pocock, 0.0});
+    const tCrossing crossing = CrossingProbabilities(information, std::vector<double>(10, 0.0), bounds);
+    EXPECT_NEAR(crossing.Total(), 0.05, 1e-7);
+    // The first two analyses alone, against the independent integral.
+    const auto two = CrossingProbabilities({information[0], information[1]}, {0.0, 0.0}, {bounds[0], bounds[1]});
+    EXPECT_NEAR(two.At(1), SecondCrossing(information[0], information[1], bounds[0], bounds[1]), 1e-8);
+}
+
+// Two neighbouring interims and a later final analysis: the density after
+// the close pair keeps the first interim's cut nearly as a step, and the
+// design still spends alpha exactly, by a nested midpoint sum that shares
+// nothing with the program's grid.
+TEST(GroupSequential, AClosePairBeforeALaterFinalAnalysis)
+{
+    const std::vector<double> information = {200.0, 200.3, 240.0};
+    const auto b = SpendingBounds(information, 0.05, tSpending{});
+    const double r1 = std::sqrt(information[0]), r2 = std::sqrt(information[1]), r3 = std::sqrt(information[2]);
+    const double sd12 = std::sqrt(information[1] - information[0]), sd23 = std::sqrt(information[2] - information[1]);
+    const int n1 = 3000, n2 = 3000;
+    const double h1 = 2 * b[0] / n1, h2 = 2 * b[1] / n2;
+    double total = 2.0 * Phi(-b[0]);
+    for (int i = 0; i < n1; ++i) {
+        const double z1 = -b[0] + (i + 0.5) * h1;
+        const double f1 = std::exp(-0.5 * z1 * z1) / std::sqrt(2 * M_PI);
+        const double s1 = z1 * r1;
+        // Crossing at the second analysis, then at the third from inside.
+        total += f1 * h1 * (Phi((s1 - b[1] * r2) / sd12) + Phi((-b[1] * r2 - s1) / sd12));
+        for (int j = 0; j < n2; ++j) {
+            const double z2 = -b[1] + (j + 0.5) * h2;
+            const double s2 = z2 * r2;
+            const double u = (s2 - s1) / sd12;
+            if (std::fabs(u) > 9.0)
+                continue;
+            const double f2 = std::exp(-0.5 * u * u) / std::sqrt(2 * M_PI) * r2 / sd12;
+            total += f1 * h1 * f2 * h2 * (Phi((s2 - b[2] * r3) / sd23) + Phi((-b[2] * r3 - s2) / sd23));
+        }
+    }
+    EXPECT_NEAR(total, 0.05, 2e-6);
+}
+
+// Hwang-Shih-DeCani spending is continuous through gamma = 0, where it is
+// linear, down to the smallest gamma a double holds.
+TEST(Spending, HwangShihDeCaniNearZeroIsLinear)
+{
+    for (const double gamma : {1e-17, 1e-16, -1e-17, 5e-324, -5e-324, 1e-9, -1e-7, 9e-7, 2e-6}) {
+        const tSpending spending{tSpendingKind::HwangShihDeCani, gamma};
+        for (const double t : {0.0, 0.1, 0.5, 0.9, 1.0}) {
+            // The first-order term of the series bounds the distance from 0.05 t.
+            EXPECT_NEAR(spending.Spent(t, 0.05), 0.05 * t, 0.05 * std::fabs(gamma) + 1e-15) << gamma << " at " << t;
+        }
+        const auto bounds = SpendingBounds({1.0, 2.0, 3.0}, 0.05, spending);
+        const auto linear = SpendingBounds({1.0, 2.0, 3.0}, 0.05, tSpending{tSpendingKind::HwangShihDeCani, 0.0});
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(bounds[k], linear[k], 1e-5) << gamma;
+    }
+    // Either side of the switch to the series agrees.
+    const tSpending below{tSpendingKind::HwangShihDeCani, 0.999999e-8}, above{tSpendingKind::HwangShihDeCani, 1.000001e-8};
+    EXPECT_NEAR(below.Spent(0.3, 0.05), above.Spent(0.3, 0.05), 1e-15);
+}
+
+// Published two-sided boundaries at level 0.05 for five analyses at equal
+// information (DeMets and Lan, 1994): Lan-DeMets Pocock type 2.438, 2.427,
+// 2.410, 2.397, 2.386; O'Brien-Fleming type 4.877, 3.357, 2.680, 2.290,
+// 2.031. And Hwang-Shih-DeCani with gamma -4 at thirds: 3.01, 2.55, 2.00,
+// spending less early than gamma 1, and gamma 1 less than gamma 4.
+TEST(Spending, PublishedBoundariesOfEachFamily)
+{
+    const std::vector<double> five = {1, 2, 3, 4, 5};
+    const struct {
+        tSpending spending;
+        std::vector<double> bounds;
+    } cases[] = {{{tSpendingKind::Pocock, 0.0}, {2.438, 2.427, 2.410, 2.397, 2.386}},
+                 {{tSpendingKind::OBrienFleming, 0.0}, {4.877, 3.357, 2.680, 2.290, 2.031}}};
+    for (const auto &c : cases) {
+        const auto bounds = SpendingBounds(five, 0.05, c.spending);
+        for (size_t k = 0; k < 5; ++k)
+            EXPECT_NEAR(bounds[k], c.bounds[k], 2e-3) << c.spending.Name() << " analysis " << k + 1;
+    }
+    const auto hsd = SpendingBounds({1, 2, 3}, 0.05, tSpending{tSpendingKind::HwangShihDeCani, -4.0});
+    EXPECT_NEAR(hsd[0], 3.01, 6e-3);
+    EXPECT_NEAR(hsd[1], 2.55, 6e-3);
+    EXPECT_NEAR(hsd[2], 2.00, 6e-3);
+    const tSpending gentle{tSpendingKind::HwangShihDeCani, 1.0}, eager{tSpendingKind::HwangShihDeCani, 4.0};
+    EXPECT_LT(tSpending({tSpendingKind::HwangShihDeCani, -4.0}).Spent(0.3, 0.05), gentle.Spent(0.3, 0.05));
+    EXPECT_LT(gentle.Spent(0.3, 0.05), eager.Spent(0.3, 0.05));
+    // gamma 4 spends 0.05 (1 - e^-1.2) / (1 - e^-4) by t = 0.3.
+    EXPECT_NEAR(eager.Spent(0.3, 0.05), 0.05 * (1 - std::exp(-1.2)) / (1 - std::exp(-4.0)), 1e-15);
+}
+
+} // namespace
