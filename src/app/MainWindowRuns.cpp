@@ -255,9 +255,11 @@ void tfmTavelin::btnDesignClick()
     if (runs_->IsRunning())
         return;
     const tDesignInputs inputs = TakeInputs();
-    const std::optional<tLogRankPath> held = design_.CurrentPath();
+    const std::optional<tLogRankPath> held = design_.CurrentPath(), heldNull = design_.CurrentNullPath();
     auto design = std::make_shared<std::optional<tStamped<tInterimResult>>>();
-    StartRun([=](tRunController::tContext &context) { *design = RunInterimDesign(inputs, held, HooksOf(context)); },
+    StartRun([=](tRunController::tContext &context) {
+                 *design = RunInterimDesign(inputs, held, HooksOf(context), heldNull);
+             },
              [=, this](std::exception_ptr error) {
                  if (error)
                      std::rethrow_exception(error);
@@ -342,11 +344,13 @@ void tfmTavelin::RefreshInterimView()
     const tDesignInputs &inputs = design_.inputs();
     const bool hasInterims = !inputs.values.SequentialSettings().interims.empty();
     // The design follows its own inputs at once when the sums of the
-    // scenario are at hand: a few integrations, no simulation.
+    // scenario, with effect and without, are at hand: a few integrations, no
+    // simulation.
     if (hasInterims && !runs_->IsRunning() && !design_.Current(tResultKind::InterimDesign, design_.interim)) {
-        if (const std::optional<tLogRankPath> path = design_.CurrentPath()) {
+        const std::optional<tLogRankPath> path = design_.CurrentPath(), nullPath = design_.CurrentNullPath();
+        if (path && nullPath) {
             try {
-                design_.interim = RunInterimDesign(inputs, path, {});
+                design_.interim = RunInterimDesign(inputs, path, {}, nullPath);
             } catch (const tError &error) {
                 design_.interim.reset();
                 interimPanel_->ShowNoDesign(QStringLiteral("no design: ") + QString::fromStdString(error.what()));

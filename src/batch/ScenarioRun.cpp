@@ -95,7 +95,14 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
                     if (outcome.bestInterim)
                         log.AddToLog(BestInterimLine(*outcome.bestInterim, target));
                 } else {
-                    outcome.sequential = Design(path, sequential->placement, alpha, sequential->spending);
+                    // What the design meets without an effect comes from the
+                    // trial without one.
+                    const tTrialSetup setup = tTrialSetup::From(scenario);
+                    const tLogRankPath nullPath =
+                        HasNoEffect(setup) ? path : PathOf(NullSetupOf(setup), [&] { return !stop(); });
+                    if (nullPath.size() != path.size())
+                        throw tInterrupted{};
+                    outcome.sequential = Design(path, sequential->placement, alpha, sequential->spending, &nullPath);
                     for (const std::string &line : SequentialLogLines(*outcome.sequential))
                         log.AddToLog(line);
                 }

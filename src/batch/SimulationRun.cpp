@@ -72,7 +72,9 @@ int RunSimulation(const tBatchOptions &options, const tParameterValues &values)
     request.weighted = options.weighted;
     std::optional<tSequentialDesign> design;
     if (options.Sequential()) {
-        design = Design(PathOf(setup), options.interims, alpha, options.spending);
+        const tLogRankPath path = PathOf(setup);
+        const tLogRankPath nullPath = HasNoEffect(setup) ? path : PathOf(NullSetupOf(setup));
+        design = Design(path, options.interims, alpha, options.spending, &nullPath);
         for (const tAnalysis &analysis : design->analyses) {
             request.analysisDays.push_back(analysis.length);
             request.bounds.push_back(analysis.bound);

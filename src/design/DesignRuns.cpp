@@ -138,16 +138,44 @@ std::optional<tLogRankPath> RunPath(const tDesignInputs &inputs, const std::opti
     return path;
 }
 
+namespace {
+
+// The sums of the trial without an effect beside `path`: the path itself
+// when the scenario has no effect.
+std::optional<tLogRankPath> NullPathBeside(const tDesignInputs &inputs, const tLogRankPath &path,
+                                           const std::optional<tLogRankPath> &held, const tRunHooks &hooks)
+{
+    if (held && held->size() == path.size())
+        return held;
+    const tTrialSetup setup = tTrialSetup::From(ScenarioOf(inputs));
+    if (HasNoEffect(setup))
+        return path;
+    if (hooks.progress)
+        hooks.progress("simulating the trial without an effect for the interim analyses (Esc stops it)");
+    tLogRankPath null = PathOf(NullSetupOf(setup), [&] { return hooks.KeepGoing(); });
+    if (!hooks.KeepGoing() || null.size() != path.size())
+        return std::nullopt;
+    return null;
+}
+
+} // namespace
+
 std::optional<tStamped<tInterimResult>> RunInterimDesign(const tDesignInputs &inputs,
-                                                         const std::optional<tLogRankPath> &held, const tRunHooks &hooks)
+                                                         const std::optional<tLogRankPath> &held, const tRunHooks &hooks,
+                                                         const std::optional<tLogRankPath> &heldNull)
 {
     std::optional<tLogRankPath> path = RunPath(inputs, held, hooks);
     if (!path)
         return std::nullopt;
     const tSequentialSettings sequential = inputs.values.SequentialSettings();
-    tSequentialDesign design =
-        Design(*path, PlacementOf(sequential), inputs.values.PowerSettings().alpha, SpendingOf(sequential));
-    return tStamped<tInterimResult>{{std::move(*path), std::move(design)}, {inputs, std::nullopt}};
+    // A placement that makes no design says so before the second sweep.
+    AnalysisDays(*path, PlacementOf(sequential));
+    std::optional<tLogRankPath> nullPath = NullPathBeside(inputs, *path, heldNull, hooks);
+    if (!nullPath)
+        return std::nullopt;
+    tSequentialDesign design = Design(*path, PlacementOf(sequential), inputs.values.PowerSettings().alpha,
+                                      SpendingOf(sequential), &*nullPath);
+    return tStamped<tInterimResult>{{std::move(*path), std::move(*nullPath), std::move(design)}, {inputs, std::nullopt}};
 }
 
 std::optional<tBestInterimRun> RunBestInterim(const tDesignInputs &inputs, const std::optional<tLogRankPath> &held,
@@ -170,8 +198,13 @@ std::optional<tBestInterimRun> RunBestInterim(const tDesignInputs &inputs, const
     if (!best)
         throw tError("no interim day gives a design: the trial has no information before its end");
     const tDesignInputs with = WithInterimOnDay(inputs, best->length);
-    tSequentialDesign design = Design(*path, {false, {static_cast<double>(best->length)}}, power.alpha, spending);
-    return tBestInterimRun{{*best, {inputs, std::nullopt}}, {{std::move(*path), std::move(design)}, {with, std::nullopt}}};
+    std::optional<tLogRankPath> nullPath = NullPathBeside(inputs, *path, std::nullopt, hooks);
+    if (!nullPath)
+        return std::nullopt;
+    tSequentialDesign design =
+        Design(*path, {false, {static_cast<double>(best->length)}}, power.alpha, spending, &*nullPath);
+    return tBestInterimRun{{*best, {inputs, std::nullopt}},
+                           {{std::move(*path), std::move(*nullPath), std::move(design)}, {with, std::nullopt}}};
 }
 
 std::optional<tStamped<tSimulationCounts>> RunSimulation(const tDesignInputs &inputs, int threads,

@@ -41,9 +41,12 @@ std::optional<tStamped<tSequentialSampleSize>> RunSequentialSampleSize(const tDe
 // else a fresh sweep.
 std::optional<tLogRankPath> RunPath(const tDesignInputs &inputs, const std::optional<tLogRankPath> &held,
                                     const tRunHooks &hooks);
-// Fails with tError when the interims make no design.
+// Fails with tError when the interims make no design. `held` may bring the
+// sums of these inputs' scenario with effect and without; what it lacks is
+// swept.
 std::optional<tStamped<tInterimResult>> RunInterimDesign(const tDesignInputs &inputs,
-                                                         const std::optional<tLogRankPath> &held, const tRunHooks &hooks);
+                                                         const std::optional<tLogRankPath> &held, const tRunHooks &hooks,
+                                                         const std::optional<tLogRankPath> &heldNull = std::nullopt);
 // The best single interim day and the design with it; the design's stamp holds
 // the inputs with that interim. Fails with tError when no day makes a design.
 struct tBestInterimRun {

@@ -29,6 +29,13 @@ std::optional<tLogRankPath> tDesignState::CurrentPath() const
     return std::nullopt;
 }
 
+std::optional<tLogRankPath> tDesignState::CurrentNullPath() const
+{
+    if (interim && IsCurrent(tResultKind::Path, interim->stamp) && !interim->value.nullPath.empty())
+        return interim->value.nullPath;
+    return std::nullopt;
+}
+
 void tDesignState::ClearResults()
 {
     search.reset();

@@ -37,6 +37,7 @@ struct tSearchResult {
 // A sequential design and the sums it was made from.
 struct tInterimResult {
     tLogRankPath path;
+    tLogRankPath nullPath; // of the trial without an effect
     tSequentialDesign design;
 };
 
@@ -59,6 +60,9 @@ public:
     // The log-rank sums of the current scenario, from a whole search or an
     // interim design of it; empty when neither is at hand.
     std::optional<tLogRankPath> CurrentPath() const;
+    // The sums of the current scenario without an effect, from an interim
+    // design of it.
+    std::optional<tLogRankPath> CurrentNullPath() const;
 
     // Forgets every result (the log and chart cleared).
     void ClearResults();

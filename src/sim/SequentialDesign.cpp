@@ -54,6 +54,20 @@ tLogRankPath PathOf(const tTrialSetup &setup, const std::function<bool()> &keepG
     return path;
 }
 
+tTrialSetup NullSetupOf(const tTrialSetup &setup)
+{
+    tTrialSetup null = setup;
+    null.eventMultiplier[ND] = 1.0;
+    null.effect = {};
+    null.early_ = {1.0, 1.0};
+    return null;
+}
+
+bool HasNoEffect(const tTrialSetup &setup)
+{
+    return setup.eventMultiplier[ND] == 1.0 && (setup.effect.delay <= 0 || setup.effect.earlyRelativeRisk == 1.0);
+}
+
 std::vector<int32_t> AnalysisDays(const tLogRankPath &path, const tInterimPlacement &placement)
 {
     const auto T = static_cast<int32_t>(path.size());
@@ -100,19 +114,33 @@ std::vector<int32_t> AnalysisDays(const tLogRankPath &path, const tInterimPlacem
 }
 
 tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> &days, double alpha,
-                           const tSpending &spending)
+                           const tSpending &spending, const tLogRankPath *nullPath)
 {
     std::vector<double> information, means, none(days.size(), 0.0);
     for (const int32_t day : days) {
         information.push_back(At(path, day).V);
         means.push_back(At(path, day).U);
     }
+    // Without an effect the statistic at the same days has the null trial's
+    // information, so its looks are correlated as that trial's are; where
+    // that trial's information does not grow, the design's stands in.
+    std::vector<double> nullInformation = information;
+    if (nullPath && nullPath->size() == path.size()) {
+        std::vector<double> candidate;
+        for (const int32_t day : days)
+            candidate.push_back(At(*nullPath, day).V);
+        bool growing = candidate.front() > 0.0;
+        for (size_t k = 1; k < candidate.size(); ++k)
+            growing = growing && candidate[k] > candidate[k - 1];
+        if (growing)
+            nullInformation = candidate;
+    }
     std::vector<double> bounds;
     tCrossing design, null;
     try {
         bounds = SpendingBounds(information, alpha, spending);
         design = CrossingProbabilities(information, means, bounds);
-        null = CrossingProbabilities(information, none, bounds);
+        null = CrossingProbabilities(nullInformation, none, bounds);
     } catch (const std::invalid_argument &error) {
         throw tError(error.what());
     }
@@ -140,8 +168,10 @@ tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> 
         reachedNull -= null.At(k);
         result.expectedLength += analysis.stopProbability * days[k];
         result.expectedDeaths += analysis.stopProbability * analysis.deaths;
-        result.expectedLengthNull += stopNull * days[k];
-        result.expectedDeathsNull += stopNull * analysis.deaths;
+        if (nullPath && nullPath->size() == path.size()) {
+            result.expectedLengthNull += stopNull * days[k];
+            result.expectedDeathsNull += stopNull * At(*nullPath, days[k]).deaths;
+        }
         result.analyses.push_back(analysis);
     }
     result.power = design.Total();
@@ -150,9 +180,9 @@ tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> 
 }
 
 tSequentialDesign Design(const tLogRankPath &path, const tInterimPlacement &placement, double alpha,
-                         const tSpending &spending)
+                         const tSpending &spending, const tLogRankPath *nullPath)
 {
-    return DesignAt(path, AnalysisDays(path, placement), alpha, spending);
+    return DesignAt(path, AnalysisDays(path, placement), alpha, spending, nullPath);
 }
 
 std::optional<tBestInterim> BestInterim(const tLogRankPath &path, double alpha, double target,

@@ -43,6 +43,13 @@ using tLogRankPath = std::vector<tPathPoint>;
 // Simulates the trials 1..T of a design in one sweep.
 tLogRankPath PathOf(const tTrialSetup &setup, const std::function<bool()> &keepGoing = {});
 
+// The same trial without an effect: the new drug's relative risk 1 from the
+// first day. Its deaths and information are what a design meets under the
+// null hypothesis.
+tTrialSetup NullSetupOf(const tTrialSetup &setup);
+// Whether the setup already has no effect, so that its path is the null one.
+bool HasNoEffect(const tTrialSetup &setup);
+
 struct tAnalysis {
     int32_t length = 0;
     double information = 0.0;
@@ -73,10 +80,13 @@ struct tSequentialDesign {
 std::vector<int32_t> AnalysisDays(const tLogRankPath &path, const tInterimPlacement &placement);
 
 // The design at these analysis days. Fails with tError as AnalysisDays does.
+// The expected length and deaths without an effect come from `nullPath`, the
+// path of the trial without an effect (NullSetupOf), when it is given;
+// without it they are left at 0.
 tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> &days, double alpha,
-                           const tSpending &spending);
+                           const tSpending &spending, const tLogRankPath *nullPath = nullptr);
 tSequentialDesign Design(const tLogRankPath &path, const tInterimPlacement &placement, double alpha,
-                         const tSpending &spending);
+                         const tSpending &spending, const tLogRankPath *nullPath = nullptr);
 
 // With one interim analysis: the interim day with the smallest expected trial
 // length under the design whose power stays at or above the target, or, when

@@ -109,6 +109,31 @@ TEST(SequentialDesign, OneAnalysisIsTheFixedDesign)
     EXPECT_GE(three.analyses[0].informationFraction, 0.4);
 }
 
+// Without an effect the trial has more deaths than with one: the expected
+// deaths under the null are of the trial without an effect, whose stops are
+// rare, so they come close to that trial's final deaths and above the final
+// deaths of the trial with the effect. A scenario without an effect is its
+// own null: both expectations agree.
+TEST(SequentialDesign, ExpectationsWithoutAnEffectAreOfTheTrialWithoutOne)
+{
+    const tTrialSetup setup = Design();
+    const tLogRankPath path = PathOf(setup), nullPath = PathOf(NullSetupOf(setup));
+    const tLogRankPath relativeRiskOne = PathOf(tTrialSetup::From(MakeScenario(
+        {{tParam::RandomizedOD, 300}, {tParam::RandomizedND, 300}, {tParam::RecruitmentPeriod, 365},
+         {tParam::RelativeRisk, 1.0}, {tParam::MaximumTrialLength, 1460}, {tParam::CensorAfter, 100000},
+         {tParam::HazardFinalMagnitude, 0.73}})));
+    EXPECT_EQ(nullPath.back().deaths, relativeRiskOne.back().deaths);
+    const tSequentialDesign design = Design(path, {false, {560, 966}}, 0.05, tSpending{}, &nullPath);
+    EXPECT_GT(design.expectedDeathsNull, path.back().deaths);
+    EXPECT_LE(design.expectedDeathsNull, nullPath.back().deaths);
+    EXPECT_GT(design.expectedDeathsNull, 0.97 * nullPath.back().deaths) << "stops without an effect are rare";
+    EXPECT_GT(design.expectedLengthNull, 1440.0);
+
+    const tSequentialDesign own = Design(relativeRiskOne, {false, {560, 966}}, 0.05, tSpending{}, &relativeRiskOne);
+    EXPECT_NEAR(own.expectedDeathsNull, own.expectedDeaths, 1e-9);
+    EXPECT_NEAR(own.expectedLengthNull, own.expectedLength, 1e-9);
+}
+
 TEST(SequentialDesign, BadPlacementsAreRefusedWithTheirCause)
 {
     const tLogRankPath path = PathOf(Design());
