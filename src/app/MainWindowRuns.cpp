@@ -283,9 +283,16 @@ void tfmTavelin::btnBestInterimClick()
                  if (!*best)
                      return;
                  design_.bestInterim = (*best)->best;
-                 design_.interim = (*best)->design;
+                 const tBestInterim &found = (*best)->best.value;
+                 const double target = (*best)->best.stamp.inputs.values.PowerSettings().targetPower;
+                 if (!(*best)->design) {
+                     runLog().AddToLog(BestInterimLine(found, target));
+                     interimPanel_->SetProgress(QString::fromStdString(BestInterimLine(found, target)));
+                     return;
+                 }
+                 design_.interim = *(*best)->design;
                  // The day found becomes the interim shown, and the design is of it.
-                 interimPanel_->SetSingleInterimDay((*best)->best.value.length);
+                 interimPanel_->SetSingleInterimDay(found.length);
              });
 }
 

@@ -219,8 +219,10 @@ std::string SequentialCsv(const tSequentialDesign &design)
 std::string BestInterimCsv(const std::optional<tBestInterim> &best)
 {
     std::string out = "length,power,expected_length\n";
-    if (best)
+    if (best && best->keepsTarget)
         out += Int(best->length) + "," + CsvNumber(best->power) + "," + CsvNumber(best->expectedLength) + "\n";
+    else if (best)
+        out += "," + CsvNumber(best->power) + ",\n";
     return out;
 }
 
@@ -307,11 +309,18 @@ std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tG
     if (outcome.sequential)
         object.Raw("sequential", SequentialJson(*outcome.sequential));
     if (outcome.bestInterim)
-        object.Raw("best_interim", tJsonObject()
-                                       .Integer("length", outcome.bestInterim->length)
-                                       .Number("power", outcome.bestInterim->power)
-                                       .Number("expected_length", outcome.bestInterim->expectedLength)
-                                       .Close());
+        object.Raw("best_interim",
+                   outcome.bestInterim->keepsTarget
+                       ? tJsonObject()
+                             .Integer("length", outcome.bestInterim->length)
+                             .Number("power", outcome.bestInterim->power)
+                             .Number("expected_length", outcome.bestInterim->expectedLength)
+                             .Close()
+                       : tJsonObject()
+                             .Raw("length", "null")
+                             .Number("power", outcome.bestInterim->power)
+                             .Raw("expected_length", "null")
+                             .Close());
     return object.Close();
 }
 

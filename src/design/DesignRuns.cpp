@@ -197,6 +197,8 @@ std::optional<tBestInterimRun> RunBestInterim(const tDesignInputs &inputs, const
         return std::nullopt;
     if (!best)
         throw tError("no interim day gives a design: the trial has no information before its end");
+    if (!best->keepsTarget)
+        return tBestInterimRun{{*best, {inputs, std::nullopt}}, std::nullopt};
     const tDesignInputs with = WithInterimOnDay(inputs, best->length);
     std::optional<tLogRankPath> nullPath = NullPathBeside(inputs, *path, std::nullopt, hooks);
     if (!nullPath)
@@ -204,7 +206,8 @@ std::optional<tBestInterimRun> RunBestInterim(const tDesignInputs &inputs, const
     tSequentialDesign design =
         Design(*path, {false, {static_cast<double>(best->length)}}, power.alpha, spending, &*nullPath);
     return tBestInterimRun{{*best, {inputs, std::nullopt}},
-                           {{std::move(*path), std::move(*nullPath), std::move(design)}, {with, std::nullopt}}};
+                           tStamped<tInterimResult>{{std::move(*path), std::move(*nullPath), std::move(design)},
+                                                    {with, std::nullopt}}};
 }
 
 std::optional<tStamped<tSimulationCounts>> RunSimulation(const tDesignInputs &inputs, int threads,

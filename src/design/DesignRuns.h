@@ -51,7 +51,7 @@ std::optional<tStamped<tInterimResult>> RunInterimDesign(const tDesignInputs &in
 // the inputs with that interim. Fails with tError when no day makes a design.
 struct tBestInterimRun {
     tStamped<tBestInterim> best;
-    tStamped<tInterimResult> design;
+    std::optional<tStamped<tInterimResult>> design; // none when no day keeps the target
 };
 std::optional<tBestInterimRun> RunBestInterim(const tDesignInputs &inputs, const std::optional<tLogRankPath> &held,
                                               const tRunHooks &hooks);

@@ -298,7 +298,11 @@ std::string SequentialSolveLine(const tSequentialSampleSize &solve, const tSpend
 
 std::string BestInterimLine(const tBestInterim &best, double target)
 {
-    return StringFormat("best interim analysis: day %d, power %s, expected length %.1f days%s", best.length,
-                        PowerPercent(best.power, target).c_str(), best.expectedLength,
-                        best.keepsTarget ? "" : " (no interim day keeps the target power)");
+    // Without a day that keeps the target, many days tie for the highest
+    // power within rounding: none of them is named.
+    if (!best.keepsTarget)
+        return StringFormat("no interim day keeps the target power of %s: one interim analysis gives at most %s",
+                            TargetPercent(target).c_str(), PowerPercent(best.power, target).c_str());
+    return StringFormat("best interim analysis: day %d, power %s, expected length %.1f days", best.length,
+                        PowerPercent(best.power, target).c_str(), best.expectedLength);
 }

@@ -90,7 +90,8 @@ tSequentialDesign Design(const tLogRankPath &path, const tInterimPlacement &plac
 
 // With one interim analysis: the interim day with the smallest expected trial
 // length under the design whose power stays at or above the target, or, when
-// no day keeps it, the day of the highest power.
+// no day keeps it, the highest power of any day (keepsTarget false; its day
+// is one of many that tie within rounding, and means nothing).
 struct tBestInterim {
     int32_t length = 0;
     double power = 0.0;

@@ -198,6 +198,28 @@ TEST(SequentialDesign, BestInterimAgainstAScanOfEveryDay)
     EXPECT_NEAR(at.expectedLength, best->expectedLength, 1e-9);
 }
 
+// Arms too small for the target: no day keeps it, the scan says so with the
+// highest power any day gives, and the line names no day.
+TEST(SequentialDesign, NoInterimDayKeepsAnUnreachableTarget)
+{
+    const tLogRankPath path = PathOf(Design()); // 300 + 300: the fixed design gives 79 %
+    const auto best = BestInterim(path, 0.05, 0.8, tSpending{});
+    ASSERT_TRUE(best);
+    EXPECT_FALSE(best->keepsTarget);
+    double highest = 0.0;
+    for (int32_t day = 1; day < 1460; day += 7) {
+        try {
+            highest = std::max(highest, DesignAt(path, {day, 1460}, 0.05, tSpending{}).power);
+        } catch (const tError &) {
+        }
+    }
+    EXPECT_LT(highest, 0.8);
+    EXPECT_GE(best->power, highest - 1e-12);
+    const std::string line = BestInterimLine(*best, 0.8);
+    EXPECT_EQ(line.rfind("no interim day keeps the target power of 80.0 %", 0), 0u) << line;
+    EXPECT_EQ(line.find("day " + std::to_string(best->length)), std::string::npos) << line;
+}
+
 } // namespace
 
 namespace {
