@@ -453,6 +453,7 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
                 throw tError("--part is K/N with 1 <= K <= N, not " + text);
             options.partIndex = *k;
             options.partCount = *n;
+            options.parted = true;
         } else if (argument.rfind("--", 0) == 0 || argument.find('=') == std::string::npos) {
             throw tError("unknown argument: " + argument);
         } else {
@@ -498,9 +499,12 @@ std::string BatchUsage()
         "  --spending S         alpha spending: ldof (default), ldpocock, hsd:GAMMA or power:RHO\n"
         "  --best-interim       with one interim: the interim day of the shortest expected trial\n"
         "  --fh RHO,GAMMA       the weighted log-rank test G(rho, gamma) beside the other two\n"
-        "  --simulate N         N random trials of the scenario beside the expected-value trial\n"
+        "  --simulate N         N random trials of the scenario beside the expected-value trial;\n"
+        "                       json sets them beside the search, csv writes only their table\n"
+        "                       (the search's rows are omitted), with --part K/N one slice\n"
         "  --seed S             the random trials' seed (default 1)\n"
-        "  --merge FILE...      add up the slices --part K/N --simulate N wrote\n"
+        "  --merge FILE...      add up the slices of one run that --part K/N --simulate N wrote,\n"
+        "                       each once, all of them; the inputs are the slices' own\n"
         "  --help               this text\n"
         "  --version            the program's version\n"
         "NAME=VALUE sets one input; VALUE may be a list a,b,c or a range FROM:TO:STEP, and\n"

@@ -37,6 +37,7 @@ struct tBatchOptions {
     std::optional<double> power;
     int jobs = 0; // 0: every core the process may use
     int partIndex = 1, partCount = 1;
+    bool parted = false; // --part was given, 1/1 included
     // Interim analyses: --interim or --interim-information, --spending,
     // --best-interim. The option the placement came from names its errors.
     tInterimPlacement interims;

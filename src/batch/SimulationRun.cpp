@@ -10,6 +10,7 @@
 #include "sim/Power.h"
 #include "sim/RandomTrials.h"
 #include "sim/SequentialDesign.h"
+#include "SimulationSlices.h"
 
 #include <cstdio>
 #include <fstream>
@@ -45,21 +46,44 @@ std::string TestJson(const tTestCounts &counts, int64_t trials, double expectedZ
            "}";
 }
 
-std::string ReadFile(const std::string &path)
+} // namespace
+
+namespace {
+
+// Whether the command line names any input of a design, so that a merge
+// checks the slices against it rather than taking theirs.
+bool NamesInputs(const tBatchOptions &options)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw tError(path + ": cannot be read");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    if (text.size() > (1 << 20))
-        throw tError(path + ": larger than a slice of a simulation can be");
-    return text;
+    return options.setName || !options.scenarioFiles.empty() || !options.assignments.empty() || options.alpha ||
+           options.weighted || options.Sequential();
 }
 
 } // namespace
 
-int RunSimulation(const tBatchOptions &options, const tParameterValues &values)
+int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValues, std::string *json)
 {
+    tBatchOptions options = given;
+    tParameterValues values = givenValues;
+    // A merge adds up the slices of one run: their own description names its
+    // inputs, which the command line, when it names any, must match.
+    std::optional<tMergedRun> merged;
+    if (!options.mergeFiles.empty()) {
+        merged = MergeSlices(options.mergeFiles);
+        if (NamesInputs(given)) {
+            tRunDescription mine = DescribeRun(givenValues, given, 0);
+            tRunDescription theirs = merged->run;
+            for (const char *key : {"seed", "trials"})
+                mine.erase(key), theirs.erase(key);
+            for (const auto &[key, value] : theirs)
+                if (mine.count(key) && mine[key] != value)
+                    throw tError(options.mergeFiles.front() + ": the slices were run with " + key + " " + value +
+                                 ", not " + mine[key]);
+        }
+        options.weighted.reset();
+        options.interims = {};
+        ApplyRun(merged->run, values, options);
+    }
+
     tScenario scenario;
     tCaptureListener quiet;
     CaptureBasicData(scenario, values, quiet);
@@ -82,18 +106,8 @@ int RunSimulation(const tBatchOptions &options, const tParameterValues &values)
     }
 
     tSimulationCounts counts;
-    if (!options.mergeFiles.empty()) {
-        bool first = true;
-        for (const std::string &file : options.mergeFiles) {
-            uint64_t seed = 0;
-            const tSimulationCounts slice = CountsFromJson(ReadFile(file), seed);
-            if (!first && seed != request.seed)
-                throw tError(file + ": a slice of another seed (" + std::to_string(seed) + ")");
-            request.seed = seed;
-            first = false;
-            counts += slice;
-        }
-        counts.weighted = counts.weighted && options.weighted.has_value();
+    if (merged) {
+        counts = merged->counts;
     } else {
         const auto [begin, end] = Slice(static_cast<size_t>(options.simulate), options.partIndex, options.partCount);
         request.first = static_cast<int64_t>(begin);
@@ -103,9 +117,12 @@ int RunSimulation(const tBatchOptions &options, const tParameterValues &values)
         if (!simulated)
             return 128 + StopSignal();
         counts = *simulated;
-        // A slice of a run on many machines: raw counts, for --merge.
-        if (options.partCount > 1) {
-            WriteRow(CountsJson(counts, request.seed) + "\n");
+        // A slice of a run on many machines: raw counts and what they are of,
+        // for --merge.
+        if (options.parted) {
+            WriteRow(SliceJson(DescribeRun(values, options, options.simulate), options.partIndex, options.partCount,
+                               request.first, request.last, counts) +
+                     "\n");
             return 0;
         }
     }
@@ -125,8 +142,8 @@ int RunSimulation(const tBatchOptions &options, const tParameterValues &values)
                             ",\"logrank\":" + TestJson(counts.logRank, n, z.logRank, alpha);
         if (options.weighted)
             tests += ",\"fh\":" + TestJson(counts.fh, n, z.fh, alpha);
-        std::string text = "{\"simulation\":{\"trials\":" + std::to_string(n) +
-                           ",\"seed\":" + std::to_string(request.seed) + ",\"tests\":{" + tests + "}";
+        std::string text = "{\"trials\":" + std::to_string(n) + ",\"seed\":" + std::to_string(request.seed) +
+                           ",\"tests\":{" + tests + "}";
         if (design) {
             std::string stops;
             for (size_t k = 0; k < counts.stops.size(); ++k)
@@ -134,7 +151,28 @@ int RunSimulation(const tBatchOptions &options, const tParameterValues &values)
             text += ",\"sequential\":{\"stop_probability\":[" + stops + "],\"power\":" + NumberText(sequentialPower) +
                     ",\"expected_power\":" + NumberText(design->power) + "}";
         }
-        WriteRow(text + "}}\n");
+        text += "}";
+        // Beside the search's own object, or alone for a merge.
+        if (json)
+            *json = text;
+        else
+            WriteRow("{\"simulation\":" + text + "}\n");
+        return 0;
+    }
+    if (options.format == tOutputFormat::Csv) {
+        std::string rows = "test,trials,rejections,power,ci_low,ci_high,mean_Z,sd_Z,expected_power\n";
+        const auto row = [&](const char *test, const tTestCounts &c, double expectedZ) {
+            const auto [low, high] = WilsonInterval(c.rejections, n);
+            rows += std::string(test) + "," + std::to_string(n) + "," + std::to_string(c.rejections) + "," +
+                    NumberText(n > 0 ? static_cast<double>(c.rejections) / n : 0.0) + "," + NumberText(low) + "," +
+                    NumberText(high) + "," + NumberText(c.MeanZ(n)) + "," + NumberText(c.SdZ(n)) + "," +
+                    NumberText(PowerFromZ(expectedZ, alpha)) + "\n";
+        };
+        row("gehan", counts.gehan, z.gehan);
+        row("logrank", counts.logRank, z.logRank);
+        if (options.weighted)
+            row("fh", counts.fh, z.fh);
+        WriteRow(rows);
         return 0;
     }
     WriteRow(SimulationTestLine("Gehan-Wilcoxon method", counts.gehan, n, z.gehan, alpha) + "\n");

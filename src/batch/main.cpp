@@ -63,7 +63,8 @@ public:
 
 int Fail(const std::string &message)
 {
-    std::fprintf(stderr, "%s\n", ErrorBoxText(message).c_str());
+    // Every message names the program, so that a script's log tells whose it is.
+    std::fprintf(stderr, "quarvel-batch: %s\n", ErrorBoxText(message).c_str());
     return 1;
 }
 
@@ -98,7 +99,7 @@ void NoteOnce(const std::string &note, bool quiet)
     if (note.empty() || quiet || noted)
         return;
     noted = true;
-    std::fprintf(stderr, "%s\n", note.c_str());
+    std::fprintf(stderr, "quarvel-batch: %s\n", note.c_str());
 }
 
 tRunMode ModeOf(const tBatchOptions &options)
@@ -117,6 +118,12 @@ std::optional<tSequentialRequest> SequentialRequestOf(const tBatchOptions &optio
 
 int RunSingle(const tBatchOptions &options, const tParameterValues &values)
 {
+    // The random trials' object goes into the search's JSON object.
+    std::string simulation;
+    if (options.format == tOutputFormat::Json && options.simulate > 0) {
+        if (const int status = RunSimulation(options, values, &simulation); status != 0)
+            return status;
+    }
     const tRunMode mode = ModeOf(options);
     const auto request = SequentialRequestOf(options);
     const tSequentialRequest *sequential = request ? &*request : nullptr;
@@ -161,8 +168,12 @@ int RunSingle(const tBatchOptions &options, const tParameterValues &values)
             WriteLines(SequentialCsv(*outcome.sequential));
         else if (!request)
             WriteLines(CsvRowsHeader(options.weighted.has_value()) + CsvRows(outcome, options.weighted.has_value()));
-    } else
-        WriteRow((options.solve ? JsonSolve(outcome, nullptr) : JsonOutcome(outcome, true, nullptr)) + "\n");
+    } else {
+        std::string text = options.solve ? JsonSolve(outcome, nullptr) : JsonOutcome(outcome, true, nullptr);
+        if (!simulation.empty())
+            text.insert(text.size() - 1, ",\"simulation\":" + simulation);
+        WriteRow(text + "\n");
+    }
     if (outcome.error)
         return Fail(*outcome.error);
     return 0;
@@ -325,7 +336,8 @@ int Run(int argc, char **argv)
             // The runner only reads the store: nothing is moved aside or written.
             tSettingsStore store(options.storeFile.value_or(tSettingsStore::DefaultPath()));
             store.SetReadOnly();
-            store.SetNoticeHandler([](const std::string &text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+            store.SetNoticeHandler(
+                [](const std::string &text) { std::fprintf(stderr, "quarvel-batch: %s\n", text.c_str()); });
             store.Read(); // an unreadable store is an error naming the file and the cause
             if (!settings::SetExists(store, *options.setName))
                 return Fail("No set named \"" + *options.setName + "\" is stored in \"" + store.path() + "\"");
@@ -344,7 +356,7 @@ int Run(int argc, char **argv)
             tParameterValues probe = base;
             const std::string warning = ApplyValue(probe, assignment.name, value);
             if (!warning.empty() && !options.quiet && warned.insert(warning).second)
-                std::fprintf(stderr, "%s\n", warning.c_str());
+                std::fprintf(stderr, "quarvel-batch: %s\n", warning.c_str());
         }
         if (assignment.grid)
             axes.push_back(assignment);
@@ -357,8 +369,11 @@ int Run(int argc, char **argv)
             std::fprintf(stderr, "quarvel-batch: --simulate and --merge run one scenario, not a grid\n");
             return 2;
         }
-        // The search's output first, then the random trials'.
-        if (options.format == tOutputFormat::Log && options.partCount == 1) {
+        // The search's output first, then the random trials'; a merge and a
+        // slice have none.
+        if (options.format == tOutputFormat::Json && !options.parted && options.mergeFiles.empty())
+            return RunSingle(options, base);
+        if (options.format == tOutputFormat::Log && !options.parted && options.mergeFiles.empty()) {
             if (const int status = RunSingle(options, base); status != 0)
                 return status;
         }

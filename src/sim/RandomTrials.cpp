@@ -32,11 +32,32 @@ struct tSubject {
     bool died;
 };
 
-// Uniform in (0, 1], from 53 bits.
+// Uniform in (0, 1], from 53 bits: the first draw gives the high bits, the
+// second the low ones, in that order on every compiler.
 double Uniform(pcg32 &rng)
 {
-    const uint64_t bits = (static_cast<uint64_t>(rng()) << 21) ^ (static_cast<uint64_t>(rng()) >> 11);
+    const uint64_t high = rng();
+    const uint64_t low = rng();
+    const uint64_t bits = (high << 21) ^ (low >> 11);
     return (static_cast<double>(bits & ((uint64_t{1} << 53) - 1)) + 1.0) * 0x1p-53;
+}
+
+// SplitMix64's finaliser: a bijection of 64 bits whose outputs for
+// neighbouring inputs look unrelated.
+uint64_t Mix(uint64_t z)
+{
+    z += 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+// Trial k's generator: its state hashed from (seed, k), on one fixed stream.
+// PCG's streams of one state are strongly related, so trials seeded as
+// streams k of one seed would not be independent draws.
+pcg32 TrialGenerator(uint64_t seed, int64_t trial)
+{
+    return pcg32(Mix(Mix(seed) ^ static_cast<uint64_t>(trial)), 0xda3e39cb94b95bdbull);
 }
 
 class tRandomModel {
@@ -246,10 +267,10 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
         tLedger ledger;
         for (int64_t block = next.fetch_add(kBlock); block < count && !stop; block = next.fetch_add(kBlock)) {
             for (int64_t k = block; k < std::min(count, block + kBlock); ++k) {
-                pcg32 rng(request.seed, static_cast<uint64_t>(request.first + k));
+                pcg32 rng = TrialGenerator(request.seed, request.first + k);
                 model.Simulate(rng, subjects);
                 model.LedgerAt(subjects, T, ledger);
-                mine.gehan.Add(ComputeGehan(ledger, T).Z, critical);
+                mine.gehan.Add(ComputeGehan(ledger, T).signedZ, critical);
                 mine.logRank.Add(ComputeLogRank(ledger, T).Z, critical);
                 if (request.weighted)
                     mine.fh.Add(ComputeFlemingHarrington(ledger, T, *request.weighted).Z, critical);
@@ -311,7 +332,7 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
 tLedger RandomLedger(const tTrialSetup &setup, uint64_t seed, int64_t trial)
 {
     const tRandomModel model(setup);
-    pcg32 rng(seed, static_cast<uint64_t>(trial));
+    pcg32 rng = TrialGenerator(seed, trial);
     std::vector<tSubject> subjects;
     model.Simulate(rng, subjects);
     tLedger ledger;
@@ -330,93 +351,21 @@ std::pair<double, double> WilsonInterval(int64_t successes, int64_t trials)
     return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
 }
 
-std::string CountsJson(const tSimulationCounts &counts, uint64_t seed)
-{
-    const auto test = [](const tTestCounts &c) {
-        return "{\"rejections\":" + std::to_string(c.rejections) + ",\"sum_Z\":\"" + Int128Text(c.sumZ) +
-               "\",\"sum_Z2\":\"" + Int128Text(c.sumZ2) + "\"}";
-    };
-    std::string stops;
-    for (size_t k = 0; k < counts.stops.size(); ++k)
-        stops += (k ? "," : "") + std::to_string(counts.stops[k]);
-    return "{\"simulation_slice\":{\"seed\":" + std::to_string(seed) + ",\"trials\":" + std::to_string(counts.trials) +
-           ",\"weighted\":" + (counts.weighted ? "true" : "false") + ",\"gehan\":" + test(counts.gehan) +
-           ",\"logrank\":" + test(counts.logRank) + ",\"fh\":" + test(counts.fh) + ",\"stops\":[" + stops + "]}}";
-}
-
-namespace {
-
-// The text after `"key":` in a slice's JSON.
-std::string_view After(std::string_view text, const std::string &key, size_t from = 0)
-{
-    const size_t at = text.find("\"" + key + "\":", from);
-    if (at == std::string_view::npos)
-        throw tError("not a slice of a simulation: no " + key);
-    return text.substr(at + key.size() + 3);
-}
-
-__int128 Number(std::string_view text)
-{
-    size_t i = 0;
-    if (i < text.size() && text[i] == '"')
-        ++i;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (negative)
-        ++i;
-    __int128 value = 0;
-    size_t digits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-        if (digits > 37)
-            throw tError("not a slice of a simulation: a number out of range");
-        value = value * 10 + (text[i] - '0');
-    }
-    if (digits == 0)
-        throw tError("not a slice of a simulation: a number is missing");
-    return negative ? -value : value;
-}
-
-tTestCounts TestFrom(std::string_view text, const std::string &name)
-{
-    const std::string_view part = After(text, name);
-    tTestCounts counts;
-    counts.rejections = static_cast<int64_t>(Number(After(part, "rejections")));
-    counts.sumZ = Number(After(part, "sum_Z"));
-    counts.sumZ2 = Number(After(part, "sum_Z2"));
-    return counts;
-}
-
-} // namespace
-
-tSimulationCounts CountsFromJson(const std::string &text, uint64_t &seed)
-{
-    const std::string_view slice = After(text, "simulation_slice");
-    tSimulationCounts counts;
-    seed = static_cast<uint64_t>(Number(After(slice, "seed")));
-    counts.trials = static_cast<int64_t>(Number(After(slice, "trials")));
-    counts.weighted = After(slice, "weighted").substr(0, 4) == "true";
-    counts.gehan = TestFrom(slice, "gehan");
-    counts.logRank = TestFrom(slice, "logrank");
-    counts.fh = TestFrom(slice, "fh");
-    std::string_view stops = After(slice, "stops");
-    if (stops.empty() || stops.front() != '[')
-        throw tError("not a slice of a simulation: stops");
-    stops.remove_prefix(1);
-    while (!stops.empty() && stops.front() != ']') {
-        counts.stops.push_back(static_cast<int64_t>(Number(stops)));
-        const size_t comma = stops.find_first_of(",]");
-        if (comma == std::string_view::npos)
-            throw tError("not a slice of a simulation: stops");
-        stops.remove_prefix(stops[comma] == ',' ? comma + 1 : comma);
-    }
-    return counts;
-}
-
 std::string SimulationTestLine(const char *method, const tTestCounts &counts, int64_t trials, double expectedZ, double alpha)
 {
     const auto [low, high] = WilsonInterval(counts.rejections, trials);
-    return StringFormat("%s: empirical power %.2f %% (95 %% interval %.2f to %.2f %%) in %lld random trials, Z mean %.3f "
+    return StringFormat("%s: empirical power %.2f %% (95 %% interval %.2f to %.2f %%) in %s, Z mean %.3f "
                         "and SD %.3f; the expected-value trial: Z %.3f, power %.2f %%",
                         method, trials > 0 ? 100.0 * counts.rejections / trials : 0.0, 100.0 * low, 100.0 * high,
-                        static_cast<long long>(trials), counts.MeanZ(trials), counts.SdZ(trials), expectedZ,
+                        PluralCount(trials, "random trial").c_str(), counts.MeanZ(trials), counts.SdZ(trials), expectedZ,
                         100.0 * PowerFromZ(expectedZ, alpha));
+}
+
+std::vector<uint32_t> TrialDraws(uint64_t seed, int64_t trial, size_t count)
+{
+    pcg32 rng = TrialGenerator(seed, trial);
+    std::vector<uint32_t> draws(count);
+    for (uint32_t &draw : draws)
+        draw = rng();
+    return draws;
 }

@@ -60,6 +60,9 @@ struct tSimulationRequest {
 std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const tSimulationRequest &request, int threads,
                                                 const std::function<bool(int64_t done)> &keepGoing = {});
 
+// The first raw draws of trial k's generator (for tests of independence).
+std::vector<uint32_t> TrialDraws(uint64_t seed, int64_t trial, size_t count);
+
 // One random trial's ledger (for tests: averages of many approach the
 // deterministic ledger).
 tLedger RandomLedger(const tTrialSetup &setup, uint64_t seed, int64_t trial);
@@ -72,7 +75,4 @@ std::pair<double, double> WilsonInterval(int64_t successes, int64_t trials);
 std::string SimulationTestLine(const char *method, const tTestCounts &counts, int64_t trials, double expectedZ,
                                double alpha);
 
-// Slices of a run as JSON text of raw counts, and back.
-std::string CountsJson(const tSimulationCounts &counts, uint64_t seed);
-// Fails with tError naming the fault.
-tSimulationCounts CountsFromJson(const std::string &text, uint64_t &seed);
+

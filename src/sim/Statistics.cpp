@@ -57,6 +57,7 @@ tGehanResult ComputeGehan(const tLedger &ledger, int32_t T)
         const double variance = std::fabs((S1 + S2 + S3) * f);
         result.SD = std::sqrt(variance);
         result.Z = result.SD != 0.0 ? result.W / result.SD : 0.0;
+        result.signedZ = W < 0.0 ? -result.Z : result.Z;
     }
     ThrowOnFloatFlags();
     return result;

@@ -10,6 +10,9 @@ struct tGehanResult {
     double SD = 0.0;
     double Z = 0.0;
     double totalDeaths = 0.0;
+    // W / SD with W's sign: above 0 when the old drug's arm has the more
+    // early deaths. Random trials average it; the search shows |W|.
+    double signedZ = 0.0;
 };
 
 struct tLogRankResult {

@@ -35,13 +35,13 @@ endif()
 # Arms smaller than the recruitment period: one note per run, grid or not.
 foreach(arms "RandomizedOD=100" "RandomizedOD=100,400")
   run(0 ${arms} RandomizedND=500 RecruitmentPeriod=365 Maximum,TrialLength=3 --format csv)
-  if(NOT err STREQUAL "note: fewer subjects than the 365 recruitment days, so entry starts late: the first of 100 on old drug enters on day 266.\n")
+  if(NOT err STREQUAL "quarvel-batch: note: fewer subjects than the 365 recruitment days, so entry starts late: the first of 100 on old drug enters on day 266.\n")
     message(FATAL_ERROR "unexpected note for ${arms}: ${err}")
   endif()
 endforeach()
 
 run(1 Maximum,TrialLength=0 --quiet)
-if(NOT err STREQUAL "Invalid floating point operation.\n")
+if(NOT err STREQUAL "quarvel-batch: Invalid floating point operation.\n")
   message(FATAL_ERROR "unexpected error text: ${err}")
 endif()
 
@@ -61,7 +61,7 @@ if(NOT at EQUAL 0)
 endif()
 
 run(1 --store ${STORE} --set broken)
-if(NOT err STREQUAL "Failed to get data for 'RelativeRisk'\n")
+if(NOT err STREQUAL "quarvel-batch: Failed to get data for 'RelativeRisk'\n")
   message(FATAL_ERROR "unexpected error for a set without RelativeRisk: ${err}")
 endif()
 

@@ -51,12 +51,6 @@ TEST(RandomTrials, ThreadsAndSlicesGiveTheSameCounts)
             EXPECT_TRUE((counts->*member).sumZ2 == (reference.*member).sumZ2);
         }
     }
-    // Through the slice's JSON and back.
-    uint64_t seed = 0;
-    const tSimulationCounts back = CountsFromJson(CountsJson(*one, whole.seed), seed);
-    EXPECT_EQ(seed, whole.seed);
-    EXPECT_EQ(back.logRank.rejections, one->logRank.rejections);
-    EXPECT_TRUE(back.gehan.sumZ2 == one->gehan.sumZ2);
 }
 
 // The random trial's expected tallies are the program's ledger: the mean of
@@ -111,12 +105,47 @@ TEST(RandomTrials, NoEffectRejectsAtTheLevel)
         EXPECT_LT(low, 0.05 + 0.01);
         EXPECT_GT(high, 0.05 - 0.01);
     }
-    // The log-rank Z keeps its sign: about N(0, 1). Gehan's Z(W) is |W| / SD,
-    // about half-normal: mean sqrt(2 / pi), SD sqrt(1 - 2 / pi).
-    EXPECT_NEAR(counts->logRank.MeanZ(counts->trials), 0.0, 0.1);
-    EXPECT_NEAR(counts->logRank.SdZ(counts->trials), 1.0, 0.08);
-    EXPECT_NEAR(counts->gehan.MeanZ(counts->trials), std::sqrt(2 / M_PI), 0.08);
-    EXPECT_NEAR(counts->gehan.SdZ(counts->trials), std::sqrt(1 - 2 / M_PI), 0.08);
+    // Both Zs keep their sign: about N(0, 1) without an effect.
+    for (const tTestCounts *test : {&counts->gehan, &counts->logRank}) {
+        EXPECT_NEAR(test->MeanZ(counts->trials), 0.0, 0.1);
+        EXPECT_NEAR(test->SdZ(counts->trials), 1.0, 0.08);
+    }
+}
+
+// Pearson's chi-square of values in `bins` equal bins, in standard deviations
+// of its distribution away from its mean.
+double ChiSquareDeviation(const std::vector<int64_t> &counts)
+{
+    int64_t total = 0;
+    for (const int64_t c : counts)
+        total += c;
+    const double expected = static_cast<double>(total) / static_cast<double>(counts.size());
+    double chi2 = 0.0;
+    for (const int64_t c : counts)
+        chi2 += (static_cast<double>(c) - expected) * (static_cast<double>(c) - expected) / expected;
+    const double df = static_cast<double>(counts.size() - 1);
+    return (chi2 - df) / std::sqrt(2.0 * df);
+}
+
+// Trials draw independently: the first draws of neighbouring trials, alone
+// and in pairs, fill their bins as chance does, for several seeds. Too even
+// a spread fails as surely as too uneven a one: trials seeded as streams of
+// one PCG state spread their first draws ten standard deviations too evenly.
+TEST(RandomTrials, TrialsDrawIndependently)
+{
+    for (const uint64_t seed : {uint64_t{1}, uint64_t{7}, uint64_t{20261213}}) {
+        std::vector<int64_t> single(1024), pairs(256);
+        uint32_t previous = 0;
+        for (int64_t k = 0; k < 400000; ++k) {
+            const uint32_t first = TrialDraws(seed, k, 1)[0];
+            ++single[first >> 22];
+            if (k > 0)
+                ++pairs[((previous >> 28) << 4) | (first >> 28)];
+            previous = first;
+        }
+        EXPECT_LT(std::fabs(ChiSquareDeviation(single)), 5.0) << "seed " << seed;
+        EXPECT_LT(std::fabs(ChiSquareDeviation(pairs)), 5.0) << "seed " << seed;
+    }
 }
 
 TEST(RandomTrials, WilsonIntervalAgainstAPublishedExample)

@@ -1,0 +1,339 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SimulationSlices.h"
+
+#include "model/Error.h"
+#include "model/NumberText.h"
+#include "model/StringFormat.h"
+#include "sim/Spending.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char *kWeighted = "fh";
+constexpr const char *kInterims = "interims";
+constexpr const char *kSpending = "spending";
+constexpr const char *kSeed = "seed";
+constexpr const char *kTrials = "trials";
+
+std::vector<std::string> StoredNames()
+{
+    std::vector<std::string> names;
+    for (const tParam id : StoredOrder())
+        names.emplace_back(ParameterInfo(id).storedName);
+    names.emplace_back(tEffectSettings::kDelayName);
+    names.emplace_back(tEffectSettings::kEarlyName);
+    names.emplace_back(tPowerSettings::kAlphaName);
+    return names;
+}
+
+std::string ReadSliceFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw tError(path + ": cannot be read");
+    std::string text;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<size_t>(in.gcount()));
+        if (text.size() > (1u << 20))
+            throw tError(path + ": larger than a slice of a simulation can be");
+    }
+    if (in.bad())
+        throw tError(path + ": cannot be read");
+    return text;
+}
+
+// A whole number of the slice, at least 0 and at most `most`.
+int64_t Count(const json &object, const char *key, int64_t most, const std::string &file)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_number_integer())
+        throw tError(file + ": not a slice of a simulation: " + key + " is no whole number");
+    const int64_t value = found->get<int64_t>();
+    if (value < 0 || value > most)
+        throw tError(file + StringFormat(": %s is %lld, not from 0 to %lld", key, static_cast<long long>(value),
+                                         static_cast<long long>(most)));
+    return value;
+}
+
+// Sums of Z in units of 2^-40 are written as decimal text: they pass 64 bits.
+__int128 Sum(const json &object, const char *key, const std::string &file)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        throw tError(file + ": not a slice of a simulation: " + key + " is missing");
+    const std::string text = found->get<std::string>();
+    size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    if (i == text.size() || text.size() - i > 37)
+        throw tError(file + ": " + key + " is no number of a slice");
+    __int128 value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            throw tError(file + ": " + key + " is no number of a slice");
+        value = value * 10 + (text[i] - '0');
+    }
+    return text[0] == '-' ? -value : value;
+}
+
+tTestCounts TestCountsOf(const json &slice, const char *name, int64_t trials, const std::string &file)
+{
+    const auto found = slice.find(name);
+    if (found == slice.end() || !found->is_object())
+        throw tError(file + ": not a slice of a simulation: no " + name);
+    tTestCounts counts;
+    counts.rejections = Count(*found, "rejections", trials, file);
+    counts.sumZ = Sum(*found, "sum_Z", file);
+    counts.sumZ2 = Sum(*found, "sum_Z2", file);
+    if (counts.sumZ2 < 0)
+        throw tError(file + ": " + name + " has a negative sum of squares");
+    return counts;
+}
+
+struct tSlice {
+    std::string file;
+    tRunDescription run;
+    std::string fingerprint;
+    int part = 0, parts = 0;
+    int64_t first = 0, last = 0;
+    tSimulationCounts counts;
+};
+
+tSlice ReadSlice(const std::string &file)
+{
+    json document;
+    try {
+        document = json::parse(ReadSliceFile(file));
+    } catch (const json::exception &) {
+        throw tError(file + ": not a slice of a simulation: no JSON");
+    }
+    if (!document.is_object() || !document.contains("simulation_slice") || !document["simulation_slice"].is_object())
+        throw tError(file + ": not a slice of a simulation");
+    const json &slice = document["simulation_slice"];
+    tSlice read;
+    read.file = file;
+    const auto run = slice.find("run");
+    if (run == slice.end() || !run->is_object())
+        throw tError(file + ": a slice without the description of its run (written before slices carried one)");
+    for (const auto &[key, value] : run->items()) {
+        if (!value.is_string())
+            throw tError(file + ": the run's " + key + " is no text");
+        read.run[key] = value.get<std::string>();
+    }
+    const auto fingerprint = slice.find("fingerprint");
+    if (fingerprint == slice.end() || !fingerprint->is_string())
+        throw tError(file + ": a slice without a fingerprint");
+    read.fingerprint = fingerprint->get<std::string>();
+    if (read.fingerprint != Fingerprint(read.run))
+        throw tError(file + ": the fingerprint does not match the run it describes: the file was changed");
+    constexpr int64_t kMostTrials = 100'000'000;
+    read.parts = static_cast<int>(Count(slice, "parts", kMostTrials, file));
+    read.part = static_cast<int>(Count(slice, "part", read.parts, file));
+    if (read.part < 1)
+        throw tError(file + ": slice 0 of a run");
+    const int64_t total = Count(slice, "total", kMostTrials, file);
+    read.first = Count(slice, "first", total, file);
+    read.last = Count(slice, "last", total, file);
+    if (read.last < read.first)
+        throw tError(file + ": a slice that ends before it starts");
+    if (std::to_string(total) != read.run[kTrials])
+        throw tError(file + ": a slice of " + std::to_string(total) + " trials of a run of " + read.run[kTrials]);
+    const int64_t trials = Count(slice, "trials", kMostTrials, file);
+    if (trials != read.last - read.first)
+        throw tError(file + StringFormat(": %lld trials in a slice of trials %lld to %lld", static_cast<long long>(trials),
+                                         static_cast<long long>(read.first + 1), static_cast<long long>(read.last)));
+    tSimulationCounts &counts = read.counts;
+    counts.trials = trials;
+    counts.weighted = read.run[kWeighted] != "off";
+    counts.gehan = TestCountsOf(slice, "gehan", trials, file);
+    counts.logRank = TestCountsOf(slice, "logrank", trials, file);
+    counts.fh = TestCountsOf(slice, "fh", trials, file);
+    const auto stops = slice.find("stops");
+    if (stops == slice.end() || !stops->is_array())
+        throw tError(file + ": not a slice of a simulation: no stops");
+    int64_t stopped = 0;
+    for (const json &stop : *stops) {
+        if (!stop.is_number_integer() || stop.get<int64_t>() < 0 || stop.get<int64_t>() > trials)
+            throw tError(file + ": a count of stops that a slice of its trials cannot have");
+        counts.stops.push_back(stop.get<int64_t>());
+        stopped += counts.stops.back();
+    }
+    if (stopped > trials)
+        throw tError(file + ": more trials stopped than the slice ran");
+    return read;
+}
+
+// The first name whose value differs, for a message.
+std::string Difference(const tRunDescription &a, const tRunDescription &b)
+{
+    for (const auto &[key, value] : a) {
+        const auto other = b.find(key);
+        if (other == b.end())
+            return key + " is missing there";
+        if (other->second != value)
+            return key + " is " + other->second + " there, " + value + " in the first";
+    }
+    for (const auto &[key, value] : b)
+        if (!a.count(key))
+            return key + " is not in the first";
+    return "the fingerprints differ";
+}
+
+} // namespace
+
+tRunDescription DescribeRun(const tParameterValues &values, const tBatchOptions &options, int64_t trials)
+{
+    tRunDescription run;
+    for (const std::string &name : StoredNames())
+        run[name] = ValueText(values, name);
+    run[kWeighted] = options.weighted ? ShortestText(options.weighted->rho) + "," + ShortestText(options.weighted->gamma)
+                                      : "off";
+    if (options.Sequential()) {
+        std::string at = options.interims.byInformation ? "information:" : "days:";
+        for (size_t i = 0; i < options.interims.at.size(); ++i)
+            at += (i ? "," : "") + ShortestText(options.interims.at[i]);
+        run[kInterims] = at;
+        run[kSpending] = options.spending.Name();
+    } else {
+        run[kInterims] = "none";
+    }
+    run[kSeed] = std::to_string(options.seed);
+    run[kTrials] = std::to_string(trials);
+    return run;
+}
+
+std::string Fingerprint(const tRunDescription &run)
+{
+    // FNV-1a over name=value lines in the map's order.
+    uint64_t hash = 14695981039346656037ull;
+    for (const auto &[key, value] : run) {
+        for (const char c : key + "=" + value + "\n") {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+    }
+    return StringFormat("%016llx", static_cast<unsigned long long>(hash));
+}
+
+std::string SliceJson(const tRunDescription &run, int part, int parts, int64_t first, int64_t last,
+                      const tSimulationCounts &counts)
+{
+    const auto test = [](const tTestCounts &c) {
+        return json{{"rejections", c.rejections}, {"sum_Z", Int128Text(c.sumZ)}, {"sum_Z2", Int128Text(c.sumZ2)}};
+    };
+    json slice = {{"fingerprint", Fingerprint(run)},
+                  {"run", run},
+                  {"part", part},
+                  {"parts", parts},
+                  {"total", std::stoll(run.at(kTrials))},
+                  {"first", first},
+                  {"last", last},
+                  {"seed", std::stoull(run.at(kSeed))},
+                  {"trials", counts.trials},
+                  {"weighted", counts.weighted},
+                  {"gehan", test(counts.gehan)},
+                  {"logrank", test(counts.logRank)},
+                  {"fh", test(counts.fh)},
+                  {"stops", counts.stops}};
+    return json{{"simulation_slice", slice}}.dump();
+}
+
+tMergedRun MergeSlices(const std::vector<std::string> &files)
+{
+    std::vector<tSlice> slices;
+    std::set<std::string> seen;
+    for (const std::string &file : files) {
+        tSlice slice = ReadSlice(file);
+        if (!slices.empty() && slice.fingerprint != slices.front().fingerprint)
+            throw tError(file + ": a slice of another run than " + slices.front().file + ": " +
+                         Difference(slices.front().run, slice.run));
+        if (!slices.empty() && slice.parts != slices.front().parts)
+            throw tError(file + StringFormat(": a slice of %d parts beside one of %d", slice.parts, slices.front().parts));
+        slices.push_back(std::move(slice));
+    }
+    // Each slice once, and together every trial of the run exactly once.
+    std::sort(slices.begin(), slices.end(), [](const tSlice &a, const tSlice &b) { return a.part < b.part; });
+    for (size_t i = 1; i < slices.size(); ++i)
+        if (slices[i].part == slices[i - 1].part)
+            throw tError(slices[i].file + StringFormat(": slice %d/%d is given twice (also in ", slices[i].part,
+                                                       slices[i].parts) +
+                         slices[i - 1].file + ")");
+    const int parts = slices.front().parts;
+    if (static_cast<int>(slices.size()) != parts) {
+        std::string missing;
+        size_t at = 0;
+        for (int k = 1; k <= parts && missing.size() < 200; ++k) {
+            if (at < slices.size() && slices[at].part == k)
+                ++at;
+            else
+                missing += (missing.empty() ? "" : ", ") + std::to_string(k);
+        }
+        throw tError(StringFormat("the run has %d slices and %zu are given: missing ", parts, slices.size()) + missing);
+    }
+    int64_t next = 0;
+    for (const tSlice &slice : slices) {
+        if (slice.first != next)
+            throw tError(slice.file + StringFormat(": slice %d starts at trial %lld, not %lld", slice.part,
+                                                   static_cast<long long>(slice.first + 1),
+                                                   static_cast<long long>(next + 1)));
+        next = slice.last;
+    }
+    if (std::to_string(next) != slices.front().run.at(kTrials))
+        throw tError(slices.back().file + ": the slices end before the run's last trial");
+    tMergedRun merged{slices.front().run, {}};
+    merged.counts.weighted = slices.front().counts.weighted;
+    for (const tSlice &slice : slices) {
+        if (!merged.counts.stops.empty() && slice.counts.stops.size() != merged.counts.stops.size())
+            throw tError(slice.file + ": a slice with another number of analyses");
+        merged.counts += slice.counts;
+    }
+    return merged;
+}
+
+void ApplyRun(const tRunDescription &run, tParameterValues &values, tBatchOptions &options)
+{
+    try {
+        for (const std::string &name : StoredNames())
+            ApplyValue(values, name, run.at(name));
+        const std::string &weighted = run.at(kWeighted);
+        if (weighted != "off") {
+            const size_t comma = weighted.find(',');
+            const auto rho = ParseReal(weighted.substr(0, comma), ".");
+            const auto gamma = comma == std::string::npos ? std::nullopt : ParseReal(weighted.substr(comma + 1), ".");
+            if (!rho || !gamma)
+                throw tError("the run's weighted test " + weighted + " is no RHO,GAMMA");
+            options.weighted = tWeightedTest{*rho, *gamma};
+        }
+        const std::string &interims = run.at(kInterims);
+        if (interims != "none") {
+            const size_t colon = interims.find(':');
+            options.interims = {interims.substr(0, colon) == "information", {}};
+            std::string rest = colon == std::string::npos ? "" : interims.substr(colon + 1);
+            while (!rest.empty()) {
+                const size_t comma = rest.find(',');
+                const auto at = ParseReal(rest.substr(0, comma), ".");
+                if (!at)
+                    throw tError("the run's interims " + interims + " are no list of numbers");
+                options.interims.at.push_back(*at);
+                rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+            }
+            std::string why;
+            const auto spending = ParseSpending(run.at(kSpending), &why);
+            if (!spending)
+                throw tError("the run's spending: " + why);
+            options.spending = *spending;
+        }
+        options.seed = std::stoull(run.at(kSeed));
+    } catch (const std::out_of_range &) {
+        throw tError("a slice whose run lacks a value");
+    } catch (const std::invalid_argument &) {
+        throw tError("a slice whose run has a malformed value");
+    }
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Slices of a random-trial run merged as a cluster's script would, and in
+# every wrong way: only the slices of one run, each once, all of them, add up.
+set -uo pipefail
+BATCH=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+design=(RandomizedOD=100 RandomizedND=100 RecruitmentPeriod=30 Maximum,TrialLength=200 CensorAfter=100000
+        RelativeRisk=0.6 HazardFinalMagnitude=1 --simulate 900 --seed 7)
+for k in 1 2 3; do
+  "$BATCH" "${design[@]}" --part "$k/3" >"$work/s$k.json" || fail "slice $k"
+done
+# The merge is the whole run, to the digit, with no search beside it.
+"$BATCH" "${design[@]}" --format json >"$work/whole.json" || fail "whole run"
+"$BATCH" --merge "$work"/s1.json "$work"/s2.json "$work"/s3.json --format json >"$work/merged.json" || fail "merge"
+python3 - "$work/whole.json" "$work/merged.json" <<'PY' || fail "merged counts differ from the whole run"
+import json, sys
+whole = json.load(open(sys.argv[1]))["simulation"]
+merged = json.load(open(sys.argv[2]))
+assert list(merged) == ["simulation"], merged.keys()
+assert merged["simulation"] == whole, (merged["simulation"], whole)
+PY
+"$BATCH" --merge "$work"/s3.json "$work"/s1.json "$work"/s2.json >/dev/null || fail "merge in another order"
+"$BATCH" "${design[@]}" --part 1/1 | grep -q '"simulation_slice"' || fail "--part 1/1 writes no slice"
+
+refused() { # WHAT PATTERN FILES...
+  local what=$1 pattern=$2; shift 2
+  "$BATCH" --merge "$@" >"$work/out" 2>"$work/err"; code=$?
+  [ "$code" = 1 ] || fail "$what: exit $code"
+  [ ! -s "$work/out" ] || fail "$what: wrote $(head -c 200 "$work/out")"
+  grep -q -- "$pattern" "$work/err" || fail "$what: $(cat "$work/err")"
+}
+refused "the same slice twice" "given twice" "$work"/s1.json "$work"/s1.json "$work"/s3.json
+refused "a slice missing" "missing 2" "$work"/s1.json "$work"/s3.json
+for other in "RelativeRisk=0.7" "--alpha 0.01" "--fh 0,1" "--seed 8" "--interim-information 0.5 --spending ldpocock"; do
+  # shellcheck disable=SC2086
+  "$BATCH" "${design[@]}" $other --part 2/3 >"$work/other.json" 2>/dev/null || fail "slice with $other"
+  refused "a slice with $other" "another run" "$work"/s1.json "$work"/other.json "$work"/s3.json
+done
+sed 's/"rejections":[0-9]*/"rejections":-3/' "$work/s2.json" >"$work/negative.json"
+refused "negative counts" "not from 0" "$work"/s1.json "$work"/negative.json "$work"/s3.json
+sed 's/"RelativeRisk":"0.6"/"RelativeRisk":"0.5"/' "$work/s2.json" >"$work/edited.json"
+refused "an edited run" "fingerprint" "$work"/s1.json "$work"/edited.json "$work"/s3.json
+printf '{"simulation_slice":' >"$work/cut.json"
+refused "a cut file" "not a slice" "$work"/s1.json "$work"/cut.json "$work"/s3.json
+# Inputs named beside the merge must be the slices' own.
+"$BATCH" "${design[@]:0:7}" RelativeRisk=0.7 --merge "$work"/s1.json "$work"/s2.json "$work"/s3.json >/dev/null 2>"$work/err"
+[ $? = 1 ] && grep -q "RelativeRisk 0.6, not 0.7" "$work/err" || fail "merge with other inputs: $(cat "$work/err")"
+
+# The random trials in CSV: one row a test, read by a CSV reader.
+"$BATCH" "${design[@]}" --fh 0,1 --format csv >"$work/sim.csv" || fail "csv"
+python3 - "$work/sim.csv" <<'PY' || fail "csv table: $(cat "$work/sim.csv")"
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1])))
+assert [r["test"] for r in rows] == ["gehan", "logrank", "fh"], rows
+for r in rows:
+    assert int(r["trials"]) == 900 and 0 <= int(r["rejections"]) <= 900
+    assert float(r["ci_low"]) <= float(r["power"]) <= float(r["ci_high"])
+PY
+[ "$failures" = 0 ]
