@@ -42,6 +42,27 @@ void BM_SolveSampleSize(benchmark::State &state)
 }
 BENCHMARK(BM_SolveSampleSize)->Unit(benchmark::kMillisecond);
 
+// The top of the ranges: R = 1000, T = 10000, relative risk 0.9, power
+// 0.9999 (the answer is 12060 per arm for the log-rank test), with and
+// without drop-in, whose calendar dependence leaves only the slower scan.
+void BM_SolveAtTheTopOfTheRanges(benchmark::State &state)
+{
+    tParameterValues values = Design(0.9);
+    values.SetWhole(tParam::RecruitmentPeriod, 1000);
+    values.SetWhole(tParam::MaximumTrialLength, 10000);
+    if (state.range(0) != 0) {
+        values.SetReal(tParam::DropInMagnitude, 0.05);
+        values.SetReal(tParam::DropInSteepness, 0.0005);
+    }
+    tScenario scenario;
+    tCaptureListener quiet;
+    CaptureBasicData(scenario, values, quiet);
+    const tTrialSetup setup = tTrialSetup::From(scenario);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SolveSampleSize(setup, 0.05, 0.9999, [] { return true; }));
+}
+BENCHMARK(BM_SolveAtTheTopOfTheRanges)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_OneScenario(benchmark::State &state)
 {
     const tParameterValues values = Design();

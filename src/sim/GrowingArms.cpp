@@ -13,13 +13,69 @@ tGrowingArms::tGrowingArms(const tTrialSetup &setup, int32_t T)
     ClearFloatFlags();
     if (recruitment_ > 0 && T > 0)
         hazards_.EvaluateFor(T, setup.CensorAfter, setup.primary, setup.dropIn, setup.dropOut, setup.ltfu);
+    calendarFree_ = std::all_of(hazards_.dropIn.begin(), hazards_.dropIn.end(), [](double h) { return h == 0.0; });
     for (tDrug a : kDrugs) {
         arms_[a].oneADay.assign(static_cast<size_t>(T), {});
         arms_[a].lastDays.assign(static_cast<size_t>(T), {});
-        for (int32_t e = 1; e <= std::min(recruitment_, T); ++e)
-            AddSubject(a, e, arms_[a].oneADay);
+        if (calendarFree_ && recruitment_ > 0 && T > 0) {
+            BuildTrajectory(a);
+            // One subject on each recruitment day: last days of participation
+            // T - min(R, T) + 1 to T.
+            const int64_t firstLast = int64_t{T} - std::min(recruitment_, T) + 1;
+            for (int32_t k = 1; k <= T; ++k)
+                arms_[a].oneADay[static_cast<size_t>(k - 1)] = EntriesOnDay(a, firstLast, T, k);
+        } else {
+            for (int32_t e = 1; e <= std::min(recruitment_, T); ++e)
+                AddSubject(a, e, arms_[a].oneADay);
+        }
     }
     ThrowOnFloatFlags();
+}
+
+void tGrowingArms::BuildTrajectory(tDrug arm)
+{
+    tTrajectory &trajectory = trajectories_[arm];
+    trajectory.ordinary.assign(static_cast<size_t>(T_), {});
+    trajectory.last.assign(static_cast<size_t>(T_), {});
+    std::array<double, 2> onDrug = {0.0, 0.0};
+    onDrug[arm] = 1.0;
+    for (int32_t d = 1; d <= T_; ++d) {
+        const auto i = static_cast<size_t>(d - 1);
+        const bool censorAll = d >= setup_.CensorAfter;
+        trajectory.last[i] = ArmLastDay(onDrug, setup_.MultiplierOn(d), hazards_.primary[i]);
+        if (d < T_)
+            trajectory.ordinary[i] = AdvanceArmOrdinaryDay(onDrug, setup_.MultiplierOn(d), hazards_.primary[i],
+                                                           censorAll ? 0.0 : hazards_.loss[i], censorAll, 0.0,
+                                                           hazards_.dropOut[i]);
+        if (censorAll)
+            break;
+    }
+}
+
+// A subject whose last day of participation is L is followed on ordinary
+// days 1..min(L - 1, C), C the per-subject limit, and has its last-day tally
+// on day L when L <= C.
+tDayOfParticipation::tTally tGrowingArms::EntriesOnDay(tDrug arm, int64_t firstLast, int64_t lastLast, int32_t k) const
+{
+    tDayOfParticipation::tTally tally;
+    if (lastLast < firstLast || k > setup_.CensorAfter)
+        return tally;
+    const tTrajectory &trajectory = trajectories_[arm];
+    const auto i = static_cast<size_t>(k - 1);
+    // Subjects with L - 1 >= k are on an ordinary day k.
+    const int64_t ordinary = std::max<int64_t>(0, lastLast - std::max<int64_t>(firstLast, int64_t{k} + 1) + 1);
+    if (ordinary > 0) {
+        const auto n = static_cast<double>(ordinary);
+        tally.start = n * trajectory.ordinary[i].start;
+        tally.died = n * trajectory.ordinary[i].died;
+        tally.censored = n * trajectory.ordinary[i].censored;
+    }
+    if (k >= firstLast && k <= lastLast) {
+        tally.start += trajectory.last[i].start;
+        tally.died += trajectory.last[i].died;
+        tally.censored += trajectory.last[i].censored;
+    }
+    return tally;
 }
 
 void tGrowingArms::AddSubject(tDrug arm, int32_t entryDay, tTallies &into) const
@@ -57,6 +113,16 @@ void tGrowingArms::GrowTo(tDrug a, int64_t subjects)
         arm.perDay = perDay;
         arm.extra = 0;
         std::fill(arm.lastDays.begin(), arm.lastDays.end(), tDayOfParticipation::tTally{});
+    }
+    if (calendarFree_) {
+        // The last `extra` recruitment days that fall within the trial.
+        arm.extra = extra;
+        const int64_t newestEntry = std::min<int64_t>(recruitment_, T_);
+        const int64_t oldestEntry = recruitment_ - extra + 1;
+        for (int32_t k = 1; k <= T_; ++k)
+            arm.lastDays[static_cast<size_t>(k - 1)] =
+                EntriesOnDay(a, int64_t{T_} - newestEntry + 1, int64_t{T_} - oldestEntry + 1, k);
+        return;
     }
     for (; arm.extra < extra; ++arm.extra) {
         const int64_t entryDay = recruitment_ - arm.extra;

@@ -22,11 +22,30 @@ public:
     tGrowingArms(const tTrialSetup &setup, int32_t T);
 
     // The ledger with these arms; neither arm may be smaller than at the
-    // call before.
+    // call before, unless calendarFree().
     const tLedger &LedgerFor(int64_t randomizedOD, int64_t randomizedND);
+    // Without drop-in the ledger of any arms costs one pass over the days,
+    // in any order of calls.
+    bool calendarFree() const { return calendarFree_; }
 
 private:
     using tTallies = std::vector<tDayOfParticipation::tTally>; // index d - 1
+
+    // Without drop-in no day's chances depend on the calendar: every subject
+    // follows one trajectory, cut off by its entry day. An arm's tallies are
+    // then that trajectory times the number of subjects still followed on
+    // each day, and a subject added costs nothing until the ledger is formed.
+    struct tTrajectory {
+        tTallies ordinary; // one subject's ordinary day d, index d - 1
+        tTallies last;     // its tally when day d is the trial's last day
+    };
+    bool calendarFree_ = false;
+    std::array<tTrajectory, 2> trajectories_;
+    void BuildTrajectory(tDrug arm);
+    // The tallies of one subject entering on each day from the range whose
+    // last days of participation run from `firstLast` to `lastLast`, on day k.
+    tDayOfParticipation::tTally EntriesOnDay(tDrug arm, int64_t firstLast, int64_t lastLast, int32_t k) const;
+
     struct tArm {
         tTallies oneADay;    // one subject entering on every recruitment day
         tTallies lastDays;   // one subject on each of the last `extra` days

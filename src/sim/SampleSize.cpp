@@ -128,25 +128,58 @@ int32_t BisectReaching(const std::function<bool(int32_t)> &reaches, int32_t esti
 
 namespace {
 
-// How far below the target a power from the grown ledger may be and still be
-// simulated afresh. The grown ledger agrees with a simulated one to rounding;
-// the margin also covers a day whose number at risk sits at 2 in one and just
-// below it in the other.
-constexpr double kScanMargin = 1e-4;
+// The grown ledger's sums are the simulated ones formed in another order:
+// they agree to rounding, some 1e-12 of Z here (sums of up to a few 10^4
+// terms). A Z this far, relatively, below what the target needs cannot reach
+// it in the simulated trial either.
+constexpr double kRoundingMargin = 1e-8;
+// Near 2 at risk the log-rank sums stop; a grown ledger whose number at risk
+// lies this close to 2 on some day may stop a day apart from the simulated
+// one, so such a design is simulated afresh.
+constexpr double kCutoffBand = 1e-6;
+
+bool NearTheCutoff(const tLedger &ledger, int32_t T)
+{
+    for (int32_t t = 1; t <= T && t <= static_cast<int32_t>(ledger.size()); ++t) {
+        const tDayOfParticipation &day = ledger[static_cast<size_t>(t - 1)];
+        const double n = day.arm[ND].start + day.arm[OD].start;
+        if (std::fabs(n - 2.0) <= kCutoffBand)
+            return true;
+        if (n < 2.0)
+            break;
+    }
+    return false;
+}
 
 // Whole-number daily shares of the recruitment make power dip now and then as
 // the arms grow, so halving can stop above the smallest answer. Every smaller
 // m is looked at on a ledger grown one subject at a time, which costs one
-// cohort's days per subject instead of a whole trial per design; a design
-// whose power comes near the target is simulated afresh, and that run
-// decides. Lowers each test's answer to the smallest m that reaches.
-void LowerToSmallest(tDesignRunner &runner, const tTrialSetup &setup, double alpha, double target,
-                     const std::vector<tTest> &tests, std::vector<int32_t> &answer,
-                     const std::optional<tWeightedTest> &weighted, const std::function<bool()> &keepGoing)
+// cohort's days per subject instead of a whole trial per design. Only a
+// design whose Z, with the rounding margin, could reach the target (or whose
+// number at risk sits at the log-rank cutoff) is simulated afresh, and that
+// run decides: so the answer is the smallest m whose simulated trial reaches
+// the target, at the cost of one scan of the grown ledgers and a run for
+// each m that truly straddles the target. Lowers each test's answer to it.
+// Whether the grown ledger of m leaves test k's simulated trial a chance of
+// reaching the target.
+bool MayReach(const tLedger &ledger, int32_t T, tTest test, const std::optional<tWeightedTest> &weighted, double c,
+              double target, bool nearCutoff)
+{
+    const double z = std::fabs(ZOn(ledger, T, test, weighted));
+    if (PowerAtCritical(z + kRoundingMargin * std::max(1.0, z), c) >= target)
+        return true;
+    return test != tTest::Gehan && nearCutoff; // Gehan's sums have no cutoff at 2 at risk
+}
+
+// Returns, per test, whether a direct run confirmed its answer.
+std::vector<bool> LowerToSmallest(tDesignRunner &runner, const tTrialSetup &setup, double alpha, double target,
+                                  const std::vector<tTest> &tests, std::vector<int32_t> &answer,
+                                  const std::optional<tWeightedTest> &weighted, const std::function<bool()> &keepGoing)
 {
     const int32_t T = setup.MaximumTrialLength;
     const double c = CriticalValue(alpha);
     tGrowingArms arms(setup, T);
+    std::vector<bool> confirmed(tests.size());
     std::vector<bool> settled(tests.size());
     int32_t last = 0;
     for (size_t k = 0; k < tests.size(); ++k) {
@@ -159,23 +192,44 @@ void LowerToSmallest(tDesignRunner &runner, const tTrialSetup &setup, double alp
             throw tStopped{};
         const tLedger &ledger =
             arms.LedgerFor(m, NewDrugArmFor(m, setup.RandomizedOD, setup.RandomizedND));
+        const bool nearCutoff = NearTheCutoff(ledger, T);
         for (size_t k = 0; k < tests.size(); ++k) {
-            if (settled[k] || m >= answer[k])
-                continue;
-            const double z = ZOn(ledger, T, tests[k], weighted);
-            if (PowerAtCritical(z, c) < target - kScanMargin)
+            if (settled[k] || m >= answer[k] || !MayReach(ledger, T, tests[k], weighted, c, target, nearCutoff))
                 continue;
             const auto run = runner.Run(m);
             if (!run)
                 throw tStopped{};
             if (Of(*run, tests[k]).power >= target) {
                 answer[k] = m;
-                settled[k] = true;
+                settled[k] = confirmed[k] = true;
             }
         }
         for (size_t k = 0; k < tests.size(); ++k)
             settled[k] = settled[k] || m + 1 >= answer[k];
     }
+    return confirmed;
+}
+
+// An answer the grown ledgers proposed and no smaller m reached: the
+// simulated trial decides, and where it falls short of the target the next
+// m that may reach is tried, up to mMax (0: none).
+int32_t ConfirmUpward(tDesignRunner &runner, const tTrialSetup &setup, double alpha, double target, tTest test,
+                      int32_t answer, int32_t mMax, const std::optional<tWeightedTest> &weighted)
+{
+    const int32_t T = setup.MaximumTrialLength;
+    const double c = CriticalValue(alpha);
+    tGrowingArms arms(setup, T);
+    for (int32_t m = answer; m > 0 && m <= mMax; ++m) {
+        const tLedger &ledger = arms.LedgerFor(m, NewDrugArmFor(m, setup.RandomizedOD, setup.RandomizedND));
+        if (m != answer && !MayReach(ledger, T, test, weighted, c, target, NearTheCutoff(ledger, T)))
+            continue;
+        const auto run = runner.Run(m);
+        if (!run)
+            throw tStopped{};
+        if (Of(*run, test).power >= target)
+            return m;
+    }
+    return 0;
 }
 
 tSampleSizeResult ResultAt(tDesignRunner &runner, tTest test, int32_t answer, int32_t mMax)
@@ -233,9 +287,22 @@ std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, dou
         if (weighted)
             tests.push_back(tTest::FlemingHarrington);
         std::vector<int32_t> answer(tests.size());
+        // Without drop-in a grown ledger of any arms costs one pass over the
+        // days, against a whole simulated trial: the halving runs on those,
+        // and simulated trials confirm its answer below.
+        tGrowingArms grown(setup, setup.MaximumTrialLength);
+        const double c = CriticalValue(alpha);
         for (size_t k = 0; k < tests.size(); ++k) {
             const tTest test = tests[k];
             const auto reaches = [&](int32_t m) {
+                if (grown.calendarFree()) {
+                    if (!keepGoing())
+                        throw tStopped{};
+                    const tLedger &ledger =
+                        grown.LedgerFor(m, NewDrugArmFor(m, setup.RandomizedOD, setup.RandomizedND));
+                    return MayReach(ledger, setup.MaximumTrialLength, test, weighted, c, target,
+                                    NearTheCutoff(ledger, setup.MaximumTrialLength));
+                }
                 const auto run = runner.Run(m);
                 if (!run)
                     throw tStopped{};
@@ -243,7 +310,12 @@ std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, dou
             };
             answer[k] = BisectReaching(reaches, estimate(test), mMax);
         }
-        LowerToSmallest(runner, setup, alpha, target, tests, answer, weighted, keepGoing);
+        const std::vector<bool> confirmed =
+            LowerToSmallest(runner, setup, alpha, target, tests, answer, weighted, keepGoing);
+        if (grown.calendarFree())
+            for (size_t k = 0; k < tests.size(); ++k)
+                if (!confirmed[k])
+                    answer[k] = ConfirmUpward(runner, setup, alpha, target, tests[k], answer[k], mMax, weighted);
         tSampleSizeSolution solution;
         solution.gehan = ResultAt(runner, tTest::Gehan, answer[0], mMax);
         solution.logRank = ResultAt(runner, tTest::LogRank, answer[1], mMax);

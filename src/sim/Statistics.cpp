@@ -110,8 +110,13 @@ tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T)
 
 tLogRankResult ComputeFlemingHarrington(const tLedger &ledger, int32_t T, const tWeightedTest &test)
 {
-    // S(t-)^rho (1 - S(t-))^gamma, with 0^0 = 1.
+    // S(t-)^rho (1 - S(t-))^gamma, with 0^0 = 1. The exponents 0 and 1 are
+    // the common ones; pow gives exactly 1 and x for them, so they are
+    // written out and cost no pow.
+    const auto power = [](double x, double exponent) {
+        return exponent == 0.0 ? 1.0 : exponent == 1.0 ? x : std::pow(x, exponent);
+    };
     return WeightedLogRank<true>(ledger, T, [&](double survival) {
-        return std::pow(survival, test.rho) * std::pow(1.0 - survival, test.gamma);
+        return power(survival, test.rho) * power(1.0 - survival, test.gamma);
     });
 }

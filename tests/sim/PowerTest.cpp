@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestScenario.h"
 #include "sim/Power.h"
+#include "sim/GrowingArms.h"
 #include "sim/SampleSize.h"
 #include "sim/Statistics.h"
 
@@ -124,6 +125,43 @@ TEST(SampleSize, TheAnswerIsTheSmallestOfABruteForceScan)
             ASSERT_TRUE(result.below);
             EXPECT_LT(result.below->power, d.target);
         }
+    }
+}
+
+// A grown ledger is the simulated trial's ledger summed in another order:
+// its statistics agree to rounding, far inside the margin the solve allows
+// them, with drop-in (grown subject by subject) and without (one trajectory
+// for every entry day), for arms grown in steps and, without drop-in, in any
+// order.
+TEST(SampleSize, GrownLedgersAgreeWithSimulatedTrials)
+{
+    for (const double dropIn : {0.0, 0.3}) {
+        const tTrialSetup setup = tTrialSetup::From(MakeScenario({{tParam::RandomizedOD, 100},
+                                                                  {tParam::RandomizedND, 150},
+                                                                  {tParam::RecruitmentPeriod, 37},
+                                                                  {tParam::RelativeRisk, 0.7},
+                                                                  {tParam::MaximumTrialLength, 300},
+                                                                  {tParam::CensorAfter, 120},
+                                                                  {tParam::HazardFinalMagnitude, 1.5},
+                                                                  {tParam::DropInMagnitude, dropIn},
+                                                                  {tParam::DropInSteepness, 0.01},
+                                                                  {tParam::LTFUMagnitude, 0.2}}));
+        tGrowingArms arms(setup, 300);
+        EXPECT_EQ(arms.calendarFree(), dropIn == 0.0);
+        for (const int32_t m : {1, 5, 36, 37, 38, 80, 111, 500}) {
+            const int32_t n = static_cast<int32_t>(NewDrugArmFor(m, 100, 150));
+            const tLedger &grown = arms.LedgerFor(m, n);
+            for (const tTest test : {tTest::Gehan, tTest::LogRank}) {
+                const double z = test == tTest::Gehan ? ComputeGehan(grown, 300).Z : ComputeLogRank(grown, 300).Z;
+                const double simulated = Rerun(setup, m, n, test, 0.05).Z;
+                EXPECT_NEAR(z, simulated, 1e-11 * std::max(1.0, std::fabs(simulated)))
+                    << "drop-in " << dropIn << ", m " << m;
+            }
+        }
+        if (!arms.calendarFree())
+            continue;
+        const tLedger &back = arms.LedgerFor(7, NewDrugArmFor(7, 100, 150));
+        EXPECT_NEAR(ComputeLogRank(back, 300).Z, Rerun(setup, 7, 10, tTest::LogRank, 0.05).Z, 1e-11);
     }
 }
 
