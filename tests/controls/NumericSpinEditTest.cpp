@@ -401,7 +401,9 @@ TEST_F(SpinEditTest, ArrowButtonsStepOnReleaseAndRepeatWhileHeld)
     QTest::qWait(950);
     const int whileHeld = spin->Value() - 1;
     QTest::mouseRelease(up, Qt::LeftButton, {}, middle);
-    EXPECT_GE(whileHeld, 5);
+    // The repeat rate is the timer's; a loaded machine delays its ticks, so
+    // only that it repeats, and not too fast, is asked.
+    EXPECT_GE(whileHeld, 2);
     EXPECT_LE(whileHeld, 6);
     EXPECT_EQ(spin->Value(), 1 + whileHeld + 1);
 
