@@ -9,7 +9,7 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 design=(RandomizedOD=100 RandomizedND=100 RecruitmentPeriod=30 Maximum,TrialLength=200 CensorAfter=100000
-        RelativeRisk=0.6 HazardFinalMagnitude=1 --simulate 900 --seed 7)
+        RelativeRisk=0.6 HazardFinalMagnitude=1 --simulate 900 --seed 7 --fh 0,1)
 for k in 1 2 3; do
   "$BATCH" "${design[@]}" --part "$k/3" >"$work/s$k.json" || fail "slice $k"
 done
@@ -22,6 +22,7 @@ whole = json.load(open(sys.argv[1]))["simulation"]
 merged = json.load(open(sys.argv[2]))
 assert list(merged) == ["simulation"], merged.keys()
 assert merged["simulation"] == whole, (merged["simulation"], whole)
+assert "fh" in merged["simulation"]["tests"], "the weighted test is lost in the merge"
 PY
 "$BATCH" --merge "$work"/s3.json "$work"/s1.json "$work"/s2.json >/dev/null || fail "merge in another order"
 "$BATCH" "${design[@]}" --part 1/1 | grep -q '"simulation_slice"' || fail "--part 1/1 writes no slice"
@@ -35,7 +36,7 @@ refused() { # WHAT PATTERN FILES...
 }
 refused "the same slice twice" "given twice" "$work"/s1.json "$work"/s1.json "$work"/s3.json
 refused "a slice missing" "missing 2" "$work"/s1.json "$work"/s3.json
-for other in "RelativeRisk=0.7" "--alpha 0.01" "--fh 0,1" "--seed 8" "--interim-information 0.5 --spending ldpocock"; do
+for other in "RelativeRisk=0.7" "--alpha 0.01" "--fh 1,1" "--seed 8" "--interim-information 0.5 --spending ldpocock"; do
   # shellcheck disable=SC2086
   "$BATCH" "${design[@]}" $other --part 2/3 >"$work/other.json" 2>/dev/null || fail "slice with $other"
   refused "a slice with $other" "another run" "$work"/s1.json "$work"/other.json "$work"/s3.json
@@ -51,7 +52,7 @@ refused "a cut file" "not a slice" "$work"/s1.json "$work"/cut.json "$work"/s3.j
 [ $? = 1 ] && grep -q "RelativeRisk 0.6, not 0.7" "$work/err" || fail "merge with other inputs: $(cat "$work/err")"
 
 # The random trials in CSV: one row a test, read by a CSV reader.
-"$BATCH" "${design[@]}" --fh 0,1 --format csv >"$work/sim.csv" || fail "csv"
+"$BATCH" "${design[@]}" --format csv >"$work/sim.csv" || fail "csv"
 python3 - "$work/sim.csv" <<'PY' || fail "csv table: $(cat "$work/sim.csv")"
 import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1])))

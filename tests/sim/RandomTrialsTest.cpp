@@ -2,6 +2,7 @@
 #include "TestScenario.h"
 #include "sim/Power.h"
 #include "sim/RandomTrials.h"
+#include "sim/SequentialDesign.h"
 #include "sim/Statistics.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,79 @@ TEST(RandomTrials, TrialsDrawIndependently)
         EXPECT_LT(std::fabs(ChiSquareDeviation(single)), 5.0) << "seed " << seed;
         EXPECT_LT(std::fabs(ChiSquareDeviation(pairs)), 5.0) << "seed " << seed;
     }
+}
+
+// Interim looks at a design without an effect: the trials cross the
+// two-sided boundaries as often as the spending allows, at each look and in
+// all, within four standard errors.
+TEST(RandomTrials, InterimStopsWithoutAnEffectSpendAlpha)
+{
+    const tTrialSetup setup = Design(1.0, 150, 150);
+    const tSequentialDesign design = DesignAt(PathOf(setup), {100, 200}, 0.05, tSpending{tSpendingKind::Pocock, 0.0});
+    tSimulationRequest request;
+    request.seed = 5;
+    request.last = 20000;
+    for (const tAnalysis &analysis : design.analyses) {
+        request.analysisDays.push_back(analysis.length);
+        request.bounds.push_back(analysis.bound);
+    }
+    const auto counts = SimulateTrials(setup, request, 2);
+    ASSERT_TRUE(counts);
+    const double n = static_cast<double>(counts->trials);
+    const double first = counts->stops[0] / n, all = (counts->stops[0] + counts->stops[1]) / n;
+    const double spentFirst = design.analyses[0].alphaSpent;
+    EXPECT_NEAR(first, spentFirst, 4 * std::sqrt(spentFirst * (1 - spentFirst) / n));
+    EXPECT_NEAR(all, 0.05, 4 * std::sqrt(0.05 * 0.95 / n));
+}
+
+// An interim analysis sees the deaths up to its day only: how often its
+// two-sided test at 5 % rejects is the power of the shorter trial, as the
+// expected-value trial of that length predicts it (within the normal
+// approximation's few points), far from the full trial's.
+TEST(RandomTrials, AnInterimCountsTheDeathsUpToItsDay)
+{
+    const tTrialSetup setup = Design(0.6);
+    const tLogRankPath path = PathOf(setup);
+    const double atInterim = PowerFromZ(path[59].U / std::sqrt(path[59].V), 0.05);
+    const double atEnd = PowerFromZ(path.back().U / std::sqrt(path.back().V), 0.05);
+    ASSERT_GT(atEnd - atInterim, 0.2) << "a design where the cut matters";
+    tSimulationRequest request;
+    request.seed = 11;
+    request.last = 6000;
+    request.analysisDays = {60, 200};
+    request.bounds = {CriticalValue(0.05), 40.0};
+    const auto counts = SimulateTrials(setup, request, 2);
+    ASSERT_TRUE(counts);
+    EXPECT_NEAR(counts->stops[0] / static_cast<double>(counts->trials), atInterim, 0.03);
+}
+
+// Subjects who switched drug die on the trial's last day as the drug they
+// take does, not their randomized arm: with nearly everyone on the old drug
+// switched to a new drug of relative risk 0.2, the old drug's arm dies on the
+// last day as the expected-value trial says.
+TEST(RandomTrials, TheLastDayFollowsTheDrugTaken)
+{
+    const tTrialSetup setup = tTrialSetup::From(MakeScenario({{tParam::RandomizedOD, 200},
+                                                              {tParam::RandomizedND, 200},
+                                                              {tParam::RecruitmentPeriod, 1},
+                                                              {tParam::RelativeRisk, 0.2},
+                                                              {tParam::MaximumTrialLength, 20},
+                                                              {tParam::CensorAfter, 1000},
+                                                              {tParam::HazardFinalMagnitude, 2.0},
+                                                              {tParam::DropInMagnitude, 5.0}}));
+    tTrialSweep sweep(setup, 20);
+    sweep.SimulateTo(20);
+    const double expected = sweep.Ledger()[19].arm[OD].died;
+    const int trials = 20000;
+    double sum = 0.0, squares = 0.0;
+    for (int k = 0; k < trials; ++k) {
+        const double died = RandomLedger(setup, 3, k)[19].arm[OD].died;
+        sum += died;
+        squares += died * died;
+    }
+    const double mean = sum / trials;
+    const double standardError = std::sqrt(std::max(0.0, squares / trials - mean * mean) / trials);
+    EXPECT_NEAR(mean, expected, 5 * standardError);
 }
 
 TEST(RandomTrials, WilsonIntervalAgainstAPublishedExample)
