@@ -99,17 +99,6 @@ std::string Named(const char *format, const char *name)
     return text;
 }
 
-// The stored keys, or nothing when the file cannot be read at all (a store
-// that cannot be opened).
-std::optional<tRegistryTree> TryRead(tSettingsStore &store)
-{
-    try {
-        return store.Read();
-    } catch (const std::runtime_error &) {
-        return std::nullopt;
-    }
-}
-
 tRegistryTree ReadOrFail(tSettingsStore &store)
 {
     try {
@@ -242,8 +231,9 @@ bool EnsureStartingSets(tSettingsStore &store, const tParameterSource &inputs)
 std::vector<std::string> ListSettingsSets(tSettingsStore &store)
 {
     std::vector<std::string> names;
-    const std::optional<tRegistryTree> tree = TryRead(store);
-    if (const tRegKey *base = tree ? tree->Find(kBaseKey) : nullptr)
+    // A store that cannot be read is an error, never a store without sets.
+    const tRegistryTree tree = ReadOrFail(store);
+    if (const tRegKey *base = tree.Find(kBaseKey))
         for (const auto &[folded, child] : base->children())
             names.push_back(child->name());
     return names;
@@ -251,8 +241,7 @@ std::vector<std::string> ListSettingsSets(tSettingsStore &store)
 
 bool SetExists(tSettingsStore &store, const std::string &name)
 {
-    const std::optional<tRegistryTree> tree = TryRead(store);
-    return tree && !name.empty() && tree->Find(SetPath(name)) != nullptr;
+    return !name.empty() && ReadOrFail(store).Find(SetPath(name)) != nullptr;
 }
 
 void DeleteSettingsSet(tSettingsStore &store, const std::string &name)

@@ -32,10 +32,12 @@ void RestoreSettingsSet(tSettingsStore &store, const std::string &name, tParamet
 // missing, and says so.
 bool EnsureStartingSets(tSettingsStore &store, const tParameterSource &inputs);
 
-// Names of the stored sets, in the store's order.
+// Names of the stored sets, in the store's order. A store that cannot be
+// read fails with tError naming the file and the cause.
 std::vector<std::string> ListSettingsSets(tSettingsStore &store);
 
-// Whether a set of that name (compared as the store compares keys) is stored.
+// Whether a set of that name (compared as the store compares keys) is
+// stored; fails as ListSettingsSets does.
 bool SetExists(tSettingsStore &store, const std::string &name);
 
 // Removes the set and everything below it; a failure is ignored.

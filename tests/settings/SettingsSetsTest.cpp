@@ -243,6 +243,18 @@ TEST_F(SettingsSetsTest, DeleteRemovesTheWholeTree)
     EXPECT_EQ(settings::ListSettingsSets(*store), std::vector<std::string>{"keep"});
 }
 
+// A store that cannot be read is an error naming it, never "no sets" or
+// "no such set".
+TEST_F(SettingsSetsTest, AFailedReadIsNoEmptyListOrMissingSet)
+{
+    // A folder where the file should be: every read fails, for root too.
+    ::mkdir((folder + "/Orwen").c_str(), 0700);
+    ::mkdir(store->path().c_str(), 0700);
+    for (const std::string &error : {ErrorOf([&] { settings::ListSettingsSets(*store); }),
+                                     ErrorOf([&] { settings::SetExists(*store, "kept"); })})
+        EXPECT_NE(error.find(store->path()), std::string::npos) << error;
+}
+
 TEST_F(SettingsSetsTest, UnparseableFileIsMovedAsideAndTheBackupServes)
 {
     settings::StoreSettingsSet(*store, "first", tParameterValues());

@@ -267,7 +267,8 @@ TEST_F(StoreFaultTest, HostileFilesAreRefusedQuickly)
         tSettingsStore store(path);
         const std::string error = ErrorOf([&] { settings::StoreSettingsSet(store, "x", tParameterValues()); });
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.target << ": " << error;
-        EXPECT_TRUE(settings::ListSettingsSets(store).empty());
+        // Listing the sets fails the same way: no empty list in its place.
+        EXPECT_NE(ErrorOf([&] { settings::ListSettingsSets(store); }).find(c.reason), std::string::npos) << c.target;
     }
 }
 
