@@ -91,7 +91,10 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
                     path.push_back(next);
                 }
                 if (sequential->bestInterim) {
-                    outcome.bestInterim = BestInterim(path, alpha, target, sequential->spending);
+                    outcome.bestInterim = BestInterim(path, alpha, target, sequential->spending,
+                                                      [&](int32_t) { return !stop(); });
+                    if (stop())
+                        throw tInterrupted{};
                     if (outcome.bestInterim)
                         log.AddToLog(BestInterimLine(*outcome.bestInterim, target));
                 } else {

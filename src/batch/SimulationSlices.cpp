@@ -9,9 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,20 +37,42 @@ std::vector<std::string> StoredNames()
     return names;
 }
 
+constexpr off_t kLargestSlice = 1 << 20;
+
+// A slice is a regular file of at most 1 MiB: a FIFO, a device or a larger
+// file is refused before a byte is read, and no read waits on a writer.
 std::string ReadSliceFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw tError(path + ": cannot be read");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw tError(path + ": cannot be read: " + std::strerror(errno));
+    struct stat info {};
     std::string text;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<size_t>(in.gcount()));
-        if (text.size() > (1u << 20))
+    try {
+        if (::fstat(fd, &info) != 0)
+            throw tError(path + ": cannot be read: " + std::strerror(errno));
+        if (!S_ISREG(info.st_mode))
+            throw tError(path + ": not a regular file, so no slice of a simulation");
+        if (info.st_size > kLargestSlice)
             throw tError(path + ": larger than a slice of a simulation can be");
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw tError(path + ": cannot be read: " + std::strerror(errno));
+            if (got == 0)
+                break;
+            text.append(buffer, static_cast<size_t>(got));
+            if (text.size() > static_cast<size_t>(kLargestSlice))
+                throw tError(path + ": larger than a slice of a simulation can be");
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
-    if (in.bad())
-        throw tError(path + ": cannot be read");
+    ::close(fd);
     return text;
 }
 
@@ -92,8 +117,12 @@ tTestCounts TestCountsOf(const json &slice, const char *name, int64_t trials, co
     counts.rejections = Count(*found, "rejections", trials, file);
     counts.sumZ = Sum(*found, "sum_Z", file);
     counts.sumZ2 = Sum(*found, "sum_Z2", file);
-    if (counts.sumZ2 < 0)
-        throw tError(file + ": " + name + " has a negative sum of squares");
+    // Z is counted in units of 2^-40; no trial's |Z| comes near 10^6.
+    const __int128 mostPerTrial = static_cast<__int128>(1'000'000) << 40;
+    if (counts.sumZ2 < 0 || counts.sumZ2 > trials * mostPerTrial * 1'000'000)
+        throw tError(file + ": " + name + "'s sum_Z2 is no sum of " + std::to_string(trials) + " squares of Z");
+    if (counts.sumZ > trials * mostPerTrial || counts.sumZ < -trials * mostPerTrial)
+        throw tError(file + ": " + name + "'s sum_Z is no sum of " + std::to_string(trials) + " Zs");
     return counts;
 }
 

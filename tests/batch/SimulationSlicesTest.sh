@@ -47,6 +47,34 @@ sed 's/"RelativeRisk":"0.6"/"RelativeRisk":"0.5"/' "$work/s2.json" >"$work/edite
 refused "an edited run" "fingerprint" "$work"/s1.json "$work"/edited.json "$work"/s3.json
 printf '{"simulation_slice":' >"$work/cut.json"
 refused "a cut file" "not a slice" "$work"/s1.json "$work"/cut.json "$work"/s3.json
+# Files that are no slice are refused before they are read whole: a FIFO
+# with no writer, a device, a file larger than a slice, a number that is no
+# count.
+mkfifo "$work/fifo"
+timeout 5 "$BATCH" --merge "$work"/s1.json "$work/fifo" >/dev/null 2>"$work/err"; code=$?
+[ "$code" = 1 ] && grep -q "not a regular file" "$work/err" || fail "a FIFO: exit $code $(cat "$work/err")"
+refused "a device" "not a regular file" "$work"/s1.json /dev/zero
+truncate -s 2M "$work/big.json"
+refused "a huge file" "larger than a slice" "$work"/s1.json "$work"/big.json
+sed 's/"trials":300/"trials":3e2/' "$work/s2.json" >"$work/real.json"
+refused "a count written as a real" "no whole number" "$work"/s1.json "$work"/real.json "$work"/s3.json
+sed 's/"sum_Z":"[-0-9]*"/"sum_Z":"99999999999999999999999999999999999"/' "$work/s2.json" >"$work/sum.json"
+refused "an impossible sum of Z" "no sum of" "$work"/s1.json "$work"/sum.json "$work"/s3.json
+
+# A signal in the scan of interim days ends the run at once with 128 + 15
+# and no output, not the whole scan.
+"$BATCH" RandomizedOD=300 RandomizedND=300 RecruitmentPeriod=365 Maximum,TrialLength=30000 CensorAfter=100000 \
+  RelativeRisk=0.7 HazardFinalMagnitude=0.73 --interim 500 --best-interim --format json >"$work/best.json" 2>/dev/null &
+pid=$!
+sleep 3
+kill -TERM "$pid"
+started=$(date +%s%N)
+wait "$pid"; code=$?
+took=$(( ($(date +%s%N) - started) / 1000000 ))
+[ "$code" = 143 ] || fail "SIGTERM in --best-interim: exit $code"
+[ "$took" -lt 1000 ] || fail "SIGTERM in --best-interim: $took ms to end"
+[ ! -s "$work/best.json" ] || fail "SIGTERM in --best-interim: wrote $(head -c 100 "$work/best.json")"
+
 # Inputs named beside the merge must be the slices' own.
 "$BATCH" "${design[@]:0:7}" RelativeRisk=0.7 --merge "$work"/s1.json "$work"/s2.json "$work"/s3.json >/dev/null 2>"$work/err"
 [ $? = 1 ] && grep -q "RelativeRisk 0.6, not 0.7" "$work/err" || fail "merge with other inputs: $(cat "$work/err")"
