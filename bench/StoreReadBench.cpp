@@ -24,6 +24,12 @@ void ManyValues(benchmark::State &state)
 }
 BENCHMARK(ManyValues)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+void ManyDeletions(benchmark::State &state)
+{
+    Read(state, largestores::ManyDeletions(static_cast<size_t>(state.range(0))));
+}
+BENCHMARK(ManyDeletions)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 void LongContinuedValue(benchmark::State &state)
 {
     Read(state, largestores::LongContinuedValue(2 << 20, static_cast<size_t>(state.range(0))));

@@ -76,6 +76,7 @@ void tRegKey::SetValue(tRegValue value)
         return;
     }
     values_.push_back(std::move(value));
+    deleted_.push_back(false);
 }
 
 void tRegKey::DeleteValue(std::string_view name)
@@ -83,17 +84,31 @@ void tRegKey::DeleteValue(std::string_view name)
     const auto found = valueIndex_.find(Folded(name));
     if (found == valueIndex_.end())
         return;
-    const size_t position = found->second;
-    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(position));
+    deleted_[found->second] = true;
+    ++deletedCount_;
     valueIndex_.erase(found);
-    for (auto &[folded, index] : valueIndex_)
-        if (index > position)
-            --index;
+}
+
+void tRegKey::Compact() const
+{
+    if (deletedCount_ == 0)
+        return;
+    std::vector<tRegValue> live;
+    live.reserve(values_.size() - deletedCount_);
+    for (size_t i = 0; i < values_.size(); ++i)
+        if (!deleted_[i])
+            live.push_back(std::move(values_[i]));
+    values_ = std::move(live);
+    deleted_.assign(values_.size(), false);
+    deletedCount_ = 0;
+    valueIndex_.clear();
+    for (size_t i = 0; i < values_.size(); ++i)
+        valueIndex_.emplace(Folded(values_[i].name), i);
 }
 
 bool tRegKey::operator==(const tRegKey &other) const
 {
-    if (name_ != other.name_ || values_ != other.values_ || children_.size() != other.children_.size())
+    if (name_ != other.name_ || values() != other.values() || children_.size() != other.children_.size())
         return false;
     auto a = children_.begin();
     auto b = other.children_.begin();

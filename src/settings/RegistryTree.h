@@ -38,7 +38,11 @@ public:
     explicit tRegKey(std::string name = {}) : name_(std::move(name)) {}
 
     const std::string &name() const { return name_; }
-    const std::vector<tRegValue> &values() const { return values_; }
+    const std::vector<tRegValue> &values() const
+    {
+        Compact();
+        return values_;
+    }
     const std::map<std::string, std::unique_ptr<tRegKey>, tRegNameLess> &children() const { return children_; }
 
     tRegKey *Child(std::string_view name) const;
@@ -53,11 +57,17 @@ public:
     bool operator==(const tRegKey &other) const;
 
 private:
+    // Deleted values stay in place, marked, until the values are next read
+    // whole: a file that deletes each of many values is read in linear time.
+    void Compact() const;
+
     std::string name_;
-    std::vector<tRegValue> values_;
+    mutable std::vector<tRegValue> values_;
+    mutable std::vector<bool> deleted_; // beside values_
+    mutable size_t deletedCount_ = 0;
     // Position in values_ by the name folded as the registry folds it, so
     // that a key of many values is read in linear time.
-    std::unordered_map<std::string, size_t> valueIndex_;
+    mutable std::unordered_map<std::string, size_t> valueIndex_;
     std::map<std::string, std::unique_ptr<tRegKey>, tRegNameLess> children_;
 };
 

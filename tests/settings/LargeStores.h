@@ -17,6 +17,20 @@ inline std::string ManyValues(size_t values)
     return text;
 }
 
+// Every value written, then deleted again ("name"=-), and as many keys
+// created and deleted ([-key]): the third shape.
+inline std::string ManyDeletions(size_t count)
+{
+    std::string text = ManyValues(count);
+    for (size_t i = 0; i < count; ++i)
+        text += "\"v" + std::to_string(i) + "\"=-\r\n";
+    for (size_t i = 0; i < count; ++i)
+        text += "[HKEY_CURRENT_USER\\Software\\Orwen\\Tavelin\\k" + std::to_string(i) + "]\r\n\"a\"=dword:00000001\r\n";
+    for (size_t i = 0; i < count; ++i)
+        text += "[-HKEY_CURRENT_USER\\Software\\Orwen\\Tavelin\\k" + std::to_string(i) + "]\r\n";
+    return text;
+}
+
 inline std::string LongContinuedValue(size_t nameBytes, size_t lines)
 {
     std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Orwen\\Tavelin\\big]\r\n\"";

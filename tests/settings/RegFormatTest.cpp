@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/LargeStores.h"
 #include "settings/RegFormat.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,24 @@ TEST(RegFormat, RoundTripChangesNothing)
     const std::string written = WriteRegFile(tree);
     EXPECT_EQ(written, source);
     EXPECT_TRUE(ParseRegFile(written) == tree);
+}
+
+// Values and keys deleted again leave what was not deleted, in the order
+// written; a value written again after its deletion comes last.
+TEST(RegFormat, DeletionsLeaveTheRestInOrder)
+{
+    std::string text = largestores::ManyDeletions(1000);
+    text += "[HKEY_CURRENT_USER\\Software\\Orwen\\Tavelin\\big]\r\n\"v7\"=dword:00000002\r\n\"v7\"=-\r\n"
+            "\"last\"=dword:00000003\r\n\"v3\"=dword:00000004\r\n";
+    const tRegistryTree tree = ParseRegFile(text);
+    const tRegKey *big = tree.Find("HKEY_CURRENT_USER\\Software\\Orwen\\Tavelin\\big");
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(big->values().size(), 2u);
+    EXPECT_EQ(big->values()[0].name, "last");
+    EXPECT_EQ(big->values()[1].name, "v3");
+    EXPECT_EQ(big->Value("V3")->data, (std::vector<uint8_t>{4, 0, 0, 0}));
+    EXPECT_EQ(big->Value("v7"), nullptr);
+    EXPECT_EQ(tree.Find("HKEY_CURRENT_USER\\Software\\Orwen\\Tavelin")->children().size(), 1u);
 }
 
 TEST(RegFormat, MalformedFilesAreRefused)
