@@ -457,6 +457,10 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
         } else if (argument.rfind("--", 0) == 0 || argument.find('=') == std::string::npos) {
             throw tError("unknown argument: " + argument);
         } else {
+            // A name given again replaces its earlier value, as MergedAssignments
+            // would: the earlier copy goes before this one is expanded.
+            const std::string name = argument.substr(0, argument.find('='));
+            std::erase_if(options.assignments, [&](const tAssignment &earlier) { return earlier.name == name; });
             options.assignments.push_back(ParseAssignment(argument));
         }
     }

@@ -259,13 +259,17 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
     total.stops.assign(request.analysisDays.size(), 0);
     constexpr int64_t kBlock = 64;
 
-    const auto work = [&] {
+    // `polls`: the caller's own thread carries the run (no thread could be
+    // started beside it), so it asks keepGoing between blocks itself.
+    const auto work = [&](bool polls) {
         tSimulationCounts mine;
         mine.weighted = total.weighted;
         mine.stops.assign(request.analysisDays.size(), 0);
         std::vector<tSubject> subjects;
         tLedger ledger;
         for (int64_t block = next.fetch_add(kBlock); block < count && !stop; block = next.fetch_add(kBlock)) {
+            if (polls && keepGoing && !keepGoing(done))
+                stop = true;
             for (int64_t k = block; k < std::min(count, block + kBlock); ++k) {
                 pcg32 rng = TrialGenerator(request.seed, request.first + k);
                 model.Simulate(rng, subjects);
@@ -292,27 +296,31 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
         const std::lock_guard lock(mutex);
         total += mine;
     };
+    // No more threads than blocks of trials; as many as the system gives.
     std::vector<std::thread> pool;
-    const int wanted = std::max(1, threads);
-    for (int t = 1; t < wanted; ++t) {
+    const int64_t blocks = (count + kBlock - 1) / kBlock;
+    const auto wanted = static_cast<int>(std::clamp<int64_t>(threads, 1, std::max<int64_t>(1, blocks)));
+    const auto start = [&] {
         try {
-            pool.emplace_back(work);
+            pool.emplace_back([&] { work(false); });
+            return true;
         } catch (const std::system_error &) {
-            break;
+            return false;
         }
-    }
+    };
+    for (int t = 1; t < wanted && start();)
+        ++t;
     std::exception_ptr failure;
     try {
-        if (keepGoing) {
+        if (keepGoing && start()) {
             // The caller's thread answers the user: it polls while the pool works.
-            pool.emplace_back(work);
             while (done < count && !stop) {
                 if (!keepGoing(done))
                     stop = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         } else {
-            work();
+            work(true);
         }
     } catch (...) {
         stop = true;
