@@ -50,6 +50,7 @@ tNumericSpinEdit::tNumericSpinEdit(QWidget *parent)
                 [this, direction] { stepBy(direction, false, tStepSource::ArrowButton); });
     }
     connect(this, &QLineEdit::textChanged, this, [this] {
+        noteText();
         if (!loading_)
             emit OnChange(this);
     });
@@ -80,7 +81,47 @@ int32_t tNumericSpinEdit::Value() const
     const std::string raw = Utf8(text());
     if (TrimBlanks(raw).empty())
         return 0;
-    return ParseWhole(raw).value_or(minValue_);
+    // Text that is no number leaves the last value the box showed in force.
+    return ParseWhole(raw).value_or(lastWhole_);
+}
+
+bool tNumericSpinEdit::isValid() const
+{
+    const std::string raw = Utf8(text());
+    if (TrimBlanks(raw).empty())
+        return true;
+    return spinType_ == sptFloat ? ParseTyped(raw).has_value() : ParseWhole(raw).has_value();
+}
+
+// Remembers the value of every text that is a number, and marks one that is
+// not: its colour, and a tooltip that says what stays in force.
+void tNumericSpinEdit::noteText()
+{
+    const std::string raw = Utf8(text());
+    const bool valid = isValid();
+    if (valid && !TrimBlanks(raw).empty()) {
+        if (const auto whole = ParseWhole(raw))
+            lastWhole_ = *whole;
+        if (const auto real = ParseTyped(raw))
+            lastFloat_ = *real;
+    }
+    if (valid == !invalid_)
+        return;
+    invalid_ = !valid;
+    if (invalid_) {
+        normalPalette_ = palette();
+        QPalette marked = palette();
+        // Red reads on light and dark backgrounds alike.
+        marked.setColor(QPalette::Text, QColor(0xe0, 0x30, 0x30));
+        setPalette(marked);
+        normalToolTip_ = toolTip();
+        const QString inForce = spinType_ == sptFloat ? locale().toString(lastFloat_, 'g', 15) : QString::number(lastWhole_);
+        setToolTip(QStringLiteral("\"%1\" is not a number; %2 stays in force until it is corrected (Escape restores it)")
+                       .arg(text(), inForce));
+    } else {
+        setPalette(normalPalette_);
+        setToolTip(normalToolTip_);
+    }
 }
 
 int32_t tNumericSpinEdit::holdWhole(int32_t value) const
@@ -103,7 +144,7 @@ double tNumericSpinEdit::FloatValue() const
     const std::string raw = Utf8(text());
     if (TrimBlanks(raw).empty())
         return 0.0;
-    double value = ParseTyped(raw).value_or(static_cast<double>(minValue_));
+    double value = ParseTyped(raw).value_or(lastFloat_);
     if (precision_ != 0) {
         const double scale = std::pow(10.0, precision_);
         value = std::round(value * scale) / scale;
@@ -111,11 +152,14 @@ double tNumericSpinEdit::FloatValue() const
     return value;
 }
 
+// The locale's decimal separator, a full stop or a comma: these inputs have
+// no thousands grouping for either to be mistaken for.
 std::optional<double> tNumericSpinEdit::ParseTyped(const std::string &text) const
 {
     auto value = ParseReal(text, Utf8(decimalSeparator()));
-    if (!value && acceptFullStop_ && decimalSeparator() != QLatin1String("."))
-        value = ParseReal(text, ".");
+    for (const char *separator : {".", ","})
+        if (!value)
+            value = ParseReal(text, separator);
     return value;
 }
 
@@ -182,7 +226,7 @@ bool tNumericSpinEdit::acceptsCharacter(const QString &typed) const
         return sign && caret <= 1;
     }
     return sign || typed == QLatin1String("E") || typed == QLatin1String("e") || typed == decimalSeparator() ||
-           typed == groupSeparator() || (acceptFullStop_ && typed == QLatin1String("."));
+           typed == groupSeparator() || typed == QLatin1String(".") || typed == QLatin1String(",");
 }
 
 void tNumericSpinEdit::keyPressEvent(QKeyEvent *event)
@@ -206,6 +250,11 @@ void tNumericSpinEdit::keyPressEvent(QKeyEvent *event)
             keyStep(event, step.direction, step.page);
             return;
         }
+    }
+    if (event->key() == Qt::Key_Escape && invalid_) {
+        restoreValid();
+        event->accept();
+        return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // Enter alone is consumed; Ctrl+Enter acts as the Up key.
@@ -253,9 +302,33 @@ void tNumericSpinEdit::pasteText(const QString &clip)
     const qsizetype room = std::max<qsizetype>(0, maxLength() - (result.size() - length));
     const QString inserted = clip.left(room);
     result.replace(start, length, inserted);
-    if (!ParseTyped(Utf8(result)))
+    // A paste that would leave no number is refused whole, as typing a
+    // character that makes none is: a whole number by the whole-number rule.
+    const std::string judged = Utf8(result);
+    if (spinType_ == sptFloat ? !ParseTyped(judged) : !ParseWhole(judged))
         return;
     insert(inserted);
+}
+
+void tNumericSpinEdit::restoreValid()
+{
+    if (spinType_ == sptFloat)
+        setFloatValue(lastFloat_);
+    else
+        setValue(lastWhole_);
+    selectAll();
+}
+
+bool tNumericSpinEdit::event(QEvent *event)
+{
+    // Escape in a box showing no number restores it, before the window's
+    // Escape (Stop) sees the key.
+    if (event->type() == QEvent::ShortcutOverride && invalid_ &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QLineEdit::event(event);
 }
 
 void tNumericSpinEdit::contextMenuEvent(QContextMenuEvent *event)
@@ -339,6 +412,9 @@ void tNumericSpinEdit::focusInEvent(QFocusEvent *event)
 void tNumericSpinEdit::exitRewrite()
 {
     if (text().isEmpty() && allowNullValue_)
+        return;
+    // Text that is no number stays as typed, marked, and is not replaced.
+    if (invalid_)
         return;
     if (spinType_ == sptFloat) {
         setFloatValue(FloatValue());

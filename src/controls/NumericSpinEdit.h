@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 
 #include <optional>
 #include <string>
@@ -54,12 +55,16 @@ public:
     void finishLoading();
 
     // The whole-number read: blank text reads 0, anything but a 32-bit whole
-    // number reads MinValue. No limit is applied.
+    // number reads the last whole number the box showed (it stays in force
+    // while the text, marked, is none). No limit is applied.
     int32_t Value() const;
+    // Whether the text is blank or a number of the box's kind.
+    bool isValid() const;
     // Writes through the whole-number limit rule.
     void setValue(int32_t value);
-    // The real read in the user's number format; unreadable text reads
-    // MinValue. No limit is applied.
+    // The real read with the user's decimal separator, a full stop or a
+    // comma; unreadable text reads the last value the box showed. No limit
+    // is applied.
     double FloatValue() const;
     // Writes through the real limit rule, in the general form.
     void setFloatValue(double value);
@@ -79,6 +84,7 @@ signals:
     void OnDownClick(tNumericSpinEdit *sender);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -104,6 +110,8 @@ private:
     // The text as a number in the locale's form, or with a full stop where
     // that is accepted.
     std::optional<double> ParseTyped(const std::string &text) const;
+    void noteText();
+    void restoreValid();
     void exitRewrite();
     void placeButtons();
     void placeLabel();
@@ -121,6 +129,13 @@ private:
     bool allowNullValue_ = true;
     bool autoSelect_ = true;
     bool acceptFullStop_ = false;
+    // The value of the last text that was a number: in force while the text
+    // is none.
+    int32_t lastWhole_ = 0;
+    double lastFloat_ = 0.0;
+    bool invalid_ = false;
+    QPalette normalPalette_;
+    QString normalToolTip_;
     int labelMargin_ = 4;
     bool loading_ = true;
     bool focusTakenByPress_ = false;

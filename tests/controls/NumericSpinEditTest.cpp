@@ -144,25 +144,54 @@ TEST_F(SpinEditTest, TypedValueIsHeldToItsRangeOnLeaving)
     EXPECT_EQ(events[events.size() - 2], QStringLiteral("change"));
 }
 
-TEST_F(SpinEditTest, UnreadableTextsReadTheirFallback)
+// Text that is no number is never read as 0 or the minimum: the last number
+// the box showed stays in force, the text stays as typed, marked with a
+// tooltip that says so, and Escape restores the number.
+TEST_F(SpinEditTest, UnreadableTextsKeepTheLastValueInForce)
 {
-    Configure(tNumericSpinEdit::sptNormal, 10, 15000, 1, 100, QStringLiteral("10"));
+    Configure(tNumericSpinEdit::sptNormal, 10, 15000, 1, 100, QStringLiteral("306"));
     spin->setText(QStringLiteral("12.5"));
-    EXPECT_EQ(spin->Value(), 10);
+    EXPECT_EQ(spin->Value(), 306);
+    EXPECT_FALSE(spin->isValid());
+    EXPECT_TRUE(spin->toolTip().contains(QStringLiteral("306 stays in force"))) << spin->toolTip().toStdString();
     QTest::keyClick(spin, Qt::Key_Tab);
-    EXPECT_EQ(spin->text(), QStringLiteral("12.5")) << "whole-number texts are not rewritten";
+    EXPECT_EQ(spin->text(), QStringLiteral("12.5")) << "the text stays as typed";
     EXPECT_EQ(exits->count(), 1);
+    spin->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(spin, Qt::Key_Escape);
+    EXPECT_EQ(spin->text(), QStringLiteral("306"));
+    EXPECT_TRUE(spin->isValid());
+    EXPECT_TRUE(spin->toolTip().isEmpty());
 
     spin->setSpinType(tNumericSpinEdit::sptFloat);
     spin->setMinFloatValue(0);
-    spin->setMaxFloatValue(100);
-    spin->setMinValue(0);
+    spin->setMaxFloatValue(1000);
     spin->setFocus(Qt::TabFocusReason);
-    QTest::keyClicks(spin, QStringLiteral("1,000.5"));
-    EXPECT_EQ(spin->text(), QStringLiteral("1,000.5"));
-    EXPECT_EQ(spin->FloatValue(), 0.0);
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("0.7.5"));
+    EXPECT_EQ(spin->text(), QStringLiteral("0.7.5"));
+    EXPECT_EQ(spin->FloatValue(), 0.7) << "the last number the text showed";
     QTest::keyClick(spin, Qt::Key_Tab);
-    EXPECT_EQ(spin->text(), QStringLiteral("0"));
+    EXPECT_EQ(spin->text(), QStringLiteral("0.7.5"));
+    EXPECT_EQ(spin->FloatValue(), 0.7);
+}
+
+// Every real box takes the locale's decimal separator, a full stop and a
+// comma alike, in the C locale and in a German one.
+TEST_F(SpinEditTest, EitherDecimalSeparatorIsTaken)
+{
+    Configure(tNumericSpinEdit::sptFloat, 0.0, 5.0, 0.01, 0.1, QStringLiteral("0.7"));
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        spin->setLocale(locale);
+        for (const QString &typed : {QStringLiteral("0,65"), QStringLiteral("0.65")}) {
+            spin->setFocus(Qt::TabFocusReason);
+            spin->selectAll();
+            QTest::keyClicks(spin, typed);
+            EXPECT_EQ(spin->FloatValue(), 0.65) << typed.toStdString() << " in " << locale.name().toStdString();
+            QTest::keyClick(spin, Qt::Key_Tab);
+            EXPECT_EQ(spin->FloatValue(), 0.65) << typed.toStdString() << " in " << locale.name().toStdString();
+        }
+    }
 }
 
 TEST_F(SpinEditTest, EmptyBoxReadsZeroAndStaysEmpty)
@@ -202,10 +231,15 @@ TEST_F(SpinEditTest, PasteOnlyWhatReadsAsANumber)
     QApplication::clipboard()->setText(QStringLiteral("abc"));
     QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(spin->text(), QStringLiteral("12"));
-    QApplication::clipboard()->setText(QStringLiteral(".5"));
-    QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(spin->text(), QStringLiteral("12.5"));
-    EXPECT_EQ(spin->Value(), 0);
+    // A whole-number box judges a paste as a whole number: "1e3" after the 1
+    // of "12" would show "11e32", which is none.
+    for (const char *clip : {".5", "1e3"}) {
+        spin->setCursorPosition(1);
+        QApplication::clipboard()->setText(QString::fromLatin1(clip));
+        QTest::keyClick(spin, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(spin->text(), QStringLiteral("12")) << clip;
+        EXPECT_EQ(spin->Value(), 12) << clip;
+    }
 }
 
 // Every way of pasting inserts at the caret, and only when the result reads
@@ -305,7 +339,7 @@ TEST_F(SpinEditTest, FocusComingBackKeepsTheCaret)
 
 TEST_F(SpinEditTest, APasteIsJudgedAsTheBoxWouldCutIt)
 {
-    Configure(tNumericSpinEdit::sptNormal, 0, 100, 1, 10, QStringLiteral("0"));
+    Configure(tNumericSpinEdit::sptFloat, 0.0, 100.0, 1, 10, QStringLiteral("0"));
     spin->setText(QString());
     // A number up to the box's limit, then text that is no number: what would
     // show is only the number, and that is what is judged.
