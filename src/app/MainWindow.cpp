@@ -154,7 +154,7 @@ void tfmTavelin::Handle(const std::function<void()> &handler)
 void tfmTavelin::buildNotesTab(QWidget *tab)
 {
     auto *layout = new QHBoxLayout(tab);
-    auto *memoNotes = new QPlainTextEdit(NotesText(), tab);
+    auto *memoNotes = new QPlainTextEdit(NotesText(store_.path()), tab);
     memoNotes->setObjectName(QStringLiteral("memoNotes"));
     memoNotes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memoNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -373,6 +373,7 @@ void tfmTavelin::RefreshInterimView()
     QString best;
     if (const tBestInterim *found = design_.Current(tResultKind::BestInterim, design_.bestInterim);
         found && current && inputs.values.SequentialSettings().interims == std::vector<double>{double(found->length)})
-        best = QString::fromStdString(BestInterimLine(*found, inputs.values.PowerSettings().targetPower));
+        best = QString::fromStdString(BestInterimLine(*found, inputs.values.PowerSettings().targetPower)) +
+               QStringLiteral(" (the interim is now placed by its day)");
     interimPanel_->ShowDesign(design_.interim->value.path, design_.interim->value.design, current, best);
 }

@@ -3,7 +3,7 @@
 
 #include "sim/PowerMethod.h"
 
-QString NotesText()
+QString NotesText(const std::string &storePath)
 {
     return QStringLiteral(
         "trial scenarios\n"
@@ -44,9 +44,15 @@ QString NotesText()
         "stored settings\n"
         "\n"
         "    The values of all the numeric inputs can be saved under a name and restored later from the "
-        "\"settings\" menu. They are kept under HKEY_CURRENT_USER\\Software\\Orwen\\Tavelin in your "
-        "per-user settings store, and the values in force when the program closes come back at the next "
-        "start.\n"
+        "\"settings\" menu. They are kept in your per-user settings store, the file ") +
+                          QString::fromStdString(storePath) + QStringLiteral(
+        " (in the format of a registry export, under HKEY_CURRENT_USER\\Software\\Orwen\\Tavelin), and the "
+        "values in force when the program closes come back at the next start. A set holds exactly what the window "
+        "showed: an option turned off is stored as off.\n"
+        "\n"
+        "    A number is typed with a full stop or a comma as its decimal separator. Text that is no number is "
+        "shown in red and left as typed; the value shown before it stays in force until the text is corrected, "
+        "and Escape restores it.\n"
         "\n"
         "non-integral numbers of events\n"
         "\n"
@@ -93,12 +99,21 @@ QString NotesText()
         "significance level is spent over them. \"design\" shows the boundary of each analysis beside the "
         "log-rank Z of the model, and a table of the chance to stop at each look, the power, and the expected "
         "length and number of deaths. With one interim analysis, \"find best interim\" finds the day that keeps "
-        "the target power with the shortest expected trial.\n"
+        "the target power with the shortest expected trial, and places the interim at that day.\n"
+        "\n"
+        "random trials and reports\n"
+        "\n"
+        "    \"check by simulation\" draws the set number of random trials of the design, with whole subjects and "
+        "chance, and shows how often each test rejects beside the power the expected-value trial predicts. "
+        "\"save report...\" writes a PDF or HTML design report of the inputs shown: what it needs and has not run "
+        "to its end for them (the search, the sample size, with interims the sequential design) runs first. Every "
+        "chart's context menu copies it as an image or saves it as PNG, SVG or PDF. A result computed for other "
+        "inputs than those shown is marked out of date, and never reaches a report.\n"
         "\n"
         "keys\n"
         "\n"
         "    F5 runs \"find best trial\", F6 the one-trial run, Escape stops whatever runs (a search, a one-trial "
-        "run, a sample-size search, random trials, an interim design or a report), Ctrl+S saves the log to a file "
-        "and Ctrl+L clears it. One run goes at a time: while one runs, the buttons that would start another wait "
+        "run, a sample-size search, random trials, an interim design or a report), Ctrl+S saves the log to a file, "
+        "Ctrl+L clears it and Ctrl+R saves a report. One run goes at a time: while one runs, the buttons that would start another wait "
         "for it. A result is shown as out of date once an input it was computed from has changed.\n");
 }

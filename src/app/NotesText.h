@@ -3,5 +3,8 @@
 
 #include <QString>
 
-// The help text of the "notes" tab.
-QString NotesText();
+#include <string>
+
+// The help text of the "notes" tab; `storePath` is where this user's
+// settings store lives.
+QString NotesText(const std::string &storePath);

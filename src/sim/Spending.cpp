@@ -72,6 +72,25 @@ std::string tSpending::Name() const
     return {};
 }
 
+std::string tSpending::Title() const
+{
+    // A minus sign, not a hyphen, before a negative parameter.
+    const auto number = [](double value) {
+        return value < 0 ? "\u2212" + Shortest(-value) : Shortest(value);
+    };
+    switch (kind) {
+    case tSpendingKind::OBrienFleming:
+        return "Lan-DeMets O'Brien-Fleming";
+    case tSpendingKind::Pocock:
+        return "Lan-DeMets Pocock";
+    case tSpendingKind::HwangShihDeCani:
+        return "Hwang-Shih-DeCani \u03b3 = " + number(parameter);
+    case tSpendingKind::PowerFamily:
+        return "Kim-DeMets \u03c1 = " + number(parameter);
+    }
+    return {};
+}
+
 std::optional<tSpending> ParseSpending(const std::string &text, std::string *why)
 {
     const auto fail = [&](const std::string &reason) -> std::optional<tSpending> {

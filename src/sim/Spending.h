@@ -23,6 +23,8 @@ struct tSpending {
 
     // "ldof", "ldpocock", "hsd:GAMMA", "power:RHO".
     std::string Name() const;
+    // For people: "Lan-DeMets O'Brien-Fleming", "Hwang-Shih-DeCani γ = −4".
+    std::string Title() const;
     bool operator==(const tSpending &) const = default;
 };
 

@@ -49,7 +49,14 @@ tNumericSpinEdit *MakeInput(QWidget *parent, const char *name, bool whole, doubl
     return spin;
 }
 
-QString Number(double value, int decimals) { return QLocale().toString(value, 'f', decimals); }
+// The window's texts write numbers one way: the locale's decimal separator,
+// no grouping, as the arms and days beside them are written.
+QString Number(double value, int decimals)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', decimals);
+}
 
 } // namespace
 
@@ -323,5 +330,5 @@ void tInterimPanel::showDesign(const tSequentialDesign &design)
                        "%5 days and %6 deaths without an effect (%7 spending)")
             .arg(Number(design.power, 4), Number(design.fixedPower, 4), Number(design.expectedLength, 1),
                  Number(design.expectedDeaths, 1), Number(design.expectedLengthNull, 1),
-                 Number(design.expectedDeathsNull, 1), QString::fromStdString(design.spending.Name())));
+                 Number(design.expectedDeathsNull, 1), QString::fromStdString(design.spending.Title())));
 }

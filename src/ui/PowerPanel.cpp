@@ -393,7 +393,7 @@ QString SampleSizeSummary(const QString &method, const tSampleSizeResult &result
                         .arg(int64_t{at.RandomizedOD} + at.RandomizedND)
                         .arg(Percent(PowerPercent(at.power, settings.targetPower)))
                         .arg(QLocale().toString(settings.alpha, 'g', 6))
-                        .arg(QLocale().toString(at.deaths, 'f', 0))
+                        .arg(QString::number(at.deaths, 'f', 0))
                         .arg(at.length)
                         .arg(recruitmentPeriod);
 }
