@@ -124,12 +124,12 @@ std::string Paragraph(const tSearchResult &search, const tDesignInputs &inputs)
     const auto magnitude = [&](tParam id) { return inputs.values.RealValue(id); };
     if (magnitude(tParam::DropInMagnitude) != 0.0)
         assumptions.push_back("drop-in from the old drug to the new one (" +
-                              scenario.Hazard(tHazardKind::DropIn)->AsText() + ")");
+                              scenario.Hazard(tHazardKind::DropIn)->Description() + ")");
     if (magnitude(tParam::DropOutMagnitude) != 0.0)
         assumptions.push_back("drop-out from the new drug to the old one (" +
-                              scenario.Hazard(tHazardKind::DropOut)->AsText() + ")");
+                              scenario.Hazard(tHazardKind::DropOut)->Description() + ")");
     if (magnitude(tParam::LTFUMagnitude) != 0.0)
-        assumptions.push_back("loss to follow-up (" + scenario.Hazard(tHazardKind::LTFU)->AsText() + ")");
+        assumptions.push_back("loss to follow-up (" + scenario.Hazard(tHazardKind::LTFU)->Description() + ")");
     if (!assumptions.empty()) {
         paragraph += " The calculation allows for ";
         for (size_t i = 0; i < assumptions.size(); ++i)
@@ -138,7 +138,7 @@ std::string Paragraph(const tSearchResult &search, const tDesignInputs &inputs)
     }
     paragraph += StringFormat(" The primary-event hazard is %s per day; the power is the normal approximation from "
                               "the expected-value trial of these assumptions.",
-                              scenario.Hazard(tHazardKind::Primary)->AsText().c_str());
+                              scenario.Hazard(tHazardKind::Primary)->Description().c_str());
     return paragraph;
 }
 

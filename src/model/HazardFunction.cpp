@@ -63,6 +63,22 @@ double tHazardFunction::Evaluate(double t) const
     return result;
 }
 
+std::string tHazardFunction::Description() const
+{
+    // Four significant digits, so that 0.0000365 is not shown as 0.00004,
+    // and a part without steepness as the constant it is.
+    const auto part = [](double magnitude, double steepness, const char *exponent) {
+        return steepness == 0.0 ? StringFormat("%.4g", magnitude)
+                                : StringFormat("%.4g * exp(%.4g * ", magnitude, steepness) + exponent + ")";
+    };
+    std::string text;
+    if (declineMagnitude_ != 0.0)
+        text = part(declineMagnitude_, declineSteepness_, StringFormat("(%d-t)", declineLead_).c_str());
+    if (riseMagnitude_ != 0.0)
+        text += (text.empty() ? "" : " + ") + part(riseMagnitude_, riseSteepness_, StringFormat("(t-%d)", riseAnchorDay_).c_str());
+    return text.empty() ? "0" : text;
+}
+
 std::string tHazardFunction::AsText() const
 {
     std::string decline;

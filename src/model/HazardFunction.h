@@ -22,6 +22,9 @@ public:
 
     // "%.5f * exp(%.5f * (%d-t)) + %.5f * exp(%.5f * (t-%d))", either piece, or "0".
     std::string AsText() const;
+    // For a title or a sentence: four significant digits, a part without
+    // steepness as its constant ("3.65e-05", "0.5 * exp(0.002 * (t-1460))").
+    std::string Description() const;
 
     double riseMagnitude() const { return riseMagnitude_; }
     double riseSteepness() const { return riseSteepness_; }

@@ -118,6 +118,11 @@ private:
 
 } // namespace
 
+namespace {
+const QColor kHazardColor(0x33, 0x77, 0xee);
+const QColor kSecondColor(0xe0, 0x44, 0x33);
+} // namespace
+
 QString tHazardView::ConsequenceFormat() { return QString::fromLatin1(kConsequence); }
 
 tHazardView::tHazardView(tHazardKind kind, QWidget *parent, QLabel *consequence)
@@ -138,13 +143,15 @@ tHazardView::tHazardView(tHazardKind kind, QWidget *parent, QLabel *consequence)
     c.LeftAxis.EndPosition = 98;
     c.LeftAxis.Title.Caption = QString::fromLatin1(settings.leftTitle);
     c.LeftAxis.Title.Font = Arial(17);
-    c.LeftAxis.Title.Color = Qt::blue;
+    // The hazard's colour marks its axis; a blue and a red that read on light
+    // and dark backgrounds alike, the titles in the palette's text colour.
+    c.LeftAxis.Title.Color = kHazardColor;
     c.BottomAxis.Title.Caption = QString::fromLatin1(settings.bottomTitle);
     c.BottomAxis.Title.Font = Arial(17);
 
     hazard_ = c.AddSeries(QString::fromLatin1(settings.hazardName));
     hazard_->Title = QString::fromLatin1(settings.hazardTitle);
-    hazard_->SeriesColor = Qt::blue;
+    hazard_->SeriesColor = kHazardColor;
     hazard_->VertAxis = tLineChartSeries::aLeftAxis;
 
     if (kind == tHazardKind::Primary) {
@@ -156,7 +163,7 @@ tHazardView::tHazardView(tHazardKind kind, QWidget *parent, QLabel *consequence)
     c.MarginRight = 5;
     c.ClipPoints = false;
     c.LeftAxis.LabelsFont = Arial(13);
-    c.LeftAxis.LabelsColor = Qt::blue;
+    c.LeftAxis.LabelsColor = kHazardColor;
     c.LeftAxis.GridVisible = false;
     c.TopAxis.Visible = false;
     c.Legend.Visible = true;
@@ -169,7 +176,7 @@ tHazardView::tHazardView(tHazardKind kind, QWidget *parent, QLabel *consequence)
     right.Minimum = 0.0;
     right.AutomaticMaximum = true;
     right.LabelsFont = Arial(17);
-    right.LabelsColor = QColor(255, 0, 0);
+    right.LabelsColor = kSecondColor;
     right.LabelsSeparation = 50;
     right.LabelsSize = LayoutPixels(9);
     right.MinorTickCount = 2;
@@ -182,7 +189,7 @@ tHazardView::tHazardView(tHazardKind kind, QWidget *parent, QLabel *consequence)
 
     second_ = c.AddSeries(QString::fromLatin1(settings.secondName));
     second_->Title = QString::fromLatin1(settings.secondTitle);
-    second_->SeriesColor = QColor(255, 0, 0);
+    second_->SeriesColor = kSecondColor;
     second_->VertAxis = tLineChartSeries::aRightAxis;
 }
 
@@ -191,7 +198,7 @@ void tHazardView::Redraw(const tScenario &s)
     const tHazardFunction *hazard = s.Hazard(kind_);
     if (!hazard)
         return;
-    chart_->SetTitleText(QString::fromStdString(hazard->AsText()));
+    chart_->SetTitleText(QString::fromStdString(hazard->Description()));
     const bool calendarDays = kind_ == tHazardKind::DropIn;
     const bool oldDrugArm = kind_ == tHazardKind::Primary || kind_ == tHazardKind::DropIn;
     double remaining = oldDrugArm ? s.RandomizedOD : s.RandomizedND;

@@ -141,7 +141,7 @@ TEST_F(MainWindowTest, HazardInputsRebuildAtEveryChange)
     magnitude->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(magnitude, QStringLiteral("0.002"));
     const tHazardView &view = window->view(tHazardKind::LTFU);
-    EXPECT_EQ(view.chart()->TitleLines(), QStringList{QStringLiteral("0.00100 * exp(0.00000 * (t-2))")});
+    EXPECT_EQ(view.chart()->TitleLines(), QStringList{QStringLiteral("0.001")});
     EXPECT_DOUBLE_EQ(view.secondSeries()->YValues()[1], 998.001);
 }
 

@@ -23,7 +23,11 @@ TEST(HazardView, NotYetLostCurve)
     EXPECT_DOUBLE_EQ(view.secondSeries()->YValues()[0], 999);
     EXPECT_DOUBLE_EQ(view.secondSeries()->YValues()[1], 998.001);
     EXPECT_DOUBLE_EQ(view.hazardSeries()->YValues()[1], 0.001);
-    EXPECT_EQ(view.chart()->TitleLines(), QStringList{QStringLiteral("0.00100 * exp(0.00000 * (t-2))")});
+    EXPECT_EQ(view.chart()->TitleLines(), QStringList{QStringLiteral("0.001")});
+    // Small magnitudes keep four significant digits.
+    view.Redraw(MakeScenario({{tParam::LTFUMagnitude, 0.0000365}, {tParam::LTFUSteepness, 0.002},
+                              {tParam::MaximumTrialLength, 10}}));
+    EXPECT_EQ(view.chart()->TitleLines(), QStringList{QStringLiteral("3.65e-05 * exp(0.002 * (t-1))")});
 }
 
 TEST(HazardView, ExpectedEventsSentenceAndDayCounts)
@@ -90,7 +94,7 @@ TEST(HazardView, RenderedCurvesStandWhereTheDataPutThem)
                 return y;
         return -1;
     };
-    auto blue = [](QRgb p) { return qBlue(p) > 150 && qRed(p) < 110 && qGreen(p) < 110; };
+    auto blue = [](QRgb p) { return qBlue(p) > 150 && qRed(p) < 110 && qGreen(p) < 140; };
     auto red = [](QRgb p) { return qRed(p) > 150 && qBlue(p) < 110 && qGreen(p) < 110; };
     const int early = image.width() / 4, late = image.width() * 3 / 5;
     // The hazard rises: its blue line is higher (smaller y) late than early.
