@@ -284,6 +284,18 @@ std::vector<tAssignment> ParseScenarioText(const std::string &text, const std::s
     return assignments;
 }
 
+namespace {
+
+// A limit as people write it: 100000, not 1e+05.
+std::string LimitText(double value)
+{
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return StringFormat("%.0f", value);
+    return ShortestText(value);
+}
+
+} // namespace
+
 std::string ApplyValue(tParameterValues &values, const std::string &name, const std::string &text)
 {
     if (IsEffectName(name)) {
@@ -297,7 +309,7 @@ std::string ApplyValue(tParameterValues &values, const std::string &name, const 
         values.WriteEffectSettings(effect);
         const double held = delay ? values.EffectSettings().delay : values.EffectSettings().earlyRelativeRisk;
         if (held != typed)
-            return "warning: " + name + "=" + text + " is held to " + ShortestText(held) + ", the limit of its input";
+            return "warning: " + name + "=" + text + " is held to " + LimitText(held) + ", the limit of its input";
         return {};
     }
     if (IsPowerName(name)) {
@@ -308,7 +320,7 @@ std::string ApplyValue(tParameterValues &values, const std::string &name, const 
         values.SetPowerSettings(power);
         const double held = alpha ? values.PowerSettings().alpha : values.PowerSettings().targetPower;
         if (held != real)
-            return "warning: " + name + "=" + text + " is held to " + ShortestText(held) + ", the limit of its input";
+            return "warning: " + name + "=" + text + " is held to " + LimitText(held) + ", the limit of its input";
         return {};
     }
     const tParam id = *ParameterByStoredName(name);
@@ -324,7 +336,7 @@ std::string ApplyValue(tParameterValues &values, const std::string &name, const 
     const double real = ParseRealText(name, text);
     values.SetReal(id, real);
     if (values.RealValue(id) != real)
-        return "warning: " + name + "=" + text + " is held to " + ShortestText(values.RealValue(id)) +
+        return "warning: " + name + "=" + text + " is held to " + LimitText(values.RealValue(id)) +
                ", the limit of its input";
     return {};
 }
