@@ -389,15 +389,19 @@ void tLineChart::drawAxis(QPainter &painter, const tLayout &layout, const tLineC
     const QFontMetrics titleMetrics(axis.Title.Font);
     const int distance = axis.TickLength + kGap + labelExtent + kGap;
     painter.save();
+    // A title longer than its side is cut with an ellipsis, never clipped
+    // at both ends.
+    const QString caption =
+        titleMetrics.elidedText(axis.Title.Caption, Qt::ElideRight, horizontal ? plot.width() : plot.height());
     if (horizontal) {
         painter.drawText(QRect(plot.left(), edge + distance, plot.width(), titleMetrics.height()), Qt::AlignCenter,
-                         axis.Title.Caption);
+                         caption);
     } else {
         const int x = side == kLeft ? edge - distance - titleMetrics.height() / 2 : edge + distance + titleMetrics.height() / 2;
         painter.translate(x, plot.center().y());
         painter.rotate(side == kLeft ? -axis.Title.Angle : axis.Title.Angle - 180);
         painter.drawText(QRect(-plot.height() / 2, -titleMetrics.height() / 2, plot.height(), titleMetrics.height()),
-                         Qt::AlignCenter, axis.Title.Caption);
+                         Qt::AlignCenter, caption);
     }
     painter.restore();
 }
@@ -455,6 +459,15 @@ void tLineChart::drawSeries(QPainter &painter, const tLayout &layout) const
         }
         painter.setPen(QPen(Resolved(s->SeriesColor, QPalette::WindowText), s->LineWidth, s->LineStyle, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPolyline(line);
+        if (s->MarkerSize > 0) {
+            painter.save();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Resolved(s->SeriesColor, QPalette::WindowText));
+            const double r = s->MarkerSize / 2.0;
+            for (const QPointF &point : line)
+                painter.drawEllipse(point, r, r);
+            painter.restore();
+        }
     }
     painter.restore();
 }

@@ -53,6 +53,7 @@ public:
     Qt::PenStyle LineStyle = Qt::SolidLine;
     tVertAxis VertAxis = aLeftAxis;
     bool InLegend = true; // a series not in use can stay out of the legend
+    int MarkerSize = 0;   // above 0: each point is marked with a dot this wide
 
     const std::vector<double> &XValues() const { return x_; }
     const std::vector<double> &YValues() const { return y_; }

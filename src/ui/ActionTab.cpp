@@ -19,6 +19,9 @@
 tActionTab::tActionTab(QWidget *tab, QWidget *window) : QObject(tab)
 {
     auto *layout = new QVBoxLayout(tab);
+    // The run buttons on a row of their own, so that Stop stays in view at
+    // the window's smallest width; the log's buttons on the row under them.
+    auto *runs = new QHBoxLayout;
     auto *top = new QHBoxLayout;
     auto *files = new QVBoxLayout;
     btnClearLog_ = new QPushButton(QStringLiteral("clear"), tab);
@@ -78,10 +81,12 @@ tActionTab::tActionTab(QWidget *tab, QWidget *window) : QObject(tab)
             button->click();
         });
     }
+    runs->addWidget(btnFindBestTrial_);
+    runs->addWidget(btnOneTrial_);
+    runs->addWidget(btnStop_);
+    runs->addStretch(1);
     top->addWidget(ckbxVerbose_);
-    top->addWidget(btnFindBestTrial_);
-    top->addWidget(btnOneTrial_);
-    top->addWidget(btnStop_);
+    layout->addLayout(runs);
     layout->addLayout(top);
 
     // The log keeps the top; the power chart below it gets as much room as

@@ -125,6 +125,7 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
     boundSeries_->Title = QStringLiteral("boundary");
     boundSeries_->SeriesColor = QColor();
     boundSeries_->LineStyle = Qt::DashLine;
+    boundSeries_->MarkerSize = 8; // a dot at each analysis
 
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("tblInterim"));
@@ -145,11 +146,10 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
     lbSummary_->setWordWrap(true);
     lbSummary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(inputs, 0, Qt::AlignTop);
-    top->addWidget(chart_, 1);
+    // The inputs above, the chart the whole width under them.
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top, 2);
+    layout->addWidget(inputs, 0, Qt::AlignLeft);
+    layout->addWidget(chart_, 2);
     layout->addWidget(table_, 1);
     layout->addWidget(lbProgress_);
     layout->addWidget(lbSummary_);

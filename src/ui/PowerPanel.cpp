@@ -28,7 +28,9 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
 {
     setObjectName(QStringLiteral("pnlPower"));
     chart_->setObjectName(QStringLiteral("chartPower"));
-    chart_->setMinimumHeight(120);
+    // The plot keeps room for a dozen lines of its font, at any font size or
+    // scale; below that the tab scrolls.
+    chart_->setMinimumHeight(12 * chart_->fontMetrics().height());
     chart_->Legend.Visible = true;
     chart_->Legend.TopPos = 1;
     chart_->Legend.ShadowSize = 0;
