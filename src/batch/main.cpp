@@ -118,29 +118,39 @@ std::optional<tSequentialRequest> SequentialRequestOf(const tBatchOptions &optio
 
 int RunSingle(const tBatchOptions &options, const tParameterValues &values)
 {
-    // The random trials' object goes into the search's JSON object.
-    std::string simulation;
-    if (options.format == tOutputFormat::Json && options.simulate > 0) {
-        if (const int status = RunSimulation(options, values, &simulation); status != 0)
-            return status;
-    }
     const tRunMode mode = ModeOf(options);
     const auto request = SequentialRequestOf(options);
     const tSequentialRequest *sequential = request ? &*request : nullptr;
     // Interim analyses that cannot make a design are bad input: refused
     // before anything is written.
     if (request && !request->bestInterim) {
+        // The model's own failure (an overflow) is no fault of the interims:
+        // the run below meets it and reports it as any run does.
+        std::optional<tLogRankPath> path;
         try {
             tScenario scenario;
             tCaptureListener quiet;
             CaptureBasicData(scenario, values, quiet);
-            AnalysisDays(PathOf(tTrialSetup::From(scenario), [] { return StopSignal() == 0; }), request->placement);
+            path = PathOf(tTrialSetup::From(scenario), [] { return StopSignal() == 0; });
+        } catch (const tError &) {
+        }
+        if (StopSignal() != 0)
+            return StoppedStatus();
+        try {
+            if (path)
+                AnalysisDays(*path, request->placement);
         } catch (const tError &error) {
             if (StopSignal() != 0)
                 return StoppedStatus();
             std::fprintf(stderr, "quarvel-batch: %s: %s\n", options.interimOption.c_str(), error.what());
             return 2;
         }
+    }
+    // The random trials' object goes into the search's JSON object.
+    std::string simulation;
+    if (options.format == tOutputFormat::Json && options.simulate > 0) {
+        if (const int status = RunSimulation(options, values, &simulation); status != 0)
+            return status;
     }
     NoteOnce(LateEntryNoteOf(values), options.quiet);
     if (options.format == tOutputFormat::Log) {
