@@ -9,6 +9,7 @@
 #include "ui/ActionTab.h"
 #include "ui/EffectInputs.h"
 #include "ui/HazardView.h"
+#include "ui/LayoutMetrics.h"
 #include "ui/InterimPanel.h"
 #include "ui/Pictures.h"
 #include "ui/PowerPanel.h"
@@ -38,11 +39,10 @@
 
 namespace {
 
-// The window was laid out at 120 pixels per inch.
-constexpr double kLayoutDpi = 120.0;
+using layout::kInputWidth;
+using layout::kLayoutDpi;
 constexpr int kLayoutWidth = 1048;
 constexpr int kLayoutHeight = 1403;
-constexpr int kInputWidth = 130;
 // Below this the tabs would scroll more than they show.
 constexpr int kMinimumWidth = 480;
 constexpr int kMinimumHeight = 360;

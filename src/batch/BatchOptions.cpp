@@ -147,11 +147,14 @@ std::vector<std::string> ExpandRange(const std::string &name, const std::string 
     return values;
 }
 
-// A scenario file's bytes: a regular file of sane size only, so that a folder,
-// a device or a FIFO gets a message instead of an endless or failed read.
-std::string ReadScenarioText(const std::string &path)
+} // namespace
+
+// A regular file of at most `maxBytes` only, so that a folder, a device or a
+// FIFO gets a message instead of an endless or blocked read.
+std::string ReadInputFile(const std::string &path, off_t maxBytes)
 {
     const auto fail = [&](const std::string &cause) { throw tError(path + ": cannot be read: " + cause); };
+    const std::string tooLarge = StringFormat("larger than %lld MiB", static_cast<long long>(maxBytes >> 20));
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         fail(std::strerror(errno));
@@ -164,9 +167,8 @@ std::string ReadScenarioText(const std::string &path)
         fail(std::strerror(errno));
     if (!S_ISREG(info.st_mode))
         fail("not a regular file");
-    constexpr off_t kMaxScenarioBytes = 16 * 1024 * 1024;
-    if (info.st_size > kMaxScenarioBytes)
-        fail("larger than 16 MiB");
+    if (info.st_size > maxBytes)
+        fail(tooLarge);
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -178,13 +180,11 @@ std::string ReadScenarioText(const std::string &path)
         if (n == 0)
             break;
         text.append(buffer, static_cast<size_t>(n));
-        if (static_cast<off_t>(text.size()) > kMaxScenarioBytes)
-            fail("larger than 16 MiB");
+        if (static_cast<off_t>(text.size()) > maxBytes)
+            fail(tooLarge);
     }
     return text;
 }
-
-} // namespace
 
 std::string ValueText(const tParameterValues &values, const std::string &name)
 {
@@ -254,7 +254,10 @@ tAssignment ParseAssignment(const std::string &text)
     return assignment;
 }
 
-std::vector<tAssignment> ReadScenarioFile(const std::string &path) { return ParseScenarioText(ReadScenarioText(path), path); }
+std::vector<tAssignment> ReadScenarioFile(const std::string &path)
+{
+    return ParseScenarioText(ReadInputFile(path, 16 * 1024 * 1024), path);
+}
 
 std::vector<tAssignment> ParseScenarioText(const std::string &text, const std::string &path)
 {

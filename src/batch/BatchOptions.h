@@ -6,6 +6,7 @@
 #include "sim/Statistics.h"
 
 #include <optional>
+#include <sys/types.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,11 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments);
 // One NAME=VALUE text, its value expanded when it is a list or a range.
 // Fails with a tError naming what is wrong.
 tAssignment ParseAssignment(const std::string &text);
+
+// The bytes of a file the user hands in: a regular file of at most
+// `maxBytes`, read without waiting on a writer. Fails with tError
+// "PATH: cannot be read: CAUSE" ("not a regular file", "larger than N MiB").
+std::string ReadInputFile(const std::string &path, off_t maxBytes);
 
 // A scenario file: NAME=VALUE lines, blank lines and '#' comments ignored,
 // CR LF accepted. Fails with a tError "FILE:LINE: ...".

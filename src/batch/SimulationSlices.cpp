@@ -9,12 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -38,43 +33,6 @@ std::vector<std::string> StoredNames()
 }
 
 constexpr off_t kLargestSlice = 1 << 20;
-
-// A slice is a regular file of at most 1 MiB: a FIFO, a device or a larger
-// file is refused before a byte is read, and no read waits on a writer.
-std::string ReadSliceFile(const std::string &path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw tError(path + ": cannot be read: " + std::strerror(errno));
-    struct stat info {};
-    std::string text;
-    try {
-        if (::fstat(fd, &info) != 0)
-            throw tError(path + ": cannot be read: " + std::strerror(errno));
-        if (!S_ISREG(info.st_mode))
-            throw tError(path + ": not a regular file, so no slice of a simulation");
-        if (info.st_size > kLargestSlice)
-            throw tError(path + ": larger than a slice of a simulation can be");
-        char buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                throw tError(path + ": cannot be read: " + std::strerror(errno));
-            if (got == 0)
-                break;
-            text.append(buffer, static_cast<size_t>(got));
-            if (text.size() > static_cast<size_t>(kLargestSlice))
-                throw tError(path + ": larger than a slice of a simulation can be");
-        }
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
-    return text;
-}
 
 // A whole number of the slice, at least 0 and at most `most`.
 int64_t Count(const json &object, const char *key, int64_t most, const std::string &file)
@@ -139,7 +97,7 @@ tSlice ReadSlice(const std::string &file)
 {
     json document;
     try {
-        document = json::parse(ReadSliceFile(file));
+        document = json::parse(ReadInputFile(file, kLargestSlice));
     } catch (const json::exception &) {
         throw tError(file + ": not a slice of a simulation: no JSON");
     }

@@ -3,6 +3,7 @@
 
 #include "EffectInputs.h"
 #include "HazardView.h"
+#include "LayoutMetrics.h"
 #include "controls/LineChart.h"
 #include "controls/NumericSpinEdit.h"
 
@@ -16,18 +17,15 @@
 
 namespace {
 
-// The window was laid out at 120 pixels per inch.
-constexpr double kLayoutDpi = 120.0;
+using layout::kInputWidth;
+using layout::Scaled;
 constexpr int kLabelMargin = 8;
-constexpr int kInputWidth = 130;
 constexpr int kInputSpacing = 10;
 constexpr int kColumnPadding = 10;
 // A hazard chart never shrinks below a readable height; its tab scrolls.
 constexpr int kMinimumChartHeight = 200;
 // Nor narrower than its axis titles and labels need.
 constexpr int kMinimumChartWidth = 320;
-
-int Scaled(int layoutPixels) { return static_cast<int>(std::lround(layoutPixels * 96.0 / kLayoutDpi)); }
 
 } // namespace
 

@@ -39,16 +39,21 @@ awk -F, 'NF != 21 { bad = 1 } END { exit bad }' "$work/cut.csv" || fail "ulimit 
 [ "$(cat "$work/code")" = 141 ] && [ ! -s "$work/err" ] || fail "ignored SIGPIPE: exit $(cat "$work/code") $(cat "$work/err")"
 
 # SIGTERM, SIGINT and SIGHUP during a grid: every row whole, 128 + signal.
+# Each case writes a file of its own, and the signal goes only once the run
+# has written rows (its handlers are in place before its first row), so no
+# case reads another's rows or signals a process not yet started.
 for signal in TERM INT HUP; do
-  "$BATCH" "${grid[@]}" >"$work/killed.csv" 2>/dev/null &
+  out="$work/killed-$signal.csv"
+  "$BATCH" "${grid[@]}" >"$out" 2>/dev/null &
   pid=$!
-  for _ in $(seq 100); do [ -s "$work/killed.csv" ] && [ "$(wc -l <"$work/killed.csv")" -gt 3 ] && break; sleep 0.05; done
+  for _ in $(seq 400); do [ -s "$out" ] && [ "$(wc -l <"$out")" -gt 3 ] && break; sleep 0.05; done
+  [ "$(wc -l <"$out")" -gt 3 ] || fail "SIG$signal: the run wrote no rows in 20 s"
   kill -s "$signal" "$pid"
   wait "$pid"; code=$?
   expected=$((128 + $(kill -l "$signal")))
   [ "$code" = "$expected" ] || fail "SIG$signal: exit $code, expected $expected"
-  [ "$(tail -c1 "$work/killed.csv" | od -An -c | tr -d ' ')" = '\n' ] || fail "SIG$signal: the last row is cut"
-  awk -F, 'NF != 21 { bad = 1 } END { exit bad }' "$work/killed.csv" || fail "SIG$signal: a row of the wrong width"
+  [ "$(tail -c1 "$out" | od -An -c | tr -d ' ')" = '\n' ] || fail "SIG$signal: the last row is cut"
+  awk -F, 'NF != 21 { bad = 1 } END { exit bad }' "$out" || fail "SIG$signal: a row of the wrong width"
 done
 # A stopped JSON grid still closes its array.
 "$BATCH" --format json RelativeRisk=0.5:0.95:0.001 Maximum,TrialLength=1460 HazardFinalMagnitude=0.7 \

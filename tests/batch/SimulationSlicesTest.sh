@@ -55,7 +55,7 @@ timeout 5 "$BATCH" --merge "$work"/s1.json "$work/fifo" >/dev/null 2>"$work/err"
 [ "$code" = 1 ] && grep -q "not a regular file" "$work/err" || fail "a FIFO: exit $code $(cat "$work/err")"
 refused "a device" "not a regular file" "$work"/s1.json /dev/zero
 truncate -s 2M "$work/big.json"
-refused "a huge file" "larger than a slice" "$work"/s1.json "$work"/big.json
+refused "a huge file" "larger than 1 MiB" "$work"/s1.json "$work"/big.json
 sed 's/"trials":300/"trials":3e2/' "$work/s2.json" >"$work/real.json"
 refused "a count written as a real" "no whole number" "$work"/s1.json "$work"/real.json "$work"/s3.json
 sed 's/"sum_Z":"[-0-9]*"/"sum_Z":"99999999999999999999999999999999999"/' "$work/s2.json" >"$work/sum.json"
