@@ -167,6 +167,8 @@ std::string SequentialJson(const tSequentialDesign &design)
                                          .Number("alpha_spent", a.alphaSpent)
                                          .Number("stop_probability", a.stopProbability)
                                          .Number("cumulative_power", a.cumulativePower)
+                                         .Number("reach_probability", a.reach)
+                                         .Number("efficacy_stop_probability", a.efficacyStop)
                                          .Close();
     }
     return tJsonObject()
@@ -207,12 +209,12 @@ std::string SolveJson(const tSmallestArms<tPoint> &solve)
 std::string SequentialCsv(const tSequentialDesign &design)
 {
     std::string out = "length,information,information_fraction,deaths,Z,bound,nominal_p,alpha_spent,stop_probability,"
-                      "cumulative_power\n";
+                      "cumulative_power,reach_probability,efficacy_stop_probability\n";
     for (const tAnalysis &a : design.analyses)
         out += Int(a.length) + "," + CsvNumber(a.information) + "," + CsvNumber(a.informationFraction) + "," +
                CsvNumber(a.deaths) + "," + CsvNumber(a.Z) + "," + CsvNumber(a.bound) + "," + CsvNumber(a.nominalP) +
                "," + CsvNumber(a.alphaSpent) + "," + CsvNumber(a.stopProbability) + "," +
-               CsvNumber(a.cumulativePower) + "\n";
+               CsvNumber(a.cumulativePower) + "," + CsvNumber(a.reach) + "," + CsvNumber(a.efficacyStop) + "\n";
     return out;
 }
 

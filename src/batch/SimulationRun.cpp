@@ -183,10 +183,7 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
         for (size_t k = 0; k < counts.stops.size(); ++k)
             WriteRow(StringFormat("analysis %zu at day %d: stopped in %.2f %% of the random trials (expected %.2f %%)\n",
                                   k + 1, design->analyses[k].length, n > 0 ? 100.0 * counts.stops[k] / n : 0.0,
-                                  100.0 * (k + 1 == counts.stops.size()
-                                               ? design->analyses[k].cumulativePower -
-                                                     (k ? design->analyses[k - 1].cumulativePower : 0.0)
-                                               : design->analyses[k].stopProbability)));
+                                  100.0 * design->analyses[k].efficacyStop));
         WriteRow(StringFormat("group-sequential log-rank design: empirical power %.2f %%, expected %.2f %%\n",
                               100.0 * sequentialPower, 100.0 * design->power));
     }

@@ -163,6 +163,8 @@ tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> 
         // The trial stops at the final analysis whatever it shows.
         const bool last = k + 1 == days.size();
         analysis.stopProbability = last ? reached : design.At(k);
+        analysis.efficacyStop = design.At(k);
+        analysis.reach = reached;
         const double stopNull = last ? reachedNull : null.At(k);
         reached -= design.At(k);
         reachedNull -= null.At(k);
@@ -262,10 +264,10 @@ std::vector<std::string> SequentialLogLines(const tSequentialDesign &design)
     for (size_t k = 0; k < K; ++k) {
         const tAnalysis &a = design.analyses[k];
         lines.push_back(StringFormat("%s analysis %zu of %zu: day %d, information fraction %.3f, %.0f deaths, Z %.3f, "
-                                     "bound %.3f (nominal p %.5f), alpha spent %.5f, stop probability %.4f, "
-                                     "cumulative power %.4f",
+                                     "bound %.3f (nominal p %.5f), alpha spent %.5f, reached %.4f, stops for efficacy "
+                                     "%.4f, cumulative power %.4f",
                                      k + 1 == K ? "final" : "interim", k + 1, K, a.length, a.informationFraction,
-                                     a.deaths, a.Z, a.bound, a.nominalP, a.alphaSpent, a.stopProbability,
+                                     a.deaths, a.Z, a.bound, a.nominalP, a.alphaSpent, a.reach, a.efficacyStop,
                                      a.cumulativePower));
     }
     lines.push_back(StringFormat("group-sequential log-rank design (%s spending): power %.4f (fixed design %.4f); "

@@ -59,7 +59,12 @@ struct tAnalysis {
     double bound = 0.0;
     double nominalP = 0.0;
     double alphaSpent = 0.0;
+    // Interim rows: the chance to stop here for efficacy; the final row: the
+    // chance to reach it. Kept for the files that read it; the two below
+    // say each on every row.
     double stopProbability = 0.0;
+    double efficacyStop = 0.0; // crossing the efficacy bound here
+    double reach = 0.0;        // reaching this analysis at all
     double cumulativePower = 0.0;
 };
 

@@ -129,11 +129,12 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
 
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("tblInterim"));
-    table_->setColumnCount(9);
+    table_->setColumnCount(10);
     table_->setHorizontalHeaderLabels({QStringLiteral("day"), QStringLiteral("information fraction"),
                                        QStringLiteral("deaths"), QStringLiteral("Z"), QStringLiteral("boundary"),
                                        QStringLiteral("nominal p"), QStringLiteral("alpha spent"),
-                                       QStringLiteral("stop probability"), QStringLiteral("cumulative power")});
+                                       QStringLiteral("reached"), QStringLiteral("stops for efficacy"),
+                                       QStringLiteral("cumulative power")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->setMinimumHeight(120);
@@ -320,9 +321,10 @@ void tInterimPanel::showDesign(const tSequentialDesign &design)
         const QString cells[] = {QString::number(a.length),    Number(a.informationFraction, 3),
                                  Number(a.deaths, 1),          Number(a.Z, 3),
                                  Number(a.bound, 3),           Number(a.nominalP, 5),
-                                 Number(a.alphaSpent, 5),      Number(a.stopProbability, 4),
+                                 Number(a.alphaSpent, 5),      Number(a.reach, 4),
+                                 Number(a.efficacyStop, 4),
                                  Number(a.cumulativePower, 4)};
-        for (int c = 0; c < 9; ++c)
+        for (int c = 0; c < 10; ++c)
             table_->setItem(static_cast<int>(k), c, new QTableWidgetItem(cells[c]));
     }
     lbSummary_->setText(

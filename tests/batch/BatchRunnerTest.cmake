@@ -222,7 +222,7 @@ if(NOT analyses EQUAL 2 OR NOT spending STREQUAL "ldof" OR bound LESS 1.9 OR bou
   message(FATAL_ERROR "sequential json: ${out}")
 endif()
 run(0 ${design} --interim 400,900 --spending hsd:-4 --format csv)
-expect_match("${out}" "^length,information,information_fraction,deaths,Z,bound,nominal_p,alpha_spent,stop_probability,cumulative_power\n400,[^\n]*\n900,[^\n]*\n1460,[^\n]*\n$" "sequential csv")
+expect_match("${out}" "^length,information,information_fraction,deaths,Z,bound,nominal_p,alpha_spent,stop_probability,cumulative_power,reach_probability,efficacy_stop_probability\n400,[^\n]*\n900,[^\n]*\n1460,[^\n]*\n$" "sequential csv")
 run(0 ${design} Maximum,TrialLength=400)
 set(plain "${out}")
 run(0 ${design} Maximum,TrialLength=400 --interim 200)

@@ -5,13 +5,14 @@
 # can be pasted into a shell.
 set -uo pipefail
 DATA=$1
-BATCH=$2
+BATCH=$(realpath -- "$2")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 render() { MANWIDTH=80 man --warnings=w -l "$1" 2>"$work/warnings" | col -bx; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkdir "$work/run"
 
 for page in quarvel quarvel-batch; do
   render "$DATA/$page.1" >"$work/$page.txt"
@@ -40,9 +41,11 @@ sed -n '/^EXAMPLES/,/^SEE ALSO/p' "$work/quarvel-batch.txt" | sed -n 's/^       
 [ "$(wc -l <"$work/examples")" -ge 4 ] || fail "examples: $(cat "$work/examples")"
 while read -r example; do
   bash -n -c "$example" || fail "example does not parse: $example"
+  # Redirections in an example are carried out by eval: in the scratch
+  # folder, so that no example leaves a file where the test was started.
   # shellcheck disable=SC2086
-  SLURM_ARRAY_TASK_ID=1 eval "set -- ${example#quarvel-batch }"
-  "$BATCH" "$@" --help >/dev/null 2>"$work/err" || fail "example refused: $example: $(head -1 "$work/err")"
+  (cd "$work/run" && SLURM_ARRAY_TASK_ID=1 eval "set -- ${example#quarvel-batch }" &&
+    "$BATCH" "$@" --help >/dev/null 2>"$work/err") || fail "example refused: $example: $(head -1 "$work/err")"
 done <"$work/examples"
 
 [ "$failures" = 0 ]

@@ -106,6 +106,17 @@ TEST(SequentialDesign, OneAnalysisIsTheFixedDesign)
     for (const tAnalysis &a : three.analyses)
         stops += a.stopProbability;
     EXPECT_NEAR(stops, 1.0, 1e-12);
+    // Every trial reaches the first analysis; each later one is reached by
+    // those that did not stop for efficacy before it, and the efficacy stops
+    // add up to the design's power.
+    double reach = 1.0, efficacy = 0.0;
+    for (const tAnalysis &a : three.analyses) {
+        EXPECT_NEAR(a.reach, reach, 1e-12);
+        reach -= a.efficacyStop;
+        efficacy += a.efficacyStop;
+    }
+    EXPECT_NEAR(efficacy, three.power, 1e-12);
+    EXPECT_NEAR(three.analyses.back().stopProbability, three.analyses.back().reach, 0.0);
     EXPECT_GE(three.analyses[0].informationFraction, 0.4);
 }
 
