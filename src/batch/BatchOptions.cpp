@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,11 +60,11 @@ std::string RangeText(const std::string &name)
     if (name == tEffectSettings::kEarlyName)
         return "0 to 5";
     if (name == tPowerSettings::kAlphaName)
-        return ShortestText(tPowerSettings::kMinAlpha) + " to " + ShortestText(tPowerSettings::kMaxAlpha);
+        return LimitText(tPowerSettings::kMinAlpha) + " to " + LimitText(tPowerSettings::kMaxAlpha);
     if (name == tPowerSettings::kTargetName)
-        return ShortestText(tPowerSettings::kMinTarget) + " to " + ShortestText(tPowerSettings::kMaxTarget);
+        return LimitText(tPowerSettings::kMinTarget) + " to " + LimitText(tPowerSettings::kMaxTarget);
     const auto &info = ParameterInfo(*ParameterByStoredName(name));
-    return ShortestText(info.minimum) + " to " + ShortestText(info.maximum);
+    return LimitText(info.minimum) + " to " + LimitText(info.maximum);
 }
 
 // Digits after the decimal point that a number's text carries, its exponent
@@ -96,7 +97,21 @@ std::string ScaledDecimal(__int128 scaled, int places)
     return (negative ? "-" : "") + digits;
 }
 
-std::vector<std::string> ExpandRange(const std::string &name, const std::string &text)
+// A range FROM:TO:STEP read but not yet expanded: its values are
+// FROM + k STEP for k below `count`.
+struct tRange {
+    bool whole = false;
+    int64_t wholeFrom = 0, wholeStep = 0;
+    // Reals: in decimal when `exact`, as the texts are written, so
+    // 0.3:0.7:0.1 gives 0.3, 0.4, ... 0.7 and 1e-3:5e-3:1e-3 five values.
+    bool exact = false;
+    int places = 0;
+    long double fromScaled = 0, stepScaled = 0;
+    double from = 0, step = 0;
+    int64_t count = 0;
+};
+
+tRange ReadRange(const std::string &name, const std::string &text)
 {
     const size_t first = text.find(':');
     const size_t second = text.find(':', first + 1);
@@ -105,7 +120,7 @@ std::vector<std::string> ExpandRange(const std::string &name, const std::string 
     const std::string fromText = text.substr(0, first);
     const std::string toText = text.substr(first + 1, second - first - 1);
     const std::string stepText = text.substr(second + 1);
-    std::vector<std::string> values;
+    tRange range;
     if (IsWholeName(name)) {
         const int64_t from = ParseWholeText(name, fromText), to = ParseWholeText(name, toText);
         const int64_t step = ParseWholeText(name, stepText);
@@ -113,35 +128,59 @@ std::vector<std::string> ExpandRange(const std::string &name, const std::string 
             throw tError("a range needs FROM <= TO and a positive STEP: " + text + " (" + name + ")");
         if (static_cast<uint64_t>((to - from) / step) >= kMaxAxisValues)
             throw tError("a range of more than a million values: " + text + " (" + name + ")");
-        for (int64_t v = from; v <= to; v += step)
-            values.push_back(std::to_string(v));
-        return values;
+        range.whole = true;
+        range.wholeFrom = from;
+        range.wholeStep = step;
+        range.count = (to - from) / step + 1;
+        return range;
     }
     const double from = ParseRealText(name, fromText), to = ParseRealText(name, toText);
     const double step = ParseRealText(name, stepText);
     if (!(step > 0) || to < from)
         throw tError("a range needs FROM <= TO and a positive STEP: " + text + " (" + name + ")");
-    // The values are FROM + k STEP in decimal, as the texts are written, so
-    // 0.3:0.7:0.1 gives 0.3, 0.4, ... 0.7 and 1e-3:5e-3:1e-3 five values; each
-    // is the double nearest its decimal, labelled by its shortest text.
+    // More than 30 decimal places do not fit the scaled integers: such a
+    // range is refused rather than counted in binary, where its last value
+    // can pass TO.
     const int places = std::max(DecimalPlaces(fromText), DecimalPlaces(stepText));
+    if (places > 30)
+        throw tError("a range's FROM and STEP take at most 30 decimal places: " + text + " (" + name + ")");
     const long double scale = std::pow(10.0L, places);
-    const long double fromScaled = std::nearbyint(static_cast<long double>(from) * scale);
-    const long double stepScaled = std::nearbyint(static_cast<long double>(step) * scale);
+    range.fromScaled = std::nearbyint(static_cast<long double>(from) * scale);
+    range.stepScaled = std::nearbyint(static_cast<long double>(step) * scale);
     const long double toScaled = static_cast<long double>(to) * scale;
-    const bool exact = places <= 30 && std::fabs(fromScaled) < 1e30L && std::fabs(toScaled) < 1e30L &&
-                       stepScaled >= 1 && stepScaled < 1e30L;
-    const long double count = exact ? std::floor((toScaled - fromScaled) / stepScaled * (1 + 1e-15L) + 1e-9L) + 1
-                                    : std::floor((to - from) / step + 1e-9) + 1;
+    range.exact = std::fabs(range.fromScaled) < 1e30L && std::fabs(toScaled) < 1e30L && range.stepScaled >= 1 &&
+                  range.stepScaled < 1e30L;
+    range.places = places;
+    range.from = from;
+    range.step = step;
+    const long double count = range.exact
+                                  ? std::floor((toScaled - range.fromScaled) / range.stepScaled * (1 + 1e-15L) + 1e-9L) + 1
+                                  : std::floor((to - from) / step + 1e-9) + 1;
     if (!(count >= 1) || count > static_cast<long double>(kMaxAxisValues))
         throw tError("a range of more than a million values: " + text + " (" + name + ")");
-    for (int64_t k = 0; k < static_cast<int64_t>(count); ++k) {
+    range.count = static_cast<int64_t>(count);
+    return range;
+}
+
+std::vector<std::string> ExpandRange(const std::string &name, const std::string &text)
+{
+    const tRange range = ReadRange(name, text);
+    std::vector<std::string> values;
+    values.reserve(static_cast<size_t>(range.count));
+    for (int64_t k = 0; k < range.count; ++k) {
+        if (range.whole) {
+            values.push_back(std::to_string(range.wholeFrom + k * range.wholeStep));
+            continue;
+        }
+        // Each value is the double nearest its decimal, labelled by its
+        // shortest text.
         const double value =
-            exact ? std::strtod(ScaledDecimal(static_cast<__int128>(fromScaled) + k * static_cast<__int128>(stepScaled),
-                                              places)
-                                    .c_str(),
-                                nullptr)
-                  : from + static_cast<double>(k) * step;
+            range.exact ? std::strtod(ScaledDecimal(static_cast<__int128>(range.fromScaled) +
+                                                        k * static_cast<__int128>(range.stepScaled),
+                                                    range.places)
+                                          .c_str(),
+                                      nullptr)
+                        : range.from + static_cast<double>(k) * range.step;
         values.push_back(ShortestText(value));
     }
     return values;
@@ -209,17 +248,53 @@ std::string ShortestText(double value)
     return std::string(text, result.ptr);
 }
 
-tAssignment ParseAssignment(const std::string &text)
+namespace {
+
+// NAME and VALUE of a NAME=VALUE text whose name is known.
+std::pair<std::string, std::string> SplitAssignment(const std::string &text)
 {
     const size_t equals = text.find('=');
     if (equals == std::string::npos)
         throw tError("not NAME=VALUE: " + text);
     // "Maximum,TrialLength" holds a comma of its own: the name is whatever
     // stored name the text starts with.
-    tAssignment assignment{text.substr(0, equals), {}, false};
-    if (!ParameterByStoredName(assignment.name) && !IsPowerName(assignment.name) && !IsEffectName(assignment.name))
-        throw tError("unknown input name: " + assignment.name);
-    const std::string value = text.substr(equals + 1);
+    std::string name = text.substr(0, equals);
+    if (!ParameterByStoredName(name) && !IsPowerName(name) && !IsEffectName(name))
+        throw tError("unknown input name: " + name);
+    return {std::move(name), text.substr(equals + 1)};
+}
+
+std::string NameOf(const std::string &text)
+{
+    return text.substr(0, text.find('='));
+}
+
+// How many values a NAME=VALUE text gives, counted without expanding it.
+int64_t CountValues(const std::string &text)
+{
+    const auto [name, value] = SplitAssignment(text);
+    if (value.find(':') != std::string::npos)
+        return ReadRange(name, value).count;
+    return static_cast<int64_t>(std::count(value.begin(), value.end(), ',')) + 1;
+}
+
+// Refuses a grid whose scenarios 64 bits cannot count.
+void CheckGridCount(const std::vector<std::string> &texts)
+{
+    unsigned __int128 scenarios = 1;
+    for (const std::string &text : texts) {
+        scenarios *= static_cast<unsigned __int128>(CountValues(text));
+        if (scenarios > std::numeric_limits<uint64_t>::max())
+            throw tError("the grid has more scenarios than 64 bits can count");
+    }
+}
+
+} // namespace
+
+tAssignment ParseAssignment(const std::string &text)
+{
+    auto [name, value] = SplitAssignment(text);
+    tAssignment assignment{std::move(name), {}, false};
     if (value.find(':') != std::string::npos) {
         assignment.values = ExpandRange(assignment.name, value);
         assignment.grid = true;
@@ -261,7 +336,7 @@ std::vector<tAssignment> ReadScenarioFile(const std::string &path)
 
 std::vector<tAssignment> ParseScenarioText(const std::string &text, const std::string &path)
 {
-    std::vector<tAssignment> assignments;
+    std::vector<std::pair<int, std::string>> lines;
     size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     for (int lineNumber = 1; start < text.size(); ++lineNumber) {
         size_t end = text.find('\n', start);
@@ -278,8 +353,36 @@ std::vector<tAssignment> ParseScenarioText(const std::string &text, const std::s
         const std::string trimmed(TrimBlanks(line));
         if (trimmed.empty())
             continue;
+        // A control byte would be echoed unseen in the messages below: it is
+        // named instead (a NUL from a binary file, an escape sequence).
+        if (const auto control = std::find_if(trimmed.begin(), trimmed.end(),
+                                              [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; });
+            control != trimmed.end())
+            throw tError(path + ":" + std::to_string(lineNumber) +
+                         StringFormat(": a control character (byte 0x%02X) in the line", static_cast<unsigned char>(*control)));
         try {
-            assignments.push_back(ParseAssignment(trimmed));
+            const std::string name = SplitAssignment(trimmed).first;
+            std::erase_if(lines, [&](const auto &earlier) { return NameOf(earlier.second) == name; });
+            lines.emplace_back(lineNumber, trimmed);
+        } catch (const tError &error) {
+            throw tError(path + ":" + std::to_string(lineNumber) + ": " + error.what());
+        }
+    }
+    // Counted before any is expanded, so a grid too large to count is
+    // refused at once instead of after its axes have filled the memory.
+    // A name given again replaces its earlier line, which is never expanded.
+    std::vector<std::string> texts;
+    for (const auto &[lineNumber, text] : lines)
+        texts.push_back(text);
+    try {
+        CheckGridCount(texts);
+    } catch (const tError &error) {
+        throw tError(path + ": " + error.what());
+    }
+    std::vector<tAssignment> assignments;
+    for (const auto &[lineNumber, text] : lines) {
+        try {
+            assignments.push_back(ParseAssignment(text));
         } catch (const tError &error) {
             throw tError(path + ":" + std::to_string(lineNumber) + ": " + error.what());
         }
@@ -289,15 +392,17 @@ std::vector<tAssignment> ParseScenarioText(const std::string &text, const std::s
 
 namespace {
 
-// A limit as people write it: 100000, not 1e+05.
+} // namespace
+
+// A limit as people write it: 100000 and 0.0001, not 1e+05 and 1e-04.
 std::string LimitText(double value)
 {
-    if (value == std::floor(value) && std::fabs(value) < 1e15)
-        return StringFormat("%.0f", value);
-    return ShortestText(value);
+    if (value != 0 && (std::fabs(value) < 1e-6 || std::fabs(value) >= 1e15))
+        return ShortestText(value);
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    return std::string(text, result.ptr);
 }
-
-} // namespace
 
 std::string ApplyValue(tParameterValues &values, const std::string &name, const std::string &text)
 {
@@ -347,6 +452,7 @@ std::string ApplyValue(tParameterValues &values, const std::string &name, const 
 tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
 {
     tBatchOptions options;
+    std::vector<std::string> assignmentTexts;
     const auto valueOf = [&](size_t &i) -> const std::string & {
         if (i + 1 >= arguments.size())
             throw tError(arguments[i] + " needs a value");
@@ -372,12 +478,15 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
             options.setName = valueOf(i);
         } else if (argument == "--store") {
             options.storeFile = valueOf(i);
+            if (options.storeFile->empty())
+                throw tError("--store needs a file name");
         } else if (argument == "--scenario") {
             options.scenarioFiles.push_back(valueOf(i));
         } else if (argument == "--alpha" || argument == "--power") {
             const std::string &text = valueOf(i);
-            const double value = ParseRealText(argument, text);
-            (argument == "--alpha" ? options.alpha : options.power) = value;
+            ParseRealText(argument, text);
+            // The text as given, so that a warning quotes what was typed.
+            (argument == "--alpha" ? options.alpha : options.power) = text;
         } else if (argument == "--format") {
             const std::string &text = valueOf(i);
             if (text == "log")
@@ -474,11 +583,15 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
         } else {
             // A name given again replaces its earlier value, as MergedAssignments
             // would: the earlier copy goes before this one is expanded.
-            const std::string name = argument.substr(0, argument.find('='));
-            std::erase_if(options.assignments, [&](const tAssignment &earlier) { return earlier.name == name; });
-            options.assignments.push_back(ParseAssignment(argument));
+            const std::string name = NameOf(argument);
+            std::erase_if(assignmentTexts, [&](const std::string &earlier) { return NameOf(earlier) == name; });
+            assignmentTexts.push_back(argument);
         }
     }
+    // Counted before any is expanded, as in a scenario file.
+    CheckGridCount(assignmentTexts);
+    for (const std::string &text : assignmentTexts)
+        options.assignments.push_back(ParseAssignment(text));
     if (options.solve && options.oneTrial)
         throw tError("--solve and --one-trial cannot be combined");
     if ((options.simulate > 0 || !options.mergeFiles.empty()) && (options.solve || options.oneTrial || options.bestInterim))
@@ -566,9 +679,9 @@ std::vector<tAssignment> MergedAssignments(const tBatchOptions &options)
     for (const tAssignment &assignment : options.assignments)
         add(assignment);
     if (options.alpha)
-        add({tPowerSettings::kAlphaName, {ShortestText(*options.alpha)}});
+        add({tPowerSettings::kAlphaName, {*options.alpha}});
     if (options.power)
-        add({tPowerSettings::kTargetName, {ShortestText(*options.power)}});
+        add({tPowerSettings::kTargetName, {*options.power}});
     return merged;
 }
 

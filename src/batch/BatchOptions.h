@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/Error.h"
 #include "model/ParameterValues.h"
 #include "sim/SequentialDesign.h"
 #include "sim/Statistics.h"
@@ -12,6 +13,14 @@
 #include <vector>
 
 enum class tOutputFormat { Log, Csv, Json };
+
+// A file the user handed in (a scenario file, the store, a slice) that
+// cannot be read or does not hold what it should: exit status 2, as a bad
+// argument, so that a script tells it from a run that failed.
+class tInputError : public tError {
+public:
+    using tError::tError;
+};
 
 // One NAME=VALUE from a source: a single value, or the values of a grid axis
 // (a list a,b,c or a range FROM:TO:STEP, expanded), each as its text.
@@ -34,8 +43,9 @@ struct tBatchOptions {
     std::optional<std::string> storeFile;
     std::optional<std::string> setName;
     std::vector<std::string> scenarioFiles;
-    std::optional<double> alpha;
-    std::optional<double> power;
+    // --alpha and --power as given, checked to be numbers.
+    std::optional<std::string> alpha;
+    std::optional<std::string> power;
     int jobs = 0; // 0: every core the process may use
     int partIndex = 1, partCount = 1;
     bool parted = false; // --part was given, 1/1 included
@@ -92,3 +102,6 @@ std::string ValueText(const tParameterValues &values, const std::string &name);
 
 // The shortest text that reads back as the same double.
 std::string ShortestText(double value);
+// A limit or range end as people write it: 100000 and 0.0001, not 1e+05 and
+// 1e-04 (the shortest text still for the very small and the very large).
+std::string LimitText(double value);

@@ -26,6 +26,7 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
     // The first length reaching the target is read as the rows go by, so it
     // needs no rows kept.
     int32_t lastDone = 0;
+    bool searched = false; // the search over trial lengths has ended
     tLogRankPath path;
     const auto observe = [&](const tTrialRow &row) {
         lastDone = row.length;
@@ -82,6 +83,7 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
                 runner.RunOneTrial();
             else
                 runner.FindBestTrial(verbose);
+            searched = true;
             if (sequential && mode == tRunMode::Search) {
                 // A search that ended early, everyone's follow-up over, gives
                 // the same sums for every longer trial.
@@ -119,7 +121,10 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
         outcome.error = e.what();
     }
     if (outcome.error && captured)
-        outcome.failedAt = mode == tRunMode::Search ? lastDone + 1 : scenario.MaximumTrialLength;
+        // After the search the error is the design's, whose final analysis
+        // is at the maximum length (a search that ended early has no
+        // length after its last).
+        outcome.failedAt = mode == tRunMode::Search && !searched ? lastDone + 1 : scenario.MaximumTrialLength;
     outcome.lastTotalDeaths = state.lastTotalDeaths;
     if (mode != tRunMode::Solve) {
         if (state.gehan.bestDay != -1)

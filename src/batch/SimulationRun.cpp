@@ -68,7 +68,14 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
     // inputs, which the command line, when it names any, must match.
     std::optional<tMergedRun> merged;
     if (!options.mergeFiles.empty()) {
-        merged = MergeSlices(options.mergeFiles);
+        try {
+            merged = MergeSlices(options.mergeFiles);
+            options.weighted.reset();
+            options.interims = {};
+            ApplyRun(merged->run, values, options);
+        } catch (const tError &error) {
+            throw tInputError(error.what());
+        }
         if (NamesInputs(given)) {
             tRunDescription mine = DescribeRun(givenValues, given, 0);
             tRunDescription theirs = merged->run;
@@ -76,12 +83,9 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
                 mine.erase(key), theirs.erase(key);
             for (const auto &[key, value] : theirs)
                 if (mine.count(key) && mine[key] != value)
-                    throw tError(options.mergeFiles.front() + ": the slices were run with " + key + " " + value +
-                                 ", not " + mine[key]);
+                    throw tInputError(options.mergeFiles.front() + ": the slices were run with " + key + " " + value +
+                                      ", not " + mine[key]);
         }
-        options.weighted.reset();
-        options.interims = {};
-        ApplyRun(merged->run, values, options);
     }
 
     tScenario scenario;
@@ -128,7 +132,7 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
     }
 
     if (design && counts.stops.size() != design->analyses.size())
-        throw tError("the slices were not run with these interim analyses");
+        throw tInputError("the slices were not run with these interim analyses");
     const tExpected z = ExpectedZ(setup, options.weighted);
     const int64_t n = counts.trials;
     const double sequentialPower = [&] {

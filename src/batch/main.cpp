@@ -18,7 +18,9 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <set>
 #include <string>
@@ -68,9 +70,15 @@ int Fail(const std::string &message)
     return 1;
 }
 
+int BadInput(const std::string &message)
+{
+    std::fprintf(stderr, "quarvel-batch: %s\n", ErrorBoxText(message).c_str());
+    return 2;
+}
+
 int WriteFailed(const tWriteError &error)
 {
-    std::fprintf(stderr, "quarvel-batch: %s\n", error.what());
+    std::fprintf(stderr, "quarvel-batch: %s\n", ErrorBoxText(error.what()).c_str());
     return 1;
 }
 
@@ -344,17 +352,24 @@ int Run(int argc, char **argv)
     try {
         if (options.setName) {
             // The runner only reads the store: nothing is moved aside or written.
-            tSettingsStore store(options.storeFile.value_or(tSettingsStore::DefaultPath()));
+            const std::string path = options.storeFile.value_or(tSettingsStore::DefaultPath());
+            // A store named on the command line must be there (or its
+            // backup): a mistyped path is no empty store.
+            if (options.storeFile && ::access(path.c_str(), F_OK) != 0 && ::access((path + ".bak").c_str(), F_OK) != 0)
+                return BadInput(path + ": cannot be read: " + std::strerror(errno));
+            tSettingsStore store(path);
             store.SetReadOnly();
             store.SetNoticeHandler(
                 [](const std::string &text) { std::fprintf(stderr, "quarvel-batch: %s\n", text.c_str()); });
             store.Read(); // an unreadable store is an error naming the file and the cause
             if (!settings::SetExists(store, *options.setName))
-                return Fail("No set named \"" + *options.setName + "\" is stored in \"" + store.path() + "\"");
+                return BadInput("No set named \"" + *options.setName + "\" is stored in \"" + store.path() + "\"");
             settings::RestoreSettingsSet(store, *options.setName, base);
         }
+    } catch (const std::bad_alloc &) {
+        throw;
     } catch (const std::exception &e) {
-        return Fail(e.what());
+        return BadInput(e.what());
     }
 
     // Single values apply to every scenario; lists and ranges make the grid,
@@ -412,6 +427,8 @@ int main(int argc, char **argv)
         return Run(argc, argv);
     } catch (const tWriteError &error) {
         return WriteFailed(error);
+    } catch (const tInputError &error) {
+        return BadInput(error.what());
     } catch (const std::bad_alloc &) {
         return Fail("Out of memory");
     } catch (const std::exception &e) {

@@ -91,6 +91,19 @@ head -1 "$work/one.csv" | grep -q "^index,RelativeRisk," || fail "one-value rang
 "$BATCH" --format csv HazardFinalMagnitude=0:6.5535:0.0001 HazardInitialMagnitude=0:6.5535:0.0001 \
   DropInMagnitude=0:6.5535:0.0001 LTFUMagnitude=0:6.5535:0.0001 >/dev/null 2>"$work/err"; code=$?
 [ "$code" = 2 ] || fail "2^64 grid: exit $code"
+# ... and refused before any axis is expanded: four axes of 800,001 values,
+# and one such range given 40 times (only the last counts), in little memory.
+(if [ -z "${ASAN_OPTIONS:-}" ]; then ulimit -v 100000; fi
+ "$BATCH" RelativeRisk=0.1:0.9:0.000001 HazardFinalMagnitude=0:0.8:0.000001 HazardInitialMagnitude=0:0.8:0.000001 \
+   DropInMagnitude=0:0.8:0.000001 >/dev/null 2>"$work/err"; echo $? >"$work/code")
+[ "$(cat "$work/code")" = 2 ] && grep -q "more scenarios than 64 bits" "$work/err" ||
+  fail "four huge axes: exit $(cat "$work/code") $(head -1 "$work/err")"
+(if [ -z "${ASAN_OPTIONS:-}" ]; then ulimit -v 300000; fi
+ # shellcheck disable=SC2046
+ "$BATCH" --format csv --part 1/800001 Maximum,TrialLength=1 $(for _ in $(seq 40); do echo RelativeRisk=0.1:0.9:0.000001; done) \
+   >"$work/repeated.csv" 2>"$work/err"; echo $? >"$work/code")
+[ "$(cat "$work/code")" = 0 ] && [ "$(wc -l <"$work/repeated.csv")" = 2 ] ||
+  fail "a range given 40 times: exit $(cat "$work/code") $(head -1 "$work/err")"
 
 # Scenario files that are no files: a message and exit 2, never an abort.
 mkfifo "$work/fifo"
@@ -102,7 +115,14 @@ done
 # The runner only reads the store: an unreadable one is an error and stays.
 printf 'my notes\n' >"$work/mistake.txt"
 "$BATCH" --store "$work/mistake.txt" --set x >/dev/null 2>"$work/err"; code=$?
-[ "$code" = 1 ] && grep -q "mistake.txt" "$work/err" || fail "--store on a text file: exit $code $(cat "$work/err")"
+[ "$code" = 2 ] && grep -q "mistake.txt" "$work/err" || fail "--store on a text file: exit $code $(cat "$work/err")"
+# A store that is not there (nor its backup) is a file that cannot be read,
+# not a store without the set; an empty name is no file at all.
+"$BATCH" --store "$work/no-such.reg" --set x >/dev/null 2>"$work/err"; code=$?
+[ "$code" = 2 ] && grep -q "no-such.reg: cannot be read: No such file" "$work/err" ||
+  fail "--store missing: exit $code $(cat "$work/err")"
+(cd "$work" && touch .bak && "$BATCH" --store '' --set x >/dev/null 2>"$work/err"); code=$?
+[ "$code" = 2 ] && grep -q "needs a file name" "$work/err" || fail "--store '': exit $code $(head -1 "$work/err")"
 [ "$(cat "$work/mistake.txt")" = "my notes" ] && [ "$(ls "$work" | grep -c mistake)" = 1 ] ||
   fail "--store on a text file: $(ls "$work")"
 # A missing store with a backup: read from the backup, nothing written.

@@ -60,12 +60,12 @@ if(NOT at EQUAL 0)
   message(FATAL_ERROR "the stored set was not used:\n${out}")
 endif()
 
-run(1 --store ${STORE} --set broken)
+run(2 --store ${STORE} --set broken)
 if(NOT err STREQUAL "quarvel-batch: Failed to get data for 'RelativeRisk'\n")
   message(FATAL_ERROR "unexpected error for a set without RelativeRisk: ${err}")
 endif()
 
-run(1 --store ${STORE} --set "not there")
+run(2 --store ${STORE} --set "not there")
 string(FIND "${err}" "No set named \"not there\"" at)
 if(at LESS 0)
   message(FATAL_ERROR "unexpected error for a missing set: ${err}")
@@ -150,6 +150,16 @@ expect_match("${err}" "batch-scenario.txt:3: not a decimal number for RelativeRi
 run(0 Maximum,TrialLength=2 RelativeRisk=1.5 RandomizedOD=5)
 expect_match("${err}" "warning: RelativeRisk=1.5 is held to 1" "held real")
 expect_match("${err}" "warning: RandomizedOD=5 lies outside" "whole out of range")
+# Limits as people write them, and the value quoted as it was typed.
+run(0 Maximum,TrialLength=2 --alpha 1e-5000 --power 2)
+expect_match("${err}" "warning: SignificanceLevel=1e-5000 is held to 0.0001, the limit of its input\nquarvel-batch: warning: TargetPower=2 is held to 0.9999," "held option")
+run(2 EffectDelay=0:200000:1000)
+expect_match("${err}" "outside its input's range 0 to 100000\n" "range text")
+# A control byte in a scenario file is named, not echoed unseen.
+string(ASCII 1 control)
+file(WRITE "${scenario}" "RandomizedOD=40\nRelativeRisk=0.${control}7\n")
+run(2 --scenario "${scenario}")
+expect_match("${err}" "batch-scenario.txt:2: a control character \\(byte 0x01\\) in the line" "control byte")
 run(0 Maximum,TrialLength=2 RelativeRisk=1.5 --quiet)
 if(NOT err STREQUAL "")
   message(FATAL_ERROR "--quiet still warned: ${err}")
@@ -265,3 +275,8 @@ math(EXPR expected "${fh} - 1")
 if(NOT fhBelow EQUAL expected)
   message(FATAL_ERROR "fh solve: ${out}")
 endif()
+
+# A design that fails after its search names the maximum length it was made
+# for, not a length past it.
+run(1 --format csv Maximum,TrialLength=1460 HazardFinalMagnitude=0 --interim 500 RelativeRisk=0.7,0.8)
+expect_match("${out}" "\n0,[^\n]*,1460\n1,[^\n]*,1460\n$" "failed_at_length of a design")

@@ -30,7 +30,7 @@ PY
 refused() { # WHAT PATTERN FILES...
   local what=$1 pattern=$2; shift 2
   "$BATCH" --merge "$@" >"$work/out" 2>"$work/err"; code=$?
-  [ "$code" = 1 ] || fail "$what: exit $code"
+  [ "$code" = 2 ] || fail "$what: exit $code"
   [ ! -s "$work/out" ] || fail "$what: wrote $(head -c 200 "$work/out")"
   grep -q -- "$pattern" "$work/err" || fail "$what: $(cat "$work/err")"
 }
@@ -52,7 +52,7 @@ refused "a cut file" "not a slice" "$work"/s1.json "$work"/cut.json "$work"/s3.j
 # count.
 mkfifo "$work/fifo"
 timeout 5 "$BATCH" --merge "$work"/s1.json "$work/fifo" >/dev/null 2>"$work/err"; code=$?
-[ "$code" = 1 ] && grep -q "not a regular file" "$work/err" || fail "a FIFO: exit $code $(cat "$work/err")"
+[ "$code" = 2 ] && grep -q "not a regular file" "$work/err" || fail "a FIFO: exit $code $(cat "$work/err")"
 refused "a device" "not a regular file" "$work"/s1.json /dev/zero
 truncate -s 2M "$work/big.json"
 refused "a huge file" "larger than 1 MiB" "$work"/s1.json "$work"/big.json
@@ -77,7 +77,7 @@ took=$(( ($(date +%s%N) - started) / 1000000 ))
 
 # Inputs named beside the merge must be the slices' own.
 "$BATCH" "${design[@]:0:7}" RelativeRisk=0.7 --merge "$work"/s1.json "$work"/s2.json "$work"/s3.json >/dev/null 2>"$work/err"
-[ $? = 1 ] && grep -q "RelativeRisk 0.6, not 0.7" "$work/err" || fail "merge with other inputs: $(cat "$work/err")"
+[ $? = 2 ] && grep -q "RelativeRisk 0.6, not 0.7" "$work/err" || fail "merge with other inputs: $(cat "$work/err")"
 
 # The random trials in CSV: one row a test, read by a CSV reader.
 "$BATCH" "${design[@]}" --format csv >"$work/sim.csv" || fail "csv"
