@@ -54,7 +54,7 @@ configure_file(app/VersionRecord.cpp.in ${CMAKE_CURRENT_BINARY_DIR}/QuarvelVersi
 add_executable(quarvel app/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/QuarvelVersionRecord.cpp)
 target_link_libraries(quarvel PRIVATE quarvel_app)
 target_compile_definitions(quarvel PRIVATE QUARVEL_FILE_VERSION="${QUARVEL_FILE_VERSION}")
-install(TARGETS quarvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)
+quarvel_install_program(quarvel gui)
 
 # PNG renderings of the icon for the icon theme, made at build time.
 add_executable(quarvel_icon_render app/IconRender.cpp)

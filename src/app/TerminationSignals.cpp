@@ -16,7 +16,9 @@ void Handler(int signalNumber)
 {
     const int saved = errno;
     const char byte = static_cast<char>(signalNumber);
-    (void)::write(g_pipe[1], &byte, 1);
+    // The pipe is non-blocking: a full one already holds a byte that wakes
+    // the loop, so a write that fails loses nothing.
+    [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
     errno = saved;
 }
 

@@ -30,14 +30,16 @@ void AskToStop(int signal) { stopSignal = signal; }
 // A row that could be written only in part (a full disk, a file-size limit)
 // is taken back out of a regular file, so that no reader takes its first
 // half for a whole row.
-void TakeBackPartOfRow(size_t written)
+// Returns what the message should add when the part stays in the file.
+std::string TakeBackPartOfRow(size_t written)
 {
     struct stat info {};
     if (written == 0 || ::fstat(STDOUT_FILENO, &info) != 0 || !S_ISREG(info.st_mode))
-        return;
+        return {};
     const off_t end = ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
-    if (end >= static_cast<off_t>(written))
-        (void)::ftruncate(STDOUT_FILENO, end - static_cast<off_t>(written));
+    if (end < static_cast<off_t>(written) || ::ftruncate(STDOUT_FILENO, end - static_cast<off_t>(written)) != 0)
+        return "; the last row is cut";
+    return {};
 }
 
 } // namespace
@@ -53,8 +55,8 @@ void WriteRow(std::string_view row)
             EndAsBrokenPipe();
         if (written <= 0) {
             const std::string cause = written < 0 ? std::strerror(errno) : "nothing was written";
-            TakeBackPartOfRow(done);
-            throw tWriteError("cannot write to standard output: " + cause);
+            const std::string cut = TakeBackPartOfRow(done);
+            throw tWriteError("cannot write to standard output: " + cause + cut);
         }
         done += static_cast<size_t>(written);
     }

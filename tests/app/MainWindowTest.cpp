@@ -210,11 +210,14 @@ TEST_F(MainWindowTest, SmallWindowsScrollInsteadOfCutting)
         for (auto *button : content->findChildren<QPushButton *>())
             EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->objectName().toStdString();
         // Charts keep room for their axis titles, the notes for lines of words.
-        for (auto *chart : content->findChildren<tLineChart *>())
-            if (chart->isVisible())
+        for (auto *chart : content->findChildren<tLineChart *>()) {
+            if (chart->isVisible()) {
                 EXPECT_GE(chart->width(), 320) << i;
-        if (auto *notes = content->findChild<QPlainTextEdit *>())
+            }
+        }
+        if (auto *notes = content->findChild<QPlainTextEdit *>()) {
             EXPECT_GE(notes->width(), notes->fontMetrics().averageCharWidth() * 36);
+        }
     }
 }
 

@@ -90,15 +90,16 @@ tInstanceCheck CheckInChild(const std::string &runtime, const std::string &confi
         if (!config.empty())
             ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         const char result = static_cast<char>(TakeSingleInstanceLock("20130301 1432"));
-        (void)::write(pipeFds[1], &result, 1);
+        if (::write(pipeFds[1], &result, 1) != 1)
+            ::_exit(1);
         ::_exit(0);
     }
     char result = 0;
-    (void)::read(pipeFds[0], &result, 1);
+    const ssize_t got = ::read(pipeFds[0], &result, 1);
     ::waitpid(pid, nullptr, 0);
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
-    return static_cast<tInstanceCheck>(result);
+    return got == 1 ? static_cast<tInstanceCheck>(result) : tInstanceCheck::Unknown;
 }
 
 TEST(SingleInstance, TheLockLivesOnlyInAPrivateFolder)

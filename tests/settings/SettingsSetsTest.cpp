@@ -6,6 +6,7 @@
 
 #include "ErrorOf.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -37,7 +38,7 @@ protected:
         store = std::make_unique<tSettingsStore>(folder + "/Orwen/Tavelin.reg");
         store->SetNoticeHandler([this](const std::string &text) { notices.push_back(text); });
     }
-    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+    void TearDown() override { std::filesystem::remove_all(folder); }
 
 
     std::string folder;

@@ -7,6 +7,7 @@
 #include "settings/RegFormat.h"
 #include "settings/SettingsSets.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,7 +45,15 @@ protected:
         folder = root + "/Orwen";
         path = folder + "/Tavelin.reg";
     }
-    void TearDown() override { std::system(("chmod -R u+w '" + root + "' 2>/dev/null; rm -rf '" + root + "'").c_str()); }
+    void TearDown() override
+    {
+        // Folders made read-only by a test are opened again first.
+        std::error_code ignored;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(root, ignored))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(root, ignored);
+    }
 
     // Two writes: the store holds "first" and "second", the backup "first".
     void StoreTwoSets()
@@ -83,7 +92,7 @@ TEST_F(StoreFaultTest, RecoveryKilledOrFailingAtEveryStepKeepsTheBackup)
 {
     for (const char *step : kRecoverySteps) {
         SCOPED_TRACE(step);
-        std::system(("rm -rf '" + folder + "'").c_str());
+        std::filesystem::remove_all(folder);
         StoreTwoSets();
         const std::string backup = ReadAll(path + ".bak");
         WriteText(path, "garbage");
@@ -101,7 +110,7 @@ TEST_F(StoreFaultTest, RecoveryKilledOrFailingAtEveryStepKeepsTheBackup)
     // A write that fails (a full disk, say) at each step where it can.
     for (const char *step : {"temporary-created", "temporary-written", "temporary-synced"}) {
         SCOPED_TRACE(step);
-        std::system(("rm -rf '" + folder + "'").c_str());
+        std::filesystem::remove_all(folder);
         StoreTwoSets();
         const std::string backup = ReadAll(path + ".bak");
         WriteText(path, "garbage");
@@ -388,13 +397,13 @@ TEST_F(StoreFaultTest, AnUnreadableBackupIsNeverRotatedAway)
         {"over the size limit",
          [](const std::string &bak) {
              WriteText(bak, "");
-             ::truncate(bak.c_str(), int64_t{65} << 20);
+             ASSERT_EQ(::truncate(bak.c_str(), int64_t{65} << 20), 0);
          },
          "larger than 64 MiB"},
         {"a folder", [](const std::string &bak) { ::mkdir(bak.c_str(), 0700); }, "not a regular file"},
     };
     for (const auto &backup : backups) {
-        std::system(("rm -rf '" + folder + "'").c_str());
+        std::filesystem::remove_all(folder);
         ::mkdir(folder.c_str(), 0700);
         backup.make(path + ".bak");
         tSettingsStore store(path);

@@ -5,6 +5,7 @@
 #include "model/ParameterValues.h"
 #include "settings/SettingsSets.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,7 +50,7 @@ TEST(StoreKill, AKilledWriterLeavesTheOldOrTheNewFile)
         }
     }
     EXPECT_GT(lastSeen, 0) << "the writer never got a set written";
-    std::system(("rm -rf '" + folder + "'").c_str());
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

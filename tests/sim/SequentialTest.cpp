@@ -199,8 +199,9 @@ TEST(SequentialDesign, BestInterimAgainstAScanOfEveryDay)
     for (int32_t day = 1; day < 1460; ++day) {
         try {
             const tSequentialDesign design = DesignAt(path, {day, 1460}, 0.05, tSpending{});
-            if (design.power >= 0.8)
+            if (design.power >= 0.8) {
                 EXPECT_GE(design.expectedLength, best->expectedLength - 1e-9) << day;
+            }
         } catch (const tError &) {
         }
     }
