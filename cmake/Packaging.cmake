@@ -47,3 +47,5 @@ function(quarvel_install_program target component)
          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   " COMPONENT ${component}_dbgsym)
 endfunction()
+
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/NormalizePermissions.cmake)

@@ -3,9 +3,9 @@
 
 #include "ErrorReport.h"
 #include "batch/BatchOptions.h"
+#include "batch/StoredSet.h"
 #include "design/DesignRuns.h"
 #include "model/Error.h"
-#include "settings/SettingsSets.h"
 #include "ui/ReportOfDesign.h"
 
 #include <QApplication>
@@ -48,15 +48,7 @@ tDesignInputs InputsOf(const tBatchOptions &options, const std::vector<tAssignme
 {
     tDesignInputs inputs;
     tParameterValues &values = inputs.values;
-    if (options.setName) {
-        tSettingsStore store(options.storeFile.value_or(tSettingsStore::DefaultPath()));
-        store.SetReadOnly();
-        store.SetNoticeHandler([](const std::string &text) { std::fprintf(stderr, "%s\n", text.c_str()); });
-        store.Read();
-        if (!settings::SetExists(store, *options.setName))
-            throw tError("No set named \"" + *options.setName + "\" is stored in \"" + store.path() + "\"");
-        settings::RestoreSettingsSet(store, *options.setName, values);
-    }
+    ApplyStoredSet(options, values, [](const std::string &text) { std::fprintf(stderr, "quarvel: %s\n", text.c_str()); });
     for (const tAssignment &assignment : assignments)
         ApplyValue(values, assignment.name, assignment.values.front());
     if (options.weighted)
@@ -108,17 +100,30 @@ int RunHeadlessReport(int argc, char **argv)
     } catch (const tError &error) {
         return BadArguments(error.what());
     }
+    // The inputs before the application: a bad input file is status 2, as
+    // in quarvel-batch.
+    tDesignState state;
+    try {
+        state.SetInputs(InputsOf(options, assignments));
+    } catch (const tInputError &error) {
+        std::fprintf(stderr, "quarvel: %s\n", ErrorBoxText(error.what()).c_str());
+        return 2;
+    }
 
-    // No display is needed, and none is touched.
+    // No display is needed, and none is touched. Nor is the runtime folder:
+    // Qt's notice that it is not set says nothing about the report.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QtMessageHandler qtHandler = nullptr;
+    qtHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (!text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+            qtHandler(type, context, text);
+    });
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
     std::setlocale(LC_NUMERIC, "C");
     SetQuitting(); // errors go to standard error
     try {
-        tDesignState state;
-        state.SetInputs(InputsOf(options, assignments));
         tSimulationState records;
         CompleteForReport(state, records, {});
         if (options.simulate > 0)

@@ -8,6 +8,7 @@
 #include "Output.h"
 #include "ScenarioRun.h"
 #include "SimulationRun.h"
+#include "StoredSet.h"
 #include "RowWriter.h"
 #include "model/Error.h"
 #include "model/Scenario.h"
@@ -350,26 +351,10 @@ int Run(int argc, char **argv)
 
     tParameterValues base;
     try {
-        if (options.setName) {
-            // The runner only reads the store: nothing is moved aside or written.
-            const std::string path = options.storeFile.value_or(tSettingsStore::DefaultPath());
-            // A store named on the command line must be there (or its
-            // backup): a mistyped path is no empty store.
-            if (options.storeFile && ::access(path.c_str(), F_OK) != 0 && ::access((path + ".bak").c_str(), F_OK) != 0)
-                return BadInput(path + ": cannot be read: " + std::strerror(errno));
-            tSettingsStore store(path);
-            store.SetReadOnly();
-            store.SetNoticeHandler(
-                [](const std::string &text) { std::fprintf(stderr, "quarvel-batch: %s\n", text.c_str()); });
-            store.Read(); // an unreadable store is an error naming the file and the cause
-            if (!settings::SetExists(store, *options.setName))
-                return BadInput("No set named \"" + *options.setName + "\" is stored in \"" + store.path() + "\"");
-            settings::RestoreSettingsSet(store, *options.setName, base);
-        }
-    } catch (const std::bad_alloc &) {
-        throw;
-    } catch (const std::exception &e) {
-        return BadInput(e.what());
+        ApplyStoredSet(options, base,
+                       [](const std::string &text) { std::fprintf(stderr, "quarvel-batch: %s\n", text.c_str()); });
+    } catch (const tInputError &error) {
+        return BadInput(error.what());
     }
 
     // Single values apply to every scenario; lists and ranges make the grid,
