@@ -3,7 +3,7 @@
 # quarvel-batch as scripts and schedulers meet it: failed writes, signals,
 # pipes, awkward files and huge grids, driven through real processes.
 set -uo pipefail
-BATCH=$1
+BATCH=$(realpath -- "$1")
 STORE=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
