@@ -17,7 +17,6 @@ constexpr double kStep = 0.04;     // grid spacing on the Z scale; Simpson's err
 // then has this many points per standard deviation of the increments on
 // either side of it, on the Z scale.
 constexpr double kPointsPerIncrementSd = 10.0;
-constexpr double kNoBound = 40.0;  // a boundary that spends nothing
 const double kRootTwo = std::sqrt(2.0);
 const double kInverseRootTwoPi = 1.0 / std::sqrt(2.0 * M_PI);
 
@@ -81,18 +80,18 @@ void CheckGrowing(const std::vector<double> &information)
     }
 }
 
-// Crossing probabilities at analysis k (0-based) with bound b, and, when
-// asked, the stage that continues from it.
-void Step(const tStage *previous, double information, double mean, double b, double &upper, double &lower,
+// Crossing probabilities at an analysis whose continuation region is
+// a < Z < b, and, when asked, the stage that continues from it.
+void Step(const tStage *previous, double information, double mean, double a, double b, double &upper, double &lower,
           tStage *next, double nextStep = kStep)
 {
     const double rootI = std::sqrt(information);
     const double theta = mean / rootI; // Z's mean
     if (!previous) {
         upper = Phi(theta - b);
-        lower = Phi(-b - theta);
+        lower = Phi(a - theta);
         if (next) {
-            next->grid = MakeGrid(std::max(-b, theta - kReach), std::min(b, theta + kReach), nextStep);
+            next->grid = MakeGrid(std::max(a, theta - kReach), std::min(b, theta + kReach), nextStep);
             next->mass.resize(next->grid.z.size());
             for (size_t i = 0; i < next->grid.z.size(); ++i)
                 next->mass[i] = next->grid.weight[i] * phi(next->grid.z[i] - theta);
@@ -111,11 +110,11 @@ void Step(const tStage *previous, double information, double mean, double b, dou
             continue;
         const double score = z[j] * previous->rootInformation + deltaMean;
         upper += previous->mass[j] * Phi((score - b * rootI) / sd);
-        lower += previous->mass[j] * Phi((-b * rootI - score) / sd);
+        lower += previous->mass[j] * Phi((a * rootI - score) / sd);
     }
     if (!next)
         return;
-    next->grid = MakeGrid(std::max(-b, theta - kReach), std::min(b, theta + kReach), nextStep);
+    next->grid = MakeGrid(std::max(a, theta - kReach), std::min(b, theta + kReach), nextStep);
     next->mass.assign(next->grid.z.size(), 0.0);
     for (size_t i = 0; i < next->grid.z.size(); ++i) {
         const double at = next->grid.z[i] * rootI;
@@ -126,6 +125,20 @@ void Step(const tStage *previous, double information, double mean, double b, dou
     }
     next->rootInformation = rootI;
     next->mean = mean;
+}
+
+// The root of an increasing or decreasing function on [low, high] whose
+// signs differ at the ends, to the bounds' accuracy.
+template <class F> double Root(F f, double low, double high, const std::string &what)
+{
+    constexpr boost::uintmax_t kMaxIterations = 200;
+    boost::uintmax_t iterations = kMaxIterations;
+    const auto [from, to] =
+        boost::math::tools::toms748_solve(f, low, high, boost::math::tools::eps_tolerance<double>(40), iterations);
+    // A bracket that did not close is no boundary to report.
+    if (iterations >= kMaxIterations || !(to - from <= 1e-9 * std::max(1.0, std::fabs(to))))
+        throw std::invalid_argument(what + " could not be found");
+    return (from + to) / 2.0;
 }
 
 } // namespace
@@ -141,6 +154,15 @@ double tCrossing::Total() const
 tCrossing CrossingProbabilities(const std::vector<double> &information, const std::vector<double> &means,
                                 const std::vector<double> &bounds)
 {
+    std::vector<double> lower(bounds.size());
+    for (size_t k = 0; k < bounds.size(); ++k)
+        lower[k] = -bounds[k];
+    return CrossingProbabilities(information, means, lower, bounds);
+}
+
+tCrossing CrossingProbabilities(const std::vector<double> &information, const std::vector<double> &means,
+                                const std::vector<double> &lowerBounds, const std::vector<double> &upperBounds)
+{
     CheckGrowing(information);
     tCrossing crossing;
     const size_t K = information.size();
@@ -149,7 +171,7 @@ tCrossing CrossingProbabilities(const std::vector<double> &information, const st
     tStage stages[2];
     for (size_t k = 0; k < K; ++k) {
         const tStage *previous = k == 0 ? nullptr : &stages[(k - 1) % 2];
-        Step(previous, information[k], means[k], bounds[k], crossing.upper[k], crossing.lower[k],
+        Step(previous, information[k], means[k], lowerBounds[k], upperBounds[k], crossing.upper[k], crossing.lower[k],
              k + 1 < K ? &stages[k % 2] : nullptr, k + 1 < K ? GridStep(information, k) : kStep);
     }
     return crossing;
@@ -170,7 +192,7 @@ std::vector<double> SpendingBounds(const std::vector<double> &information, doubl
         const tStage *previous = k == 0 ? nullptr : &stages[(k - 1) % 2];
         const auto excess = [&](double b) {
             double upper = 0.0, lower = 0.0;
-            Step(previous, information[k], 0.0, b, upper, lower, nullptr);
+            Step(previous, information[k], 0.0, -b, b, upper, lower, nullptr);
             return upper + lower - target;
         };
         double b = kNoBound;
@@ -178,23 +200,168 @@ std::vector<double> SpendingBounds(const std::vector<double> &information, doubl
             if (excess(0.0) <= 0.0) {
                 b = 0.0;
             } else {
-                constexpr boost::uintmax_t kMaxIterations = 200;
-                boost::uintmax_t iterations = kMaxIterations;
-                const auto [low, high] = boost::math::tools::toms748_solve(
-                    excess, 0.0, kNoBound, boost::math::tools::eps_tolerance<double>(40), iterations);
-                // A bracket that did not close is no boundary to report.
-                if (iterations >= kMaxIterations || !(high - low <= 1e-9 * std::max(1.0, high)))
-                    throw std::invalid_argument("the boundary of analysis " + std::to_string(k + 1) +
-                                                " could not be found");
-                b = (low + high) / 2.0;
+                b = Root(excess, 0.0, kNoBound, "the boundary of analysis " + std::to_string(k + 1));
             }
         }
         bounds[k] = b;
         if (k + 1 < K) {
             double upper = 0.0, lower = 0.0;
-            Step(previous, information[k], 0.0, b, upper, lower, &stages[k % 2],
-                 GridStep(information, k));
+            Step(previous, information[k], 0.0, -b, b, upper, lower, &stages[k % 2], GridStep(information, k));
         }
     }
     return bounds;
+}
+
+namespace {
+
+// One chain of stages over the analyses: the sub-density of Z that has not
+// stopped yet, under one mean of the score per analysis.
+class tChain {
+public:
+    tChain(const std::vector<double> &information, const std::vector<double> &means)
+        : information_(information), means_(means)
+    {
+    }
+    // The chances at analysis k (the next one) of ending above b and below a.
+    void Crossing(size_t k, double a, double b, double &upper, double &lower) const
+    {
+        Step(k == 0 ? nullptr : &stage_, information_[k], means_[k], a, b, upper, lower, nullptr);
+    }
+    // Goes on past analysis k with the continuation region a < Z < b.
+    void Advance(size_t k, double a, double b)
+    {
+        double upper = 0.0, lower = 0.0;
+        tStage next;
+        Step(k == 0 ? nullptr : &stage_, information_[k], means_[k], a, b, upper, lower, &next,
+             GridStep(information_, k));
+        stage_ = std::move(next);
+    }
+
+private:
+    const std::vector<double> &information_;
+    const std::vector<double> &means_;
+    tStage stage_;
+};
+
+// The bound at analysis k that makes the chance of ending above it (upper)
+// or below it (lower) equal `target`, within [low, high].
+double BoundSpending(const tChain &chain, size_t k, double target, bool upperSide, double low, double high,
+                     const std::string &what)
+{
+    const auto chance = [&](double x) {
+        double upper = 0.0, lower = 0.0;
+        chain.Crossing(k, upperSide ? -kNoBound : x, upperSide ? x : kNoBound, upper, lower);
+        return (upperSide ? upper : lower) - target;
+    };
+    if (upperSide) {
+        // Decreasing in the bound: spending nothing, or all there is.
+        if (!(target > 0.0) || chance(high) >= 0.0)
+            return high;
+        if (chance(low) <= 0.0)
+            return low;
+    } else {
+        if (!(target > 0.0) || chance(low) >= 0.0)
+            return low;
+        if (chance(high) <= 0.0)
+            return high;
+    }
+    return Root(chance, low, high, what);
+}
+
+struct tBoundsAtDrift {
+    std::vector<double> efficacy, futility;
+    double typeTwo = 0.0; // the chance of not crossing an efficacy bound, with a_K = b_K
+};
+
+tBoundsAtDrift BoundsAtDrift(const std::vector<double> &t, const std::vector<double> &nullMeans, double alpha,
+                             const tSpending &efficacy, const tSpending &futility, double beta, bool binding,
+                             const std::vector<double> &fixedEfficacy, double drift)
+{
+    const size_t K = t.size();
+    std::vector<double> driftMeans(K);
+    for (size_t k = 0; k < K; ++k)
+        driftMeans[k] = drift * t[k];
+    tChain nullChain(t, nullMeans), driftChain(t, driftMeans);
+    tBoundsAtDrift bounds;
+    double alphaBefore = 0.0, betaBefore = 0.0;
+    for (size_t k = 0; k < K; ++k) {
+        const bool last = k + 1 == K;
+        const std::string analysis = " of analysis " + std::to_string(k + 1);
+        double b = 0.0;
+        if (binding) {
+            const double spent = last ? alpha : efficacy.OneSided(t[k], alpha);
+            b = BoundSpending(nullChain, k, std::max(0.0, spent - alphaBefore), true, -kNoBound, kNoBound,
+                              "the efficacy bound" + analysis);
+            alphaBefore = std::max(alphaBefore, spent);
+        } else {
+            b = fixedEfficacy[k];
+        }
+        double upper = 0.0, lower = 0.0;
+        driftChain.Crossing(k, b, b, upper, lower);
+        double a = b;
+        if (!last) {
+            const double spent = futility.OneSided(t[k], beta);
+            a = BoundSpending(driftChain, k, std::max(0.0, spent - betaBefore), false, -kNoBound, b,
+                              "the futility bound" + analysis);
+            betaBefore = std::max(betaBefore, spent);
+            driftChain.Crossing(k, a, b, upper, lower);
+            bounds.typeTwo += lower;
+        } else {
+            bounds.typeTwo += lower; // below the final bound: no efficacy
+        }
+        bounds.efficacy.push_back(b);
+        bounds.futility.push_back(a);
+        if (!last) {
+            driftChain.Advance(k, a, b);
+            if (binding)
+                nullChain.Advance(k, a, b);
+        }
+    }
+    return bounds;
+}
+
+} // namespace
+
+tOneSidedBounds OneSidedBounds(const std::vector<double> &fractions, double alpha, const tSpending &efficacy,
+                               const std::optional<tSpending> &futility, double beta, bool binding)
+{
+    CheckGrowing(fractions);
+    const size_t K = fractions.size();
+    const std::vector<double> nullMeans(K, 0.0);
+    tOneSidedBounds result;
+    result.futility.assign(K, -kNoBound);
+    // The efficacy bounds without futility bounds: the design's when there
+    // are none or they do not bind.
+    {
+        tChain chain(fractions, nullMeans);
+        double before = 0.0;
+        for (size_t k = 0; k < K; ++k) {
+            const double spent = k + 1 == K ? alpha : efficacy.OneSided(fractions[k], alpha);
+            const double b = BoundSpending(chain, k, std::max(0.0, spent - before), true, -kNoBound, kNoBound,
+                                           "the efficacy bound of analysis " + std::to_string(k + 1));
+            before = std::max(before, spent);
+            result.efficacy.push_back(b);
+            if (k + 1 < K)
+                chain.Advance(k, -kNoBound, b);
+        }
+    }
+    if (!futility)
+        return result;
+    // The drift at which the futility bounds spend all of beta just as they
+    // meet the efficacy bound at the end: the type II error falls with it.
+    const auto excess = [&](double drift) {
+        return BoundsAtDrift(fractions, nullMeans, alpha, efficacy, *futility, beta, binding, result.efficacy, drift)
+                   .typeTwo -
+               beta;
+    };
+    double high = 1.0;
+    while (excess(high) > 0.0 && high < kNoBound)
+        high *= 2.0;
+    const double drift = Root(excess, 0.0, high, "the drift at which the bounds meet");
+    const tBoundsAtDrift bounds =
+        BoundsAtDrift(fractions, nullMeans, alpha, efficacy, *futility, beta, binding, result.efficacy, drift);
+    result.efficacy = bounds.efficacy;
+    result.futility = bounds.futility;
+    result.drift = drift;
+    return result;
 }

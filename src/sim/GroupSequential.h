@@ -3,6 +3,8 @@
 
 #include "Spending.h"
 
+#include <optional>
+
 #include <vector>
 
 // The canonical joint distribution of a score statistic looked at K times:
@@ -23,6 +25,31 @@ struct tCrossing {
 // one analysis to the next, starting above 0.
 tCrossing CrossingProbabilities(const std::vector<double> &information, const std::vector<double> &means,
                                 const std::vector<double> &bounds);
+
+// The same over a continuation region lower_k < Z_k < upper_k: `upper`
+// holds the first crossings above upper_k, `lower` below lower_k.
+tCrossing CrossingProbabilities(const std::vector<double> &information, const std::vector<double> &means,
+                                const std::vector<double> &lowerBounds, const std::vector<double> &upperBounds);
+
+// A bound on the Z scale that is never crossed.
+inline constexpr double kNoBound = 40.0;
+
+// One-sided boundaries for analyses at information fractions t_k (growing,
+// the last 1), on the canonical scale: Z_k has mean drift * sqrt(t_k).
+// Efficacy bounds b_k spend the one-sided level alpha under the null. With
+// a futility family, futility bounds a_k spend beta (1 - the target power)
+// under the drift that makes the two bounds meet at the final analysis
+// (a_K = b_K); non-binding efficacy bounds are computed as if there were no
+// futility bounds, binding ones with them. Without futility every a_k is
+// -kNoBound and drift is 0.
+struct tOneSidedBounds {
+    std::vector<double> efficacy;
+    std::vector<double> futility;
+    double drift = 0.0;
+};
+tOneSidedBounds OneSidedBounds(const std::vector<double> &fractions, double alpha, const tSpending &efficacy,
+                               const std::optional<tSpending> &futility = std::nullopt, double beta = 0.2,
+                               bool binding = false);
 
 // Two-sided symmetric boundaries for analyses at these informations, spending
 // alpha(t_k) - alpha(t_{k-1}) of the two-sided level at analysis k under the

@@ -35,10 +35,14 @@ double HwangShihDeCaniFraction(double t, double gamma)
 
 double tSpending::Spent(double t, double alpha) const
 {
+    return std::min(alpha, 2.0 * OneSided(t, alpha / 2.0));
+}
+
+double tSpending::OneSided(double t, double a) const
+{
     t = std::clamp(t, 0.0, 1.0);
     if (t <= 0.0)
         return 0.0;
-    const double a = alpha / 2.0; // one-sided
     double oneSided = 0.0;
     switch (kind) {
     case tSpendingKind::OBrienFleming:
@@ -54,7 +58,7 @@ double tSpending::Spent(double t, double alpha) const
         oneSided = a * std::pow(t, parameter);
         break;
     }
-    return std::min(alpha, 2.0 * oneSided);
+    return std::min(a, oneSided);
 }
 
 std::string tSpending::Name() const

@@ -20,6 +20,9 @@ struct tSpending {
     // The two-sided level spent by information fraction t (0..1) of a design
     // at two-sided level alpha: 2 a(t), a(t) the one-sided function at alpha/2.
     double Spent(double t, double alpha) const;
+    // The one-sided function itself: what a one-sided design at level a
+    // (or a futility boundary spending beta = a) spends by fraction t.
+    double OneSided(double t, double a) const;
 
     // "ldof", "ldpocock", "hsd:GAMMA", "power:RHO".
     std::string Name() const;
