@@ -49,3 +49,4 @@ function(quarvel_install_program target component)
 endfunction()
 
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/NormalizePermissions.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ArchiveMemberModes.cmake)
