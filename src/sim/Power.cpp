@@ -42,6 +42,15 @@ double CriticalValue(double alpha)
 
 double PowerFromZ(double z, double alpha) { return PowerAtCritical(z, CriticalValue(alpha)); }
 
+double OneSidedPower(double z, double alpha)
+{
+    // c = Φ⁻¹(1 − α) is the two-sided critical value at 2α.
+    const double c = CriticalValue(2.0 * alpha);
+    if (std::isnan(z))
+        throw tError(msg::kFloatInvalid);
+    return Checked(boost::math::cdf(StandardNormal(), z - c));
+}
+
 double PowerAtCritical(double z, double c)
 {
     const double a = std::fabs(z);

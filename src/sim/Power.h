@@ -32,6 +32,9 @@ double CriticalValue(double alpha);
 // The power of a two-sided test at level α whose expected standardized
 // statistic is z: Φ(|z| − c) + Φ(−|z| − c).
 double PowerFromZ(double z, double alpha);
+// The power of a one-sided test at level α that rejects only for large z
+// (in the new drug's favour): Φ(z − c), c = Φ⁻¹(1 − α).
+double OneSidedPower(double z, double alpha);
 // The same with c already worked out, for loops over many trial lengths:
 // the quantile costs far more than the two cumulative probabilities.
 double PowerAtCritical(double z, double c);

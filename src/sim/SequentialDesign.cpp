@@ -113,8 +113,81 @@ std::vector<int32_t> AnalysisDays(const tLogRankPath &path, const tInterimPlacem
     return days;
 }
 
+namespace {
+
+// The one-sided design: bounds from the information fractions, then the
+// design's own path (its score shifted by log(M) V for a margin M) and the
+// trial without an effect through them.
+tSequentialDesign OneSidedDesign(const tLogRankPath &path, const std::vector<int32_t> &days, double alpha,
+                                 const tSpending &spending, const tLogRankPath *nullPath, const tDesignTest &test,
+                                 const std::vector<double> &information, const std::vector<double> &nullInformation)
+{
+    const size_t K = days.size();
+    const double shift = std::log(test.margin);
+    std::vector<double> fractions, means;
+    for (size_t k = 0; k < K; ++k) {
+        fractions.push_back(information[k] / information.back());
+        means.push_back(At(path, days[k]).U + shift * information[k]);
+    }
+    fractions.back() = 1.0;
+    if (test.futility && K < 2)
+        throw tError("futility bounds need interim analyses");
+    tOneSidedBounds bounds;
+    tCrossing design, null;
+    try {
+        bounds = OneSidedBounds(fractions, alpha, spending, test.futility, test.beta, test.binding);
+        design = CrossingProbabilities(information, means, bounds.futility, bounds.efficacy);
+        null = CrossingProbabilities(nullInformation, std::vector<double>(K, 0.0), bounds.futility, bounds.efficacy);
+    } catch (const std::invalid_argument &error) {
+        throw tError(error.what());
+    }
+    tSequentialDesign result;
+    result.spending = spending;
+    result.test = test;
+    double reached = 1.0, reachedNull = 1.0, cumulative = 0.0;
+    for (size_t k = 0; k < K; ++k) {
+        const bool last = k + 1 == K;
+        tAnalysis analysis;
+        analysis.length = days[k];
+        analysis.information = information[k];
+        analysis.informationFraction = fractions[k];
+        analysis.deaths = At(path, days[k]).deaths;
+        analysis.Z = means[k] / std::sqrt(information[k]);
+        analysis.bound = bounds.efficacy[k];
+        analysis.nominalP = 0.5 * std::erfc(bounds.efficacy[k] / std::sqrt(2.0));
+        analysis.alphaSpent = last ? alpha : spending.OneSided(fractions[k], alpha);
+        analysis.efficacyStop = design.upper[k];
+        cumulative += design.upper[k];
+        analysis.cumulativePower = cumulative;
+        analysis.reach = reached;
+        // At an interim the trial stops on either bound; at the end in any case.
+        const double stop = last ? reached : design.upper[k] + (test.futility ? design.lower[k] : 0.0);
+        const double stopNull = last ? reachedNull : null.upper[k] + (test.futility ? null.lower[k] : 0.0);
+        analysis.stopProbability = stop;
+        if (test.futility && !last) {
+            analysis.futilityBound = bounds.futility[k];
+            analysis.futilityStop = design.lower[k];
+            result.futilityStopNull += null.lower[k];
+        }
+        reached -= stop;
+        reachedNull -= stopNull;
+        result.expectedLength += stop * days[k];
+        result.expectedDeaths += stop * analysis.deaths;
+        if (nullPath && nullPath->size() == path.size()) {
+            result.expectedLengthNull += stopNull * days[k];
+            result.expectedDeathsNull += stopNull * At(*nullPath, days[k]).deaths;
+        }
+        result.analyses.push_back(analysis);
+    }
+    result.power = cumulative;
+    result.fixedPower = OneSidedPower(result.analyses.back().Z, alpha);
+    return result;
+}
+
+} // namespace
+
 tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> &days, double alpha,
-                           const tSpending &spending, const tLogRankPath *nullPath)
+                           const tSpending &spending, const tLogRankPath *nullPath, const tDesignTest &test)
 {
     std::vector<double> information, means, none(days.size(), 0.0);
     for (const int32_t day : days) {
@@ -135,6 +208,8 @@ tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> 
         if (growing)
             nullInformation = candidate;
     }
+    if (!test.IsDefault())
+        return OneSidedDesign(path, days, alpha, spending, nullPath, test, information, nullInformation);
     std::vector<double> bounds;
     tCrossing design, null;
     try {
@@ -182,9 +257,9 @@ tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> 
 }
 
 tSequentialDesign Design(const tLogRankPath &path, const tInterimPlacement &placement, double alpha,
-                         const tSpending &spending, const tLogRankPath *nullPath)
+                         const tSpending &spending, const tLogRankPath *nullPath, const tDesignTest &test)
 {
-    return DesignAt(path, AnalysisDays(path, placement), alpha, spending, nullPath);
+    return DesignAt(path, AnalysisDays(path, placement), alpha, spending, nullPath, test);
 }
 
 std::optional<tBestInterim> BestInterim(const tLogRankPath &path, double alpha, double target,
@@ -219,7 +294,8 @@ std::optional<tBestInterim> BestInterim(const tLogRankPath &path, double alpha, 
 
 std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup &setup, const tInterimPlacement &placement,
                                                                double alpha, double target, const tSpending &spending,
-                                                               const std::function<bool()> &keepGoing)
+                                                               const std::function<bool()> &keepGoing,
+                                                               const tDesignTest &test)
 {
     const int32_t mMax = LargestArmToTry(setup);
     std::map<int32_t, tSequentialPoint> points;
@@ -237,7 +313,7 @@ std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup
         tSequentialPoint result{design.RandomizedOD, design.RandomizedND, 0.0, 0.0};
         // A design without information (no events at an interim) has no power.
         try {
-            const tSequentialDesign sequential = Design(path, placement, alpha, spending);
+            const tSequentialDesign sequential = Design(path, placement, alpha, spending, nullptr, test);
             result.power = sequential.power;
             result.expectedLength = sequential.expectedLength;
         } catch (const tError &) {
@@ -248,7 +324,7 @@ std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup
     try {
         // The information fractions or days must make a design at the arms
         // given: that is where a fault in them is reported.
-        Design(PathOf(setup), placement, alpha, spending);
+        Design(PathOf(setup), placement, alpha, spending, nullptr, test);
         const int32_t m0 = std::max(1, setup.RandomizedOD);
         const int32_t answer = BisectReaching([&](int32_t m) { return point(m).power >= target; }, m0, mMax);
         return SmallestArmsAt<tSequentialPoint>(point, answer, mMax);

@@ -5,6 +5,7 @@
 #include "Spending.h"
 #include "TrialSweep.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -50,6 +51,19 @@ tTrialSetup NullSetupOf(const tTrialSetup &setup);
 // Whether the setup already has no effect, so that its path is the null one.
 bool HasNoEffect(const tTrialSetup &setup);
 
+// How a design tests: two-sided (the default), or one-sided in the new
+// drug's favour, then optionally with futility bounds by beta spending and a
+// non-inferiority margin M > 1 (H0: the relative risk is at least M).
+struct tDesignTest {
+    int sided = 2;
+    std::optional<tSpending> futility; // one-sided with interims only
+    bool binding = false;
+    double margin = 1.0; // 1: superiority
+    double beta = 0.2;   // what the futility bounds spend: 1 - the target power
+    bool IsDefault() const { return sided == 2 && !futility && margin == 1.0; }
+    bool operator==(const tDesignTest &) const = default;
+};
+
 struct tAnalysis {
     int32_t length = 0;
     double information = 0.0;
@@ -66,6 +80,11 @@ struct tAnalysis {
     double efficacyStop = 0.0; // crossing the efficacy bound here
     double reach = 0.0;        // reaching this analysis at all
     double cumulativePower = 0.0;
+    // With futility bounds, at the interims: the bound on the Z scale and
+    // the chance to stop below it. NaN where there is none (the final
+    // analysis, a design without futility).
+    double futilityBound = std::nan("");
+    double futilityStop = std::nan("");
 };
 
 struct tSequentialDesign {
@@ -77,6 +96,8 @@ struct tSequentialDesign {
     double expectedDeaths = 0.0;
     double expectedLengthNull = 0.0;
     double expectedDeathsNull = 0.0;
+    tDesignTest test;
+    double futilityStopNull = 0.0; // the chance of a futility stop without an effect
 };
 
 // The analysis days of a placement over a path of T = path.size() days: the
@@ -89,9 +110,11 @@ std::vector<int32_t> AnalysisDays(const tLogRankPath &path, const tInterimPlacem
 // path of the trial without an effect (NullSetupOf), when it is given;
 // without it they are left at 0.
 tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> &days, double alpha,
-                           const tSpending &spending, const tLogRankPath *nullPath = nullptr);
+                           const tSpending &spending, const tLogRankPath *nullPath = nullptr,
+                           const tDesignTest &test = {});
 tSequentialDesign Design(const tLogRankPath &path, const tInterimPlacement &placement, double alpha,
-                         const tSpending &spending, const tLogRankPath *nullPath = nullptr);
+                         const tSpending &spending, const tLogRankPath *nullPath = nullptr,
+                         const tDesignTest &test = {});
 
 // With one interim analysis: the interim day with the smallest expected trial
 // length under the design whose power stays at or above the target, or, when
@@ -121,7 +144,8 @@ struct tSequentialPoint {
 using tSequentialSampleSize = tSmallestArms<tSequentialPoint>;
 std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup &setup, const tInterimPlacement &placement,
                                                                double alpha, double target, const tSpending &spending,
-                                                               const std::function<bool()> &keepGoing);
+                                                               const std::function<bool()> &keepGoing,
+                                                               const tDesignTest &test = {});
 
 // Log lines: one per analysis and the design's summary.
 std::vector<std::string> SequentialLogLines(const tSequentialDesign &design);

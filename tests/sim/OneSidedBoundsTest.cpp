@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One-sided boundaries with and without futility, against published designs
 // and against the probabilities they must spend.
+#include "TestScenario.h"
 #include "sim/GroupSequential.h"
+#include "sim/Power.h"
+#include "sim/SequentialDesign.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,26 @@ std::vector<double> Means(const std::vector<double> &t, double drift)
         means.push_back(drift * f);
     return means;
 }
+
+tTrialSetup TrialOf(int32_t arm = 300)
+{
+    return tTrialSetup::From(MakeScenario({{tParam::RandomizedOD, arm},
+                                           {tParam::RandomizedND, arm},
+                                           {tParam::RecruitmentPeriod, 365},
+                                           {tParam::RelativeRisk, 0.7},
+                                           {tParam::MaximumTrialLength, 1460},
+                                           {tParam::CensorAfter, 100000},
+                                           {tParam::HazardFinalMagnitude, 0.73}}));
+}
+
+tDesignTest OneSided()
+{
+    tDesignTest test;
+    test.sided = 1;
+    return test;
+}
+
+double Phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
 } // namespace
 
@@ -83,4 +106,69 @@ TEST(OneSidedBoundsTest, OneAnalysisIsTheFixedTest)
 {
     EXPECT_NEAR(OneSidedBounds({1.0}, 0.025, tSpending{}).efficacy[0], ZQuantile(0.975), 1e-8);
     EXPECT_NEAR(OneSidedBounds({1.0}, 0.05, tSpending{}).efficacy[0], ZQuantile(0.95), 1e-8);
+}
+
+// One analysis of a one-sided test, for superiority and against a margin:
+// the power by hand from the trial's own log-rank U and V.
+TEST(OneSidedDesign, FixedPowerFromUAndV)
+{
+    const tLogRankPath path = PathOf(TrialOf());
+    const double U = path.back().U, V = path.back().V;
+    const double c = ZQuantile(0.975);
+    for (const double margin : {1.0, 1.1, 1.3}) {
+        tDesignTest test;
+        test.sided = 1;
+        test.margin = margin;
+        const tSequentialDesign design = DesignAt(path, {1460}, 0.025, tSpending{}, nullptr, test);
+        const double byHand = Phi((U + std::log(margin) * V) / std::sqrt(V) - c);
+        EXPECT_NEAR(design.power, byHand, 1e-7) << margin;
+        EXPECT_NEAR(design.fixedPower, byHand, 1e-9) << margin;
+        EXPECT_NEAR(design.analyses[0].bound, c, 1e-7);
+    }
+    // One-sided at 0.025 has nearly the power of two-sided at 0.05.
+    EXPECT_NEAR(DesignAt(path, {1460}, 0.025, tSpending{}, nullptr, OneSided()).power, PowerFromZ(U / std::sqrt(V), 0.05),
+                1e-3);
+}
+
+// With futility: the stops on both bounds and reaching the end add up to one,
+// futility stops are fewer under the design than without an effect, and the
+// expected length is below the plain one-sided design's.
+TEST(OneSidedDesign, FutilityStopsOnTheDesignsPath)
+{
+    const tTrialSetup setup = TrialOf();
+    const tLogRankPath path = PathOf(setup), nullPath = PathOf(NullSetupOf(setup));
+    tDesignTest test;
+    test.sided = 1;
+    const tSequentialDesign plain = DesignAt(path, {600, 900, 1460}, 0.025, tSpending{}, &nullPath, test);
+    test.futility = kHsdMinus2;
+    test.beta = 0.2;
+    const tSequentialDesign design = DesignAt(path, {600, 900, 1460}, 0.025, tSpending{}, &nullPath, test);
+    double total = 0.0;
+    for (const tAnalysis &a : design.analyses)
+        total += a.efficacyStop + (std::isnan(a.futilityStop) ? 0.0 : a.futilityStop);
+    const tAnalysis &last = design.analyses.back();
+    total += last.reach - last.efficacyStop; // ends at the final analysis without crossing
+    EXPECT_NEAR(total, 1.0, 1e-9);
+    EXPECT_TRUE(std::isnan(last.futilityBound));
+    EXPECT_LT(design.analyses[0].futilityStop, design.futilityStopNull);
+    EXPECT_GT(design.futilityStopNull, 0.3) << "without an effect most trials stop early for futility";
+    EXPECT_LT(design.expectedLengthNull, plain.expectedLengthNull);
+    EXPECT_LE(design.power, plain.power + 1e-12) << "non-binding futility only takes power away";
+}
+
+// The sequential sample size with futility straddles the target: m reaches
+// it, m - 1 does not.
+TEST(OneSidedDesign, SampleSizeWithFutilityStraddlesTheTarget)
+{
+    tDesignTest test;
+    test.sided = 1;
+    test.futility = kHsdMinus2;
+    test.beta = 0.2;
+    const tInterimPlacement placement{true, {0.5}};
+    const auto solution = SolveSequentialSampleSize(TrialOf(), placement, 0.025, 0.8, tSpending{}, [] { return true; }, test);
+    ASSERT_TRUE(solution && solution->reachable && solution->below);
+    const auto powerAt = [&](int32_t arm) { return Design(PathOf(TrialOf(arm)), placement, 0.025, tSpending{}, nullptr, test).power; };
+    EXPECT_GE(powerAt(solution->at.RandomizedOD), 0.8);
+    EXPECT_LT(powerAt(solution->below->RandomizedOD), 0.8);
+    EXPECT_EQ(solution->below->RandomizedOD, solution->at.RandomizedOD - 1);
 }
