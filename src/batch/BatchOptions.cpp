@@ -533,6 +533,25 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
             if (!spending)
                 throw tError("--spending: " + why);
             options.spending = *spending;
+        } else if (argument == "--sided") {
+            const std::string &text = valueOf(i);
+            if (text != "1" && text != "2")
+                throw tError("--sided is 1 or 2, not " + text);
+            options.test.sided = text == "1" ? 1 : 2;
+        } else if (argument == "--futility") {
+            std::string why;
+            const auto futility = ParseSpending(valueOf(i), &why);
+            if (!futility)
+                throw tError("--futility: " + why);
+            options.test.futility = *futility;
+        } else if (argument == "--binding") {
+            options.test.binding = true;
+        } else if (argument == "--margin") {
+            const std::string &text = valueOf(i);
+            const auto margin = ParseReal(text, ".");
+            if (!margin || !(*margin > 1.0 && *margin <= kMaxMargin))
+                throw tError("--margin is a relative risk above 1 and at most " + LimitText(kMaxMargin) + ", not " + text);
+            options.test.margin = *margin;
         } else if (argument == "--simulate") {
             const std::string &text = valueOf(i);
             const auto trials = ParseWhole(text);
@@ -600,6 +619,18 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
         throw tError("--simulate and --merge cannot be combined");
     if (options.Sequential() && options.oneTrial)
         throw tError(options.interimOption + " needs the search or --solve, not --one-trial");
+    // One-sided tests, futility and non-inferiority shape the sequential
+    // design; the search's own columns stay two-sided superiority.
+    if (!options.test.IsDefault() && !options.Sequential())
+        throw tError("--sided 1, --futility and --margin shape the design of --interim or --interim-information");
+    if (options.test.futility && options.test.sided != 1)
+        throw tError("--futility needs a one-sided design: --sided 1");
+    if (options.test.margin != 1.0 && options.test.sided != 1)
+        throw tError("--margin tests non-inferiority one-sided: --sided 1");
+    if (options.test.binding && !options.test.futility)
+        throw tError("--binding makes futility bounds binding: give them with --futility");
+    if (!options.test.IsDefault() && options.bestInterim)
+        throw tError("--best-interim places the interim of a two-sided design without futility or margin");
     if (options.bestInterim && (options.interims.at.size() != 1 || options.solve || options.oneTrial))
         throw tError("--best-interim takes one interim analysis, given by --interim DAY or --interim-information F, "
                      "and the search");
@@ -630,6 +661,11 @@ std::string BatchUsage()
         "                       interim analyses at these fractions of the final information\n"
         "  --spending S         alpha spending: ldof (default), ldpocock, hsd:GAMMA or power:RHO\n"
         "  --best-interim       with one interim: the interim day of the shortest expected trial\n"
+        "  --sided S            the sequential design's test: 2 (the default) or 1, only in the new drug's favour\n"
+        "  --futility F         one-sided, with interims: futility bounds spending 1 - target power by F\n"
+        "                       (ldof, ldpocock, hsd:GAMMA or power:RHO), non-binding unless --binding\n"
+        "  --binding            the futility bounds bind: the efficacy bounds count them\n"
+        "  --margin M           one-sided non-inferiority of the log-rank test: H0 relative risk >= M (M > 1)\n"
         "  --fh RHO,GAMMA       the weighted log-rank test G(rho, gamma) beside the other two\n"
         "  --simulate N         N random trials of the scenario beside the expected-value trial;\n"
         "                       json sets them beside the search, csv writes only their table\n"

@@ -14,6 +14,9 @@
 
 enum class tOutputFormat { Log, Csv, Json };
 
+// The largest non-inferiority margin --margin takes.
+inline constexpr double kMaxMargin = 10.0;
+
 // A file the user handed in (a scenario file, the store, a slice) that
 // cannot be read or does not hold what it should: exit status 2, as a bad
 // argument, so that a script tells it from a run that failed.
@@ -55,6 +58,9 @@ struct tBatchOptions {
     std::string interimOption;
     tSpending spending;
     bool bestInterim = false;
+    // --sided, --futility, --binding, --margin: how the sequential design
+    // tests (its beta is set from the target power when it runs).
+    tDesignTest test;
     // --simulate N random trials (--seed S), or --merge the slices' files.
     int64_t simulate = 0;
     uint64_t seed = 1;

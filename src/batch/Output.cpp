@@ -48,6 +48,8 @@ private:
 };
 
 template <typename T> std::string JsonOrNull(const std::optional<T> &value) { return value ? Int(*value) : "null"; }
+// NaN, a quantity the design does not have, as null.
+std::string NumberOrNull(double value) { return std::isnan(value) ? "null" : NumberText(value); }
 
 std::string ScenarioJson(const tParameterValues &values)
 {
@@ -169,10 +171,17 @@ std::string SequentialJson(const tSequentialDesign &design)
                                          .Number("cumulative_power", a.cumulativePower)
                                          .Number("reach_probability", a.reach)
                                          .Number("efficacy_stop_probability", a.efficacyStop)
+                                         .Raw("futility_bound", NumberOrNull(a.futilityBound))
+                                         .Raw("futility_stop_probability", NumberOrNull(a.futilityStop))
                                          .Close();
     }
+    const tDesignTest &test = design.test;
     return tJsonObject()
         .Raw("spending", JsonString(design.spending.Name()))
+        .Integer("sided", test.sided)
+        .Raw("futility", test.futility ? JsonString(test.futility->Name()) : "null")
+        .Raw("binding", test.binding ? "true" : "false")
+        .Number("margin", test.margin)
         .Raw("analyses", analyses + "]")
         .Number("power", design.power)
         .Number("fixed_power", design.fixedPower)
@@ -180,6 +189,7 @@ std::string SequentialJson(const tSequentialDesign &design)
         .Number("expected_deaths", design.expectedDeaths)
         .Number("expected_length_null", design.expectedLengthNull)
         .Number("expected_deaths_null", design.expectedDeathsNull)
+        .Number("futility_stop_null", design.futilityStopNull)
         .Close();
 }
 
@@ -206,15 +216,21 @@ std::string SolveJson(const tSmallestArms<tPoint> &solve)
 
 } // namespace
 
+namespace {
+std::string CsvOrEmpty(double value) { return std::isnan(value) ? std::string() : CsvNumber(value); }
+} // namespace
+
 std::string SequentialCsv(const tSequentialDesign &design)
 {
     std::string out = "length,information,information_fraction,deaths,Z,bound,nominal_p,alpha_spent,stop_probability,"
-                      "cumulative_power,reach_probability,efficacy_stop_probability\n";
+                      "cumulative_power,reach_probability,efficacy_stop_probability,futility_bound,"
+                      "futility_stop_probability\n";
     for (const tAnalysis &a : design.analyses)
         out += Int(a.length) + "," + CsvNumber(a.information) + "," + CsvNumber(a.informationFraction) + "," +
                CsvNumber(a.deaths) + "," + CsvNumber(a.Z) + "," + CsvNumber(a.bound) + "," + CsvNumber(a.nominalP) +
                "," + CsvNumber(a.alphaSpent) + "," + CsvNumber(a.stopProbability) + "," +
-               CsvNumber(a.cumulativePower) + "," + CsvNumber(a.reach) + "," + CsvNumber(a.efficacyStop) + "\n";
+               CsvNumber(a.cumulativePower) + "," + CsvNumber(a.reach) + "," + CsvNumber(a.efficacyStop) + "," +
+               CsvOrEmpty(a.futilityBound) + "," + CsvOrEmpty(a.futilityStop) + "\n";
     return out;
 }
 

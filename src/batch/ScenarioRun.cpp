@@ -10,6 +10,14 @@
 #include <new>
 
 namespace {
+
+// The request's test, its futility bounds spending what the target leaves.
+tDesignTest TestOf(const tSequentialRequest &request, double target)
+{
+    tDesignTest test = request.test;
+    test.beta = 1.0 - target;
+    return test;
+}
 struct tInterrupted {};
 } // namespace
 
@@ -67,10 +75,11 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
             if (sequential && !sequential->placement.empty()) {
                 outcome.sequentialSolve = SolveSequentialSampleSize(tTrialSetup::From(scenario), sequential->placement,
                                                                     alpha, target, sequential->spending,
-                                                                    [&] { return !stop(); });
+                                                                    [&] { return !stop(); }, TestOf(*sequential, target));
                 if (!outcome.sequentialSolve)
                     throw tInterrupted{};
-                log.AddToLog(SequentialSolveLine(*outcome.sequentialSolve, sequential->spending, alpha, target));
+                log.AddToLog(SequentialSolveLine(*outcome.sequentialSolve, sequential->spending, alpha, target,
+                                                 TestOf(*sequential, target)));
             }
         } else {
             tTrialRunner runner(scenario, state, log, [&] {
@@ -107,7 +116,8 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
                         HasNoEffect(setup) ? path : PathOf(NullSetupOf(setup), [&] { return !stop(); });
                     if (nullPath.size() != path.size())
                         throw tInterrupted{};
-                    outcome.sequential = Design(path, sequential->placement, alpha, sequential->spending, &nullPath);
+                    outcome.sequential = Design(path, sequential->placement, alpha, sequential->spending, &nullPath,
+                                                TestOf(*sequential, target));
                     for (const std::string &line : SequentialLogLines(*outcome.sequential))
                         log.AddToLog(line);
                 }

@@ -21,6 +21,7 @@ struct tSequentialRequest {
     tInterimPlacement placement;
     tSpending spending;
     bool bestInterim = false;
+    tDesignTest test;
 };
 
 // What a run forms beyond the run log: interim analyses, the weighted test.

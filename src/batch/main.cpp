@@ -122,7 +122,7 @@ std::optional<tSequentialRequest> SequentialRequestOf(const tBatchOptions &optio
 {
     if (!options.Sequential())
         return std::nullopt;
-    return tSequentialRequest{options.interims, options.spending, options.bestInterim};
+    return tSequentialRequest{options.interims, options.spending, options.bestInterim, options.test};
 }
 
 int RunSingle(const tBatchOptions &options, const tParameterValues &values)

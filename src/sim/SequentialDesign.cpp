@@ -333,10 +333,47 @@ std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup
     }
 }
 
+std::string DesignName(const tSpending &spending, const tDesignTest &test)
+{
+    std::string name = spending.Name() + " spending";
+    if (test.IsDefault())
+        return name;
+    name += test.sided == 1 ? ", one-sided" : ", two-sided";
+    if (test.futility)
+        name += ", futility " + test.futility->Name() + (test.binding ? " binding" : " non-binding");
+    if (test.margin != 1.0)
+        name += StringFormat(", non-inferiority margin %g", test.margin);
+    return name;
+}
+
 std::vector<std::string> SequentialLogLines(const tSequentialDesign &design)
 {
     std::vector<std::string> lines;
     const size_t K = design.analyses.size();
+    if (!design.test.IsDefault()) {
+        for (size_t k = 0; k < K; ++k) {
+            const tAnalysis &a = design.analyses[k];
+            const bool futility = !std::isnan(a.futilityBound);
+            lines.push_back(StringFormat(
+                "%s analysis %zu of %zu: day %d, information fraction %.3f, %.0f deaths, Z %.3f, efficacy bound %.3f "
+                "(nominal p %.5f)%s, alpha spent %.5f, reached %.4f, stops for efficacy %.4f%s, cumulative power %.4f",
+                k + 1 == K ? "final" : "interim", k + 1, K, a.length, a.informationFraction, a.deaths, a.Z, a.bound,
+                a.nominalP, futility ? StringFormat(", futility bound %.3f", a.futilityBound).c_str() : "",
+                a.alphaSpent, a.reach, a.efficacyStop,
+                futility ? StringFormat(", stops for futility %.4f", a.futilityStop).c_str() : "", a.cumulativePower));
+        }
+        lines.push_back(StringFormat("group-sequential log-rank design (%s): power %.4f (fixed design %.4f); expected "
+                                     "length %.1f days and %.1f deaths, without an effect %.1f days and %.1f deaths%s",
+                                     DesignName(design.spending, design.test).c_str(), design.power, design.fixedPower,
+                                     design.expectedLength, design.expectedDeaths, design.expectedLengthNull,
+                                     design.expectedDeathsNull,
+                                     design.test.futility
+                                         ? StringFormat("; a futility stop without an effect %.4f",
+                                                        design.futilityStopNull)
+                                               .c_str()
+                                         : ""));
+        return lines;
+    }
     for (size_t k = 0; k < K; ++k) {
         const tAnalysis &a = design.analyses[k];
         lines.push_back(StringFormat("%s analysis %zu of %zu: day %d, information fraction %.3f, %.0f deaths, Z %.3f, "
@@ -354,18 +391,19 @@ std::vector<std::string> SequentialLogLines(const tSequentialDesign &design)
 }
 
 std::string SequentialSolveLine(const tSequentialSampleSize &solve, const tSpending &spending, double alpha,
-                                double target)
+                                double target, const tDesignTest &test)
 {
     const tSequentialPoint &at = solve.at;
+    const std::string level = StringFormat("%s level %g", test.sided == 1 ? "one-sided" : "two-sided", alpha);
     if (!solve.reachable)
-        return StringFormat("group-sequential log-rank design (%s spending): power %s at two-sided level %g is not "
-                            "reached with up to %d + %d subjects (old drug + new drug); they give %s.",
-                            spending.Name().c_str(), TargetPercent(target).c_str(), alpha, at.RandomizedOD,
-                            at.RandomizedND, PowerPercent(at.power, target).c_str());
-    std::string line = StringFormat("group-sequential log-rank design (%s spending): %d + %d subjects (old drug + new "
-                                    "drug) give power %s at two-sided level %g, expected length %.1f days",
-                                    spending.Name().c_str(), at.RandomizedOD, at.RandomizedND,
-                                    PowerPercent(at.power, target).c_str(), alpha, at.expectedLength);
+        return StringFormat("group-sequential log-rank design (%s): power %s at %s is not reached with up to %d + "
+                            "%d subjects (old drug + new drug); they give %s.",
+                            DesignName(spending, test).c_str(), TargetPercent(target).c_str(), level.c_str(),
+                            at.RandomizedOD, at.RandomizedND, PowerPercent(at.power, target).c_str());
+    std::string line = StringFormat("group-sequential log-rank design (%s): %d + %d subjects (old drug + new drug) "
+                                    "give power %s at %s, expected length %.1f days",
+                                    DesignName(spending, test).c_str(), at.RandomizedOD, at.RandomizedND,
+                                    PowerPercent(at.power, target).c_str(), level.c_str(), at.expectedLength);
     if (solve.below)
         line += StringFormat("; %d + %d give %s.", solve.below->RandomizedOD, solve.below->RandomizedND,
                              PowerPercent(solve.below->power, target).c_str());

@@ -150,5 +150,8 @@ std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup
 // Log lines: one per analysis and the design's summary.
 std::vector<std::string> SequentialLogLines(const tSequentialDesign &design);
 std::string SequentialSolveLine(const tSequentialSampleSize &solve, const tSpending &spending, double alpha,
-                                double target);
+                                double target, const tDesignTest &test = {});
+// "ldof spending", or with a test other than the default
+// "ldof spending, one-sided, futility hsd:-2 non-binding, non-inferiority margin 1.1".
+std::string DesignName(const tSpending &spending, const tDesignTest &test);
 std::string BestInterimLine(const tBestInterim &best, double target);

@@ -232,7 +232,33 @@ if(NOT analyses EQUAL 2 OR NOT spending STREQUAL "ldof" OR bound LESS 1.9 OR bou
   message(FATAL_ERROR "sequential json: ${out}")
 endif()
 run(0 ${design} --interim 400,900 --spending hsd:-4 --format csv)
-expect_match("${out}" "^length,information,information_fraction,deaths,Z,bound,nominal_p,alpha_spent,stop_probability,cumulative_power,reach_probability,efficacy_stop_probability\n400,[^\n]*\n900,[^\n]*\n1460,[^\n]*\n$" "sequential csv")
+expect_match("${out}" "^length,information,information_fraction,deaths,Z,bound,nominal_p,alpha_spent,stop_probability,cumulative_power,reach_probability,efficacy_stop_probability,futility_bound,futility_stop_probability\n400,[^\n]*,,\n900,[^\n]*,,\n1460,[^\n]*,,\n$" "sequential csv")
+
+# One-sided designs with futility and a margin: the options that shape them
+# need each other, and the output carries both bounds.
+foreach(case "--sided 1" "--sided 3 --interim 400" "--futility hsd:-2 --interim 400"
+        "--sided 1 --binding --interim 400" "--margin 1.1 --interim 400" "--sided 1 --margin 0.9 --interim 400"
+        "--sided 1 --interim 400 --best-interim")
+  separate_arguments(arguments UNIX_COMMAND "${case}")
+  run(2 ${design} ${arguments})
+endforeach()
+run(0 ${design} --interim-information 0.3333333,0.6666667 --spending hsd:-4 --sided 1 --alpha 0.025 --power 0.9
+    --futility hsd:-2 --format json)
+string(JSON sided GET "${out}" sequential sided)
+string(JSON f1 GET "${out}" sequential analyses 0 futility_bound)
+string(JSON f3 TYPE "${out}" sequential analyses 2 futility_bound)
+string(JSON b3 GET "${out}" sequential analyses 2 bound)
+string(JSON stopNull GET "${out}" sequential futility_stop_null)
+if(NOT sided EQUAL 1 OR f1 GREATER -0.23 OR f1 LESS -0.25 OR NOT f3 STREQUAL "NULL" OR b3 GREATER 2.005
+   OR b3 LESS 1.995 OR stopNull LESS 0.5)
+  message(FATAL_ERROR "one-sided design with futility: ${out}")
+endif()
+run(0 ${design} --interim 400,900 --format json)
+string(JSON f1 TYPE "${out}" sequential analyses 0 futility_bound)
+string(JSON sided GET "${out}" sequential sided)
+if(NOT f1 STREQUAL "NULL" OR NOT sided EQUAL 2)
+  message(FATAL_ERROR "two-sided design: ${out}")
+endif()
 run(0 ${design} Maximum,TrialLength=400)
 set(plain "${out}")
 run(0 ${design} Maximum,TrialLength=400 --interim 200)
