@@ -22,6 +22,8 @@ add_library(quarvel_ui STATIC
   ui/DesignReport.cpp
   ui/EffectInputs.cpp
   ui/InterimPanel.cpp
+  ui/DesignTestInputs.cpp
+  ui/PanelInputs.cpp
   ui/PowerPanel.cpp
   ui/RunLog.cpp
   ui/AboutWindow.cpp

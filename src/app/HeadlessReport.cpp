@@ -53,9 +53,18 @@ tDesignInputs InputsOf(const tBatchOptions &options, const std::vector<tAssignme
         ApplyValue(values, assignment.name, assignment.values.front());
     if (options.weighted)
         values.WriteWeightSettings({true, options.weighted->rho, options.weighted->gamma});
-    if (options.Sequential())
-        values.WriteSequentialSettings({options.interims.byInformation, options.interims.at,
-                                        static_cast<int32_t>(options.spending.kind), options.spending.parameter});
+    if (options.Sequential()) {
+        tSequentialSettings sequential{options.interims.byInformation, options.interims.at,
+                                       static_cast<int32_t>(options.spending.kind), options.spending.parameter};
+        sequential.sided = options.test.sided;
+        if (options.test.futility) {
+            sequential.futilityKind = static_cast<int32_t>(options.test.futility->kind);
+            sequential.futilityParameter = options.test.futility->parameter;
+            sequential.binding = options.test.binding;
+        }
+        sequential.margin = options.test.margin;
+        values.WriteSequentialSettings(sequential);
+    }
     if (options.simulate > 0)
         inputs.simulationTrials = options.simulate;
     inputs.seed = options.seed;

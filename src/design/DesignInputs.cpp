@@ -42,7 +42,13 @@ std::string InterimsKey(const tParameterValues &values)
     std::string key = sequential.byInformation ? "interims(information):" : "interims(days):";
     for (const double at : sequential.interims)
         key += Real(at);
-    return key + SpendingKey(values);
+    key += SpendingKey(values);
+    // The test, and with futility bounds the target whose beta they spend.
+    if (!sequential.DefaultTest())
+        key += "test:" + std::to_string(sequential.sided) + ";" + std::to_string(sequential.futilityKind) + ";" +
+               Real(sequential.futilityParameter) + ";" + (sequential.binding ? "binding" : "") + ";" +
+               Real(sequential.margin) + (sequential.futilityKind >= 0 ? TargetKey(values) : "");
+    return key;
 }
 
 } // namespace

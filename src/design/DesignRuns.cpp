@@ -34,6 +34,20 @@ tSpending SpendingOf(const tSequentialSettings &settings)
             settings.spendingKind >= 2 ? settings.spendingParameter : 0.0};
 }
 
+tDesignTest TestOf(const tSequentialSettings &settings, double targetPower)
+{
+    tDesignTest test;
+    test.sided = settings.sided == 1 ? 1 : 2;
+    if (test.sided == 1 && settings.futilityKind >= 0) {
+        test.futility = SpendingOf({true, {}, settings.futilityKind, settings.futilityParameter});
+        test.binding = settings.binding;
+    }
+    if (test.sided == 1 && settings.margin > 1.0)
+        test.margin = settings.margin;
+    test.beta = 1.0 - targetPower;
+    return test;
+}
+
 tScenario ScenarioOf(const tDesignInputs &inputs)
 {
     tScenario scenario;
@@ -118,7 +132,7 @@ std::optional<tStamped<tSequentialSampleSize>> RunSequentialSampleSize(const tDe
         hooks.progress("finding the sequential design's sample size (Esc stops it)");
     auto solution = SolveSequentialSampleSize(tTrialSetup::From(ScenarioOf(inputs)), PlacementOf(sequential),
                                               power.alpha, power.targetPower, SpendingOf(sequential),
-                                              [&] { return hooks.KeepGoing(); });
+                                              [&] { return hooks.KeepGoing(); }, TestOf(sequential, power.targetPower));
     if (!solution)
         return std::nullopt;
     return tStamped<tSequentialSampleSize>{std::move(*solution), {inputs, std::nullopt}};
@@ -173,14 +187,17 @@ std::optional<tStamped<tInterimResult>> RunInterimDesign(const tDesignInputs &in
     std::optional<tLogRankPath> nullPath = NullPathBeside(inputs, *path, heldNull, hooks);
     if (!nullPath)
         return std::nullopt;
-    tSequentialDesign design = Design(*path, PlacementOf(sequential), inputs.values.PowerSettings().alpha,
-                                      SpendingOf(sequential), &*nullPath);
+    const tPowerSettings power = inputs.values.PowerSettings();
+    tSequentialDesign design = Design(*path, PlacementOf(sequential), power.alpha, SpendingOf(sequential), &*nullPath,
+                                      TestOf(sequential, power.targetPower));
     return tStamped<tInterimResult>{{std::move(*path), std::move(*nullPath), std::move(design)}, {inputs, std::nullopt}};
 }
 
 std::optional<tBestInterimRun> RunBestInterim(const tDesignInputs &inputs, const std::optional<tLogRankPath> &held,
                                               const tRunHooks &hooks)
 {
+    if (!inputs.values.SequentialSettings().DefaultTest())
+        throw tError("the best interim day is found for a two-sided design without futility bounds or a margin");
     std::optional<tLogRankPath> path = RunPath(inputs, held, hooks);
     if (!path)
         return std::nullopt;

@@ -67,6 +67,9 @@ bool CompleteForReport(tDesignState &state, tSimulationState &records, const tRu
 // The spending function the stored settings name; the parameter counts
 // only for the families that take one.
 tSpending SpendingOf(const tSequentialSettings &settings);
+// The design's test as stored, its futility bounds spending what the target
+// power leaves.
+tDesignTest TestOf(const tSequentialSettings &settings, double targetPower);
 
 // The inputs with a single interim analysis on `day`.
 tDesignInputs WithInterimOnDay(const tDesignInputs &inputs, int32_t day);

@@ -89,6 +89,19 @@ tSequentialSettings StoredSequentialSettings(const tRegKey &key)
     }
     settings.spendingKind = std::clamp(OptionalWhole(key, tSequentialSettings::kSpendingName).value_or(0), 0, 3);
     settings.spendingParameter = OptionalReal(key, tSequentialSettings::kParameterName, 0.0);
+    // Absent, or a value no window could have written: the default test.
+    if (OptionalWhole(key, tSequentialSettings::kSidedName).value_or(2) == 1) {
+        settings.sided = 1;
+        const int32_t futility = OptionalWhole(key, tSequentialSettings::kFutilityName).value_or(-1);
+        if (futility >= 0 && futility <= 3) {
+            settings.futilityKind = futility;
+            settings.futilityParameter = OptionalReal(key, tSequentialSettings::kFutilityParameterName, 0.0);
+            settings.binding = OptionalWhole(key, tSequentialSettings::kBindingName).value_or(0) != 0;
+        }
+        const double margin = OptionalReal(key, tSequentialSettings::kMarginName, 1.0);
+        if (margin > 1.0 && margin <= tSequentialSettings::kMaxMargin)
+            settings.margin = margin;
+    }
     return settings;
 }
 
@@ -164,6 +177,16 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
             key->SetValue(EncodeReal(tSequentialSettings::kPositionName + std::to_string(i + 1), sequential.interims[i]));
         key->SetValue(EncodeWhole(tSequentialSettings::kSpendingName, sequential.spendingKind));
         key->SetValue(EncodeReal(tSequentialSettings::kParameterName, sequential.spendingParameter));
+        if (!sequential.DefaultTest()) {
+            key->SetValue(EncodeWhole(tSequentialSettings::kSidedName, sequential.sided));
+            if (sequential.futilityKind >= 0) {
+                key->SetValue(EncodeWhole(tSequentialSettings::kFutilityName, sequential.futilityKind));
+                key->SetValue(EncodeReal(tSequentialSettings::kFutilityParameterName, sequential.futilityParameter));
+                key->SetValue(EncodeWhole(tSequentialSettings::kBindingName, sequential.binding ? 1 : 0));
+            }
+            if (sequential.margin != 1.0)
+                key->SetValue(EncodeReal(tSequentialSettings::kMarginName, sequential.margin));
+        }
     }
     try {
         store.Write(tree);

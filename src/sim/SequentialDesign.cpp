@@ -164,6 +164,8 @@ tSequentialDesign OneSidedDesign(const tLogRankPath &path, const std::vector<int
         const double stop = last ? reached : design.upper[k] + (test.futility ? design.lower[k] : 0.0);
         const double stopNull = last ? reachedNull : null.upper[k] + (test.futility ? null.lower[k] : 0.0);
         analysis.stopProbability = stop;
+        if (!last)
+            result.earlyEfficacyNull += null.upper[k];
         if (test.futility && !last) {
             analysis.futilityBound = bounds.futility[k];
             analysis.futilityStop = design.lower[k];
@@ -241,6 +243,8 @@ tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> 
         analysis.efficacyStop = design.At(k);
         analysis.reach = reached;
         const double stopNull = last ? reachedNull : null.At(k);
+        if (!last)
+            result.earlyEfficacyNull += null.At(k);
         reached -= design.At(k);
         reachedNull -= null.At(k);
         result.expectedLength += analysis.stopProbability * days[k];

@@ -98,6 +98,7 @@ struct tSequentialDesign {
     double expectedDeathsNull = 0.0;
     tDesignTest test;
     double futilityStopNull = 0.0; // the chance of a futility stop without an effect
+    double earlyEfficacyNull = 0.0; // the chance of an efficacy stop at an interim without an effect
 };
 
 // The analysis days of a placement over a path of T = path.size() days: the

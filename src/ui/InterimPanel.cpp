@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "InterimPanel.h"
 
+#include "DesignTestInputs.h"
+#include "PanelInputs.h"
+
 #include "controls/LineChart.h"
 #include "controls/NumericSpinEdit.h"
 #include "model/Error.h"
@@ -19,44 +22,7 @@
 
 namespace {
 
-constexpr int kInputWidth = 110;
-
-tNumericSpinEdit *MakeInput(QWidget *parent, const char *name, bool whole, double minimum, double maximum, double step,
-                            double initial)
-{
-    auto *spin = new tNumericSpinEdit(parent);
-    spin->setObjectName(QString::fromLatin1(name));
-    if (whole) {
-        spin->setMinValue(static_cast<int32_t>(minimum));
-        spin->setMaxValue(static_cast<int32_t>(maximum));
-        spin->setCheckMinValue(true);
-        spin->setCheckMaxValue(true);
-        spin->setIncrement(static_cast<int32_t>(step));
-        spin->setIncrementPage(static_cast<int32_t>(step));
-        spin->setText(QString::number(static_cast<int32_t>(initial)));
-    } else {
-        spin->setSpinType(tNumericSpinEdit::sptFloat);
-        spin->setAcceptFullStop(true);
-        spin->setMinFloatValue(minimum);
-        spin->setMaxFloatValue(maximum);
-        spin->setIncrementFloat(step);
-        spin->setIncrementFloatPage(step * 10);
-        spin->setText(QString::number(initial));
-    }
-    spin->setAlignment(Qt::AlignCenter);
-    spin->setFixedWidth(kInputWidth);
-    spin->finishLoading();
-    return spin;
-}
-
-// The window's texts write numbers one way: the locale's decimal separator,
-// no grouping, as the arms and days beside them are written.
-QString Number(double value, int decimals)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', decimals);
-}
+QString Number(double value, int decimals) { return PanelNumber(value, decimals); }
 
 } // namespace
 
@@ -75,7 +41,7 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
         ++row;
         return label;
     };
-    spinAnalyses_ = MakeInput(inputs, "spinAnalyses", true, 1, kMaxAnalyses, 1, 1);
+    spinAnalyses_ = MakePanelInput(inputs, "spinAnalyses", true, 1, kMaxAnalyses, 1, 1);
     caption(QStringLiteral("analyses, the final one included"), spinAnalyses_);
     cbPlacement_ = new QComboBox(inputs);
     cbPlacement_->setObjectName(QStringLiteral("cbPlacement"));
@@ -83,7 +49,7 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
     caption(QStringLiteral("interims placed at"), cbPlacement_);
     for (int i = 0; i < kMaxAnalyses - 1; ++i) {
         spinPositions_[static_cast<size_t>(i)] =
-            MakeInput(inputs, QStringLiteral("spinInterim%1").arg(i + 1).toLatin1().constData(), false, 0.0, 1e9, 0.05,
+            MakePanelInput(inputs, QStringLiteral("spinInterim%1").arg(i + 1).toLatin1().constData(), false, 0.0, 1e9, 0.05,
                       0.5);
         lbPositions_[static_cast<size_t>(i)] =
             caption(QStringLiteral("interim analysis %1").arg(i + 1), spinPositions_[static_cast<size_t>(i)]);
@@ -93,8 +59,10 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
     cbSpending_->addItems({QStringLiteral("Lan-DeMets O'Brien-Fleming type"), QStringLiteral("Lan-DeMets Pocock type"),
                            QStringLiteral("Hwang-Shih-DeCani (gamma)"), QStringLiteral("Kim-DeMets power (rho)")});
     caption(QStringLiteral("alpha spending"), cbSpending_);
-    spinParameter_ = MakeInput(inputs, "spinSpendingParameter", false, kMinGamma, kMaxGamma, 0.5, -4);
+    spinParameter_ = MakePanelInput(inputs, "spinSpendingParameter", false, kMinGamma, kMaxGamma, 0.5, -4);
     caption(QStringLiteral("spending parameter"), spinParameter_);
+    testInputs_ = new tDesignTestInputs(inputs);
+    grid->addWidget(testInputs_, row++, 0, 1, 2);
     btnDesign_ = new QPushButton(QStringLiteral("design"), inputs);
     btnDesign_->setObjectName(QStringLiteral("btnDesign"));
     btnBestInterim_ = new QPushButton(QStringLiteral("find best interim"), inputs);
@@ -126,14 +94,20 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
     boundSeries_->SeriesColor = QColor();
     boundSeries_->LineStyle = Qt::DashLine;
     boundSeries_->MarkerSize = 8; // a dot at each analysis
+    futilitySeries_ = chart_->AddSeries(QStringLiteral("seriesInterimFutility"));
+    futilitySeries_->Title = QStringLiteral("futility bound");
+    futilitySeries_->SeriesColor = QColor(0x33, 0x88, 0x44);
+    futilitySeries_->LineStyle = Qt::DotLine;
+    futilitySeries_->MarkerSize = 8;
 
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("tblInterim"));
-    table_->setColumnCount(10);
+    table_->setColumnCount(kColumns);
     table_->setHorizontalHeaderLabels({QStringLiteral("day"), QStringLiteral("information fraction"),
                                        QStringLiteral("deaths"), QStringLiteral("Z"), QStringLiteral("boundary"),
                                        QStringLiteral("nominal p"), QStringLiteral("alpha spent"),
                                        QStringLiteral("reached"), QStringLiteral("stops for efficacy"),
+                                       QStringLiteral("futility bound"), QStringLiteral("stops for futility"),
                                        QStringLiteral("cumulative power")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -163,6 +137,10 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
         inputsChanged();
     });
     connect(spinParameter_, &tNumericSpinEdit::OnChange, this, &tInterimPanel::inputsChanged);
+    connect(testInputs_, &tDesignTestInputs::changed, this, [this] {
+        showPositions();
+        inputsChanged();
+    });
     connect(cbPlacement_, &QComboBox::currentIndexChanged, this, [this] {
         spreadPositions();
         inputsChanged();
@@ -208,7 +186,8 @@ void tInterimPanel::showPositions()
         lbPositions_[static_cast<size_t>(i)]->setVisible(i < interims);
     }
     btnDesign_->setEnabled(!running_);
-    btnBestInterim_->setEnabled(interims == 1 && !running_);
+    // The best day is found for the two-sided design without futility.
+    btnBestInterim_->setEnabled(interims == 1 && !running_ && Settings().DefaultTest());
 }
 
 void tInterimPanel::SetRunning(bool running)
@@ -244,7 +223,10 @@ tSequentialSettings tInterimPanel::Settings() const
 {
     const tInterimPlacement placement = Placement();
     const tSpending spending = Spending();
-    return {placement.byInformation, placement.at, static_cast<int32_t>(spending.kind), spending.parameter};
+    tSequentialSettings settings{placement.byInformation, placement.at, static_cast<int32_t>(spending.kind),
+                                 spending.parameter};
+    testInputs_->WriteTo(settings);
+    return settings;
 }
 
 void tInterimPanel::SetSettings(const tSequentialSettings &settings)
@@ -258,6 +240,7 @@ void tInterimPanel::SetSettings(const tSequentialSettings &settings)
     spinAnalyses_->setValue(static_cast<int32_t>(settings.interims.size()) + 1);
     for (size_t i = 0; i < settings.interims.size() && i < spinPositions_.size(); ++i)
         spinPositions_[i]->setFloatValue(settings.interims[i]);
+    testInputs_->ReadFrom(settings);
     loading_ = false;
     showPositions();
     inputsChanged();
@@ -273,7 +256,7 @@ void tInterimPanel::inputsChanged()
 void tInterimPanel::ShowDesign(const tLogRankPath &path, const tSequentialDesign &design, bool current,
                                const QString &bestInterim)
 {
-    drawPath(path);
+    drawPath(path, design.test.margin);
     showDesign(design);
     QString text = lbSummary_->text();
     if (!bestInterim.isEmpty())
@@ -289,6 +272,7 @@ void tInterimPanel::ShowNoDesign(const QString &why)
     table_->setRowCount(0);
     chart_->Clear(zSeries_);
     chart_->Clear(boundSeries_);
+    chart_->Clear(futilitySeries_);
     lbSummary_->setText(why);
 }
 
@@ -303,34 +287,68 @@ void tInterimPanel::SetSingleInterimDay(int32_t day)
     emit settingsChanged();
 }
 
-void tInterimPanel::drawPath(const tLogRankPath &path)
+// Against a margin M the statistic is Z + log(M) sqrt(V): the path drawn is
+// the one the bounds are for.
+void tInterimPanel::drawPath(const tLogRankPath &path, double margin)
 {
     chart_->Clear(zSeries_);
+    const double shift = std::log(margin);
     for (const tPathPoint &point : path)
-        chart_->AddXY(zSeries_, point.length, point.V > 0 ? point.U / std::sqrt(point.V) : 0.0);
+        chart_->AddXY(zSeries_, point.length,
+                      point.V > 0 ? point.U / std::sqrt(point.V) + shift * std::sqrt(point.V) : 0.0);
 }
 
 void tInterimPanel::showDesign(const tSequentialDesign &design)
 {
     design_ = design;
     chart_->Clear(boundSeries_);
+    chart_->Clear(futilitySeries_);
     table_->setRowCount(static_cast<int>(design.analyses.size()));
+    const auto optional = [](double value, int decimals) {
+        return std::isnan(value) ? QString() : Number(value, decimals);
+    };
+    double earlyEfficacy = 0.0, earlyFutility = 0.0;
     for (size_t k = 0; k < design.analyses.size(); ++k) {
         const tAnalysis &a = design.analyses[k];
+        const bool last = k + 1 == design.analyses.size();
         chart_->AddXY(boundSeries_, a.length, a.bound);
-        const QString cells[] = {QString::number(a.length),    Number(a.informationFraction, 3),
-                                 Number(a.deaths, 1),          Number(a.Z, 3),
-                                 Number(a.bound, 3),           Number(a.nominalP, 5),
-                                 Number(a.alphaSpent, 5),      Number(a.reach, 4),
-                                 Number(a.efficacyStop, 4),
-                                 Number(a.cumulativePower, 4)};
-        for (int c = 0; c < 10; ++c)
+        // The futility bound meets the efficacy bound at the end.
+        if (design.test.futility)
+            chart_->AddXY(futilitySeries_, a.length, last ? a.bound : a.futilityBound);
+        if (!last) {
+            earlyEfficacy += a.efficacyStop;
+            earlyFutility += std::isnan(a.futilityStop) ? 0.0 : a.futilityStop;
+        }
+        const QString cells[kColumns] = {QString::number(a.length),    Number(a.informationFraction, 3),
+                                         Number(a.deaths, 1),          Number(a.Z, 3),
+                                         Number(a.bound, 3),           Number(a.nominalP, 5),
+                                         Number(a.alphaSpent, 5),      Number(a.reach, 4),
+                                         Number(a.efficacyStop, 4),    optional(a.futilityBound, 3),
+                                         optional(a.futilityStop, 4),  Number(a.cumulativePower, 4)};
+        for (int c = 0; c < kColumns; ++c)
             table_->setItem(static_cast<int>(k), c, new QTableWidgetItem(cells[c]));
     }
-    lbSummary_->setText(
-        QStringLiteral("power %1 (fixed design %2); expected length %3 days and %4 deaths under the design, "
-                       "%5 days and %6 deaths without an effect (%7 spending)")
-            .arg(Number(design.power, 4), Number(design.fixedPower, 4), Number(design.expectedLength, 1),
-                 Number(design.expectedDeaths, 1), Number(design.expectedLengthNull, 1),
-                 Number(design.expectedDeathsNull, 1), QString::fromStdString(design.spending.Title())));
+    QString test = QString::fromStdString(design.spending.Title()) + QStringLiteral(" spending");
+    if (!design.test.IsDefault()) {
+        test += design.test.sided == 1 ? QStringLiteral(", one-sided") : QStringLiteral(", two-sided");
+        if (design.test.futility)
+            test += QStringLiteral(", futility by %1 (%2)")
+                        .arg(QString::fromStdString(design.test.futility->Title()),
+                             design.test.binding ? QStringLiteral("binding") : QStringLiteral("non-binding"));
+        if (design.test.margin != 1.0)
+            test += QStringLiteral(", non-inferiority margin %1").arg(Number(design.test.margin, 2));
+    }
+    QString text = QStringLiteral("power %1 (fixed design %2); expected length %3 days and %4 deaths under the design, "
+                                  "%5 days and %6 deaths without an effect (%7)")
+                       .arg(Number(design.power, 4), Number(design.fixedPower, 4), Number(design.expectedLength, 1),
+                            Number(design.expectedDeaths, 1), Number(design.expectedLengthNull, 1),
+                            Number(design.expectedDeathsNull, 1), test);
+    if (design.analyses.size() > 1) {
+        text += QStringLiteral("\nstops early for efficacy: %1 under the design, %2 without an effect")
+                    .arg(Number(earlyEfficacy, 4), Number(design.earlyEfficacyNull, 4));
+        if (design.test.futility)
+            text += QStringLiteral("; for futility: %1 under the design, %2 without an effect")
+                        .arg(Number(earlyFutility, 4), Number(design.futilityStopNull, 4));
+    }
+    lbSummary_->setText(text);
 }

@@ -18,6 +18,7 @@ class QPushButton;
 class QTableWidget;
 class tLineChart;
 class tLineChartSeries;
+class tDesignTestInputs;
 class tNumericSpinEdit;
 
 // The "interim analyses" tab: the number of analyses, where the interims
@@ -59,6 +60,7 @@ public:
     tNumericSpinEdit *positionInput(int i) const { return spinPositions_[static_cast<size_t>(i)]; }
     QComboBox *placementChoice() const { return cbPlacement_; }
     QComboBox *spendingChoice() const { return cbSpending_; }
+    tDesignTestInputs *testInputs() const { return testInputs_; }
 
 signals:
     void designClicked();
@@ -71,7 +73,7 @@ private:
     void showPositions();
     void spreadPositions();
     void showDesign(const tSequentialDesign &design);
-    void drawPath(const tLogRankPath &path);
+    void drawPath(const tLogRankPath &path, double margin);
 
     tNumericSpinEdit *spinAnalyses_ = nullptr;
     QComboBox *cbPlacement_ = nullptr;
@@ -86,6 +88,9 @@ private:
     tLineChart *chart_ = nullptr;
     tLineChartSeries *zSeries_ = nullptr;
     tLineChartSeries *boundSeries_ = nullptr;
+    tLineChartSeries *futilitySeries_ = nullptr;
+    tDesignTestInputs *testInputs_ = nullptr;
+    static constexpr int kColumns = 12;
     QTableWidget *table_ = nullptr;
     QLabel *lbSummary_ = nullptr;
     std::optional<tSequentialDesign> design_;

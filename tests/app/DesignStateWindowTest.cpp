@@ -7,11 +7,15 @@
 #include "controls/NumericSpinEdit.h"
 #include "settings/SettingsSets.h"
 #include "ui/EffectInputs.h"
+#include "controls/LineChart.h"
+#include "ui/DesignTestInputs.h"
 #include "ui/InterimPanel.h"
 #include "ui/PowerPanel.h"
 #include "ui/RunLog.h"
 #include "WindowDriver.h"
 
+#include <QComboBox>
+#include <QTableWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -221,6 +225,47 @@ TEST_F(DesignStateWindowTest, AnOptionTurnedOffStaysOffAfterARestart)
     EXPECT_EQ(stored.EffectSettings(), tEffectSettings{});
     EXPECT_FALSE(stored.WeightSettings().on);
     EXPECT_TRUE(stored.SequentialSettings().interims.empty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
+}
+
+// A one-sided design with futility bounds, as the interim tab asks for it:
+// the table and chart carry both bounds (meeting at the end), the summary
+// the early stops for either reason, and the test comes back after a
+// restart; "find best interim" is for two-sided designs only.
+TEST_F(DesignStateWindowTest, AOneSidedDesignWithFutilityFromTheTab)
+{
+    EnterDesign({{tParam::RandomizedOD, "300"}, {tParam::RandomizedND, "300"}, {tParam::RecruitmentPeriod, "365"},
+                 {tParam::RelativeRisk, "0.7"}, {tParam::MaximumTrialLength, "1460"}, {tParam::CensorAfter, "100000"},
+                 {tParam::HazardFinalMagnitude, "0.73"}});
+    tInterimPanel &panel = window->interimPanel();
+    Enter(panel.analysesInput(), QStringLiteral("3"));
+    tDesignTestInputs *test = panel.testInputs();
+    EXPECT_FALSE(test->futilityChoice()->isEnabled()) << "futility belongs to one-sided designs";
+    test->sidedChoice()->setCurrentIndex(1);
+    test->futilityChoice()->setCurrentIndex(3); // Hwang-Shih-DeCani, gamma -2
+    EXPECT_FALSE(find<QPushButton>("btnBestInterim")->isEnabled());
+    window->btnDesignClick();
+    window->WaitForRun();
+    ASSERT_TRUE(panel.design());
+    const tSequentialDesign &design = *panel.design();
+    EXPECT_EQ(design.test.sided, 1);
+    ASSERT_TRUE(design.test.futility);
+    EXPECT_EQ(design.test.futility->parameter, -2.0);
+    EXPECT_FALSE(panel.table()->item(0, 9)->text().isEmpty()) << "the futility bound of the first interim";
+    EXPECT_TRUE(panel.table()->item(2, 9)->text().isEmpty()) << "none at the final analysis";
+    EXPECT_TRUE(panel.summary()->text().contains(QStringLiteral("for futility"))) << panel.summary()->text().toStdString();
+    const tLineChartSeries *futility = nullptr;
+    for (const auto &series : panel.chart()->Series())
+        if (series->Title == QLatin1String("futility bound"))
+            futility = series.get();
+    ASSERT_NE(futility, nullptr);
+    ASSERT_EQ(futility->Count(), 3u);
+    EXPECT_EQ(futility->YValues()[2], design.analyses.back().bound);
+    Restart();
+    const tSequentialSettings restored = window->interimPanel().Settings();
+    EXPECT_EQ(restored.sided, 1);
+    EXPECT_EQ(restored.futilityKind, 2);
+    EXPECT_EQ(restored.futilityParameter, -2.0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
 }
 

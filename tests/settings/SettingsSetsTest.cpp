@@ -179,6 +179,41 @@ TEST_F(SettingsSetsTest, InterimAnalysesTravelWithASetWhenThereAreAny)
     EXPECT_TRUE(restored.SequentialSettings().interims.empty());
 }
 
+// How the design tests travels with its interims: one-sided, the futility
+// family, binding and the margin come back as stored; the default test
+// writes no value of its own; a stored test the window could not have made
+// (futility of a two-sided design, a margin out of range) reads as the
+// default.
+TEST_F(SettingsSetsTest, TheDesignsTestTravelsWithItsInterims)
+{
+    tParameterValues values;
+    tSequentialSettings sequential;
+    sequential.interims = {0.4, 0.7};
+    values.WriteSequentialSettings(sequential);
+    settings::StoreSettingsSet(*store, "two-sided", values);
+    const size_t plain = store->Read().Find(std::string(settings::kBaseKey) + "\\two-sided")->values().size();
+    sequential.sided = 1;
+    sequential.futilityKind = 2;
+    sequential.futilityParameter = -2.0;
+    sequential.binding = true;
+    sequential.margin = 1.15;
+    values.WriteSequentialSettings(sequential);
+    settings::StoreSettingsSet(*store, "one-sided", values);
+    tParameterValues restored;
+    settings::RestoreSettingsSet(*store, "one-sided", restored);
+    EXPECT_EQ(restored.SequentialSettings(), sequential);
+    EXPECT_EQ(store->Read().Find(std::string(settings::kBaseKey) + "\\one-sided")->values().size(), plain + 5);
+    settings::RestoreSettingsSet(*store, "two-sided", restored);
+    EXPECT_TRUE(restored.SequentialSettings().DefaultTest());
+
+    tRegistryTree tree = store->Read();
+    tRegKey *key = tree.Find(std::string(settings::kBaseKey) + "\\one-sided");
+    key->SetValue({tSequentialSettings::kSidedName, kRegDword, {2, 0, 0, 0}});
+    store->Write(tree);
+    settings::RestoreSettingsSet(*store, "one-sided", restored);
+    EXPECT_TRUE(restored.SequentialSettings().DefaultTest()) << "futility and a margin belong to one-sided designs";
+}
+
 // A delayed effect and the weighted test travel with a set; a set without
 // them restores with no delay and the test off.
 TEST_F(SettingsSetsTest, DelayedEffectAndWeightedTestTravelWithASet)

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DesignTestInputs.h"
+
+#include "PanelInputs.h"
+
+#include "controls/NumericSpinEdit.h"
+#include "sim/Spending.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+
+#include <algorithm>
+
+tDesignTestInputs::tDesignTestInputs(QWidget *parent) : QWidget(parent)
+{
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    int row = 0;
+    const auto caption = [&](const QString &text, QWidget *input) {
+        auto *label = new QLabel(text, this);
+        label->setBuddy(input);
+        grid->addWidget(label, row, 0, Qt::AlignRight);
+        grid->addWidget(input, row, 1, Qt::AlignLeft);
+        ++row;
+    };
+    cbSided_ = new QComboBox(this);
+    cbSided_->setObjectName(QStringLiteral("cbSided"));
+    cbSided_->addItems({QStringLiteral("two-sided"), QStringLiteral("one-sided, for the new drug")});
+    caption(QStringLiteral("test"), cbSided_);
+    spinMargin_ = MakePanelInput(this, "spinMargin", false, 1.0, tSequentialSettings::kMaxMargin, 0.05, 1.0);
+    spinMargin_->setToolTip(QStringLiteral("non-inferiority: the new drug's relative risk is below this margin "
+                                           "(1 tests superiority)"));
+    caption(QStringLiteral("non-inferiority margin"), spinMargin_);
+    cbFutility_ = new QComboBox(this);
+    cbFutility_->setObjectName(QStringLiteral("cbFutility"));
+    cbFutility_->addItems({QStringLiteral("none"), QStringLiteral("Lan-DeMets O'Brien-Fleming type"),
+                           QStringLiteral("Lan-DeMets Pocock type"), QStringLiteral("Hwang-Shih-DeCani (gamma)"),
+                           QStringLiteral("Kim-DeMets power (rho)")});
+    caption(QStringLiteral("futility (beta spending)"), cbFutility_);
+    spinFutilityParameter_ = MakePanelInput(this, "spinFutilityParameter", false, kMinGamma, kMaxGamma, 0.5, -2);
+    caption(QStringLiteral("futility parameter"), spinFutilityParameter_);
+    chkBinding_ = new QCheckBox(QStringLiteral("binding futility bounds"), this);
+    chkBinding_->setObjectName(QStringLiteral("chkBinding"));
+    grid->addWidget(chkBinding_, row, 1, Qt::AlignLeft);
+
+    connect(cbSided_, &QComboBox::currentIndexChanged, this, &tDesignTestInputs::inputChanged);
+    connect(spinMargin_, &tNumericSpinEdit::OnChange, this, &tDesignTestInputs::inputChanged);
+    connect(cbFutility_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const int kind = index - 1;
+        if (!loading_ && kind >= 2) {
+            spinFutilityParameter_->setMinFloatValue(kind == 3 ? kMinRho : kMinGamma);
+            spinFutilityParameter_->setMaxFloatValue(kind == 3 ? kMaxRho : kMaxGamma);
+            spinFutilityParameter_->setFloatValue(kind == 3 ? 2.0 : -2.0);
+        }
+        inputChanged();
+    });
+    connect(spinFutilityParameter_, &tNumericSpinEdit::OnChange, this, &tDesignTestInputs::inputChanged);
+    connect(chkBinding_, &QCheckBox::toggled, this, &tDesignTestInputs::inputChanged);
+    enableInputs();
+}
+
+void tDesignTestInputs::enableInputs()
+{
+    const bool oneSided = cbSided_->currentIndex() == 1;
+    const int futility = cbFutility_->currentIndex() - 1;
+    spinMargin_->setEnabled(oneSided);
+    cbFutility_->setEnabled(oneSided);
+    spinFutilityParameter_->setEnabled(oneSided && futility >= 2);
+    chkBinding_->setEnabled(oneSided && futility >= 0);
+}
+
+void tDesignTestInputs::inputChanged()
+{
+    enableInputs();
+    if (!loading_)
+        emit changed();
+}
+
+void tDesignTestInputs::WriteTo(tSequentialSettings &settings) const
+{
+    settings.sided = cbSided_->currentIndex() == 1 ? 1 : 2;
+    settings.futilityKind = -1;
+    settings.futilityParameter = 0.0;
+    settings.binding = false;
+    settings.margin = 1.0;
+    if (settings.sided != 1)
+        return;
+    settings.futilityKind = cbFutility_->currentIndex() - 1;
+    if (settings.futilityKind >= 2)
+        settings.futilityParameter = spinFutilityParameter_->FloatValue();
+    settings.binding = settings.futilityKind >= 0 && chkBinding_->isChecked();
+    settings.margin = std::clamp(spinMargin_->FloatValue(), 1.0, tSequentialSettings::kMaxMargin);
+}
+
+void tDesignTestInputs::ReadFrom(const tSequentialSettings &settings)
+{
+    loading_ = true;
+    cbSided_->setCurrentIndex(settings.sided == 1 ? 1 : 0);
+    cbFutility_->setCurrentIndex(std::clamp(settings.futilityKind, -1, 3) + 1);
+    spinFutilityParameter_->setMinFloatValue(settings.futilityKind == 3 ? kMinRho : kMinGamma);
+    spinFutilityParameter_->setMaxFloatValue(settings.futilityKind == 3 ? kMaxRho : kMaxGamma);
+    if (settings.futilityKind >= 2)
+        spinFutilityParameter_->setFloatValue(settings.futilityParameter);
+    chkBinding_->setChecked(settings.binding);
+    spinMargin_->setFloatValue(settings.margin);
+    loading_ = false;
+    enableInputs();
+}

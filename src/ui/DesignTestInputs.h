@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "model/SequentialSettings.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class tNumericSpinEdit;
+
+// How a group-sequential design tests, as the interim analyses tab asks it:
+// two- or one-sided, and for a one-sided design a non-inferiority margin and
+// futility bounds (their spending family and parameter, binding or not).
+// Inputs that do not apply are disabled, and keep their values.
+class tDesignTestInputs : public QWidget {
+    Q_OBJECT
+public:
+    explicit tDesignTestInputs(QWidget *parent = nullptr);
+
+    // The test's fields of `settings` from the inputs; the others kept.
+    void WriteTo(tSequentialSettings &settings) const;
+    void ReadFrom(const tSequentialSettings &settings);
+
+    QComboBox *sidedChoice() const { return cbSided_; }
+    tNumericSpinEdit *marginInput() const { return spinMargin_; }
+    QComboBox *futilityChoice() const { return cbFutility_; }
+    tNumericSpinEdit *futilityParameterInput() const { return spinFutilityParameter_; }
+    QCheckBox *bindingCheck() const { return chkBinding_; }
+
+signals:
+    void changed();
+
+private:
+    void enableInputs();
+    void inputChanged();
+
+    QComboBox *cbSided_ = nullptr;
+    tNumericSpinEdit *spinMargin_ = nullptr;
+    QComboBox *cbFutility_ = nullptr;
+    tNumericSpinEdit *spinFutilityParameter_ = nullptr;
+    QCheckBox *chkBinding_ = nullptr;
+    bool loading_ = false;
+};
