@@ -99,6 +99,7 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
     futilitySeries_->SeriesColor = QColor(0x33, 0x88, 0x44);
     futilitySeries_->LineStyle = Qt::DotLine;
     futilitySeries_->MarkerSize = 8;
+    futilitySeries_->InLegend = false; // only beside a design with futility bounds
 
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("tblInterim"));
@@ -303,6 +304,7 @@ void tInterimPanel::showDesign(const tSequentialDesign &design)
     design_ = design;
     chart_->Clear(boundSeries_);
     chart_->Clear(futilitySeries_);
+    futilitySeries_->InLegend = design.test.futility.has_value();
     table_->setRowCount(static_cast<int>(design.analyses.size()));
     const auto optional = [](double value, int decimals) {
         return std::isnan(value) ? QString() : Number(value, decimals);
