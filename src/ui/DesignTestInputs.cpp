@@ -18,13 +18,7 @@ tDesignTestInputs::tDesignTestInputs(QWidget *parent) : QWidget(parent)
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     int row = 0;
-    const auto caption = [&](const QString &text, QWidget *input) {
-        auto *label = new QLabel(text, this);
-        label->setBuddy(input);
-        grid->addWidget(label, row, 0, Qt::AlignRight);
-        grid->addWidget(input, row, 1, Qt::AlignLeft);
-        ++row;
-    };
+    const auto caption = [&](const QString &text, QWidget *input) { return AddCaptioned(grid, row, text, input); };
     cbSided_ = new QComboBox(this);
     cbSided_->setObjectName(QStringLiteral("cbSided"));
     cbSided_->addItems({QStringLiteral("two-sided"), QStringLiteral("one-sided, for the new drug")});

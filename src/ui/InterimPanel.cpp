@@ -33,14 +33,7 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
     auto *grid = new QGridLayout(inputs);
     grid->setContentsMargins(0, 0, 0, 0);
     int row = 0;
-    const auto caption = [&](const QString &text, QWidget *input) {
-        auto *label = new QLabel(text, inputs);
-        label->setBuddy(input);
-        grid->addWidget(label, row, 0, Qt::AlignRight);
-        grid->addWidget(input, row, 1, Qt::AlignLeft);
-        ++row;
-        return label;
-    };
+    const auto caption = [&](const QString &text, QWidget *input) { return AddCaptioned(grid, row, text, input); };
     spinAnalyses_ = MakePanelInput(inputs, "spinAnalyses", true, 1, kMaxAnalyses, 1, 1);
     caption(QStringLiteral("analyses, the final one included"), spinAnalyses_);
     cbPlacement_ = new QComboBox(inputs);

@@ -3,6 +3,8 @@
 
 #include "controls/NumericSpinEdit.h"
 
+#include <QGridLayout>
+#include <QLabel>
 #include <QLocale>
 
 namespace {
@@ -42,4 +44,14 @@ QString PanelNumber(double value, int decimals)
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(value, 'f', decimals);
+}
+
+QLabel *AddCaptioned(QGridLayout *grid, int &row, const QString &text, QWidget *input)
+{
+    auto *label = new QLabel(text, grid->parentWidget());
+    label->setBuddy(input);
+    grid->addWidget(label, row, 0, Qt::AlignRight);
+    grid->addWidget(input, row, 1, Qt::AlignLeft);
+    ++row;
+    return label;
 }

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class QGridLayout;
+class QLabel;
 class QWidget;
 class tNumericSpinEdit;
 
@@ -15,3 +17,8 @@ tNumericSpinEdit *MakePanelInput(QWidget *parent, const char *name, bool whole, 
 // The window's texts write numbers one way: the locale's decimal separator,
 // no grouping, as the arms and days beside them are written.
 QString PanelNumber(double value, int decimals);
+
+// A caption right-aligned before its input on row `row` of a two-column
+// grid, the caption the input's buddy (its accessible name and shortcut);
+// `row` moves on to the next.
+QLabel *AddCaptioned(QGridLayout *grid, int &row, const QString &text, QWidget *input);
