@@ -224,11 +224,8 @@ void tfmTavelin::WriteSampleSizeLines()
     runLog().AddToLog(SampleSizeLine(tTest::LogRank, answer.value.logRank, power.alpha, power.targetPower));
     if (answer.value.fh)
         runLog().AddToLog(SampleSizeLine(tTest::FlemingHarrington, *answer.value.fh, power.alpha, power.targetPower));
-    if (design_.sequentialSampleSize) {
-        const tSequentialSettings sequential = design_.sequentialSampleSize->stamp.inputs.values.SequentialSettings();
-        runLog().AddToLog(
-            SequentialSolveLine(design_.sequentialSampleSize->value, SpendingOf(sequential), power.alpha, power.targetPower));
-    }
+    if (design_.sequentialSampleSize)
+        runLog().AddToLog(SolveLineOf(*design_.sequentialSampleSize));
 }
 
 void tfmTavelin::btnCheckBySimulationClick()
@@ -323,10 +320,7 @@ void tfmTavelin::RefreshViews()
         shown.current = design_.IsCurrent(tResultKind::SampleSize, stamp);
         if (design_.sequentialSampleSize) {
             const auto &sequential = *design_.sequentialSampleSize;
-            const tSequentialSettings settings = sequential.stamp.inputs.values.SequentialSettings();
-            shown.sequentialLine = QString::fromStdString(
-                SequentialSolveLine(sequential.value, SpendingOf(settings), shown.settings.alpha,
-                                    shown.settings.targetPower));
+            shown.sequentialLine = QString::fromStdString(SolveLineOf(sequential));
             shown.current = shown.current && design_.IsCurrent(tResultKind::SequentialSampleSize, sequential.stamp);
         }
         panel.ShowSampleSize(shown);

@@ -48,6 +48,14 @@ tDesignTest TestOf(const tSequentialSettings &settings, double targetPower)
     return test;
 }
 
+std::string SolveLineOf(const tStamped<tSequentialSampleSize> &solve)
+{
+    const tSequentialSettings sequential = solve.stamp.inputs.values.SequentialSettings();
+    const tPowerSettings power = solve.stamp.inputs.values.PowerSettings();
+    return SequentialSolveLine(solve.value, SpendingOf(sequential), power.alpha, power.targetPower,
+                               TestOf(sequential, power.targetPower));
+}
+
 tScenario ScenarioOf(const tDesignInputs &inputs)
 {
     tScenario scenario;

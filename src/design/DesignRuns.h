@@ -70,6 +70,9 @@ tSpending SpendingOf(const tSequentialSettings &settings);
 // The design's test as stored, its futility bounds spending what the target
 // power leaves.
 tDesignTest TestOf(const tSequentialSettings &settings, double targetPower);
+// The log's line of a sequential sample size, told with the inputs it came
+// from (their level, target, spending and test).
+std::string SolveLineOf(const tStamped<tSequentialSampleSize> &solve);
 
 // The inputs with a single interim analysis on `day`.
 tDesignInputs WithInterimOnDay(const tDesignInputs &inputs, int32_t day);

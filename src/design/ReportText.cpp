@@ -60,6 +60,9 @@ std::vector<std::pair<std::string, std::string>> Options(const tDesignInputs &in
         const tSpending spending = SpendingOf(sequential);
         options.emplace_back("interim analyses", at + (sequential.byInformation ? " of the final information" : " (days)") +
                                                      ", " + spending.Name() + " spending");
+        if (!sequential.DefaultTest())
+            options.emplace_back("the sequential design's test",
+                                 DesignName(spending, TestOf(sequential, power.targetPower)));
     }
     return options;
 }
@@ -166,10 +169,9 @@ tReportText ReportTextOf(const tDesignState &state)
                 SampleSizeLine(tTest::FlemingHarrington, *solution->fh, power.alpha, power.targetPower));
     }
     const tSequentialSettings sequential = inputs.values.SequentialSettings();
-    const tSpending spending = SpendingOf(sequential);
-    if (const auto *solve = state.Current(tResultKind::SequentialSampleSize, state.sequentialSampleSize);
-        solve && !sequential.interims.empty())
-        text.sampleSize.push_back(SequentialSolveLine(*solve, spending, power.alpha, power.targetPower));
+    // Current: of these inputs, so its line tells them.
+    if (state.Current(tResultKind::SequentialSampleSize, state.sequentialSampleSize) && !sequential.interims.empty())
+        text.sampleSize.push_back(SolveLineOf(*state.sequentialSampleSize));
     if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim);
         interim && !sequential.interims.empty())
         text.interim = SequentialLogLines(interim->design);
