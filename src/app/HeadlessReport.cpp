@@ -27,20 +27,16 @@ namespace {
 
 // The options that shape a design, each followed by its value; a report
 // takes these and no others.
-const char *const kDesignOptions[] = {"--set",   "--store",  "--scenario", "--alpha",
-                                      "--power", "--fh",     "--interim",  "--interim-information",
-                                      "--spending", "--simulate", "--seed"};
+const char *const kDesignOptions[] = {"--set",      "--store",    "--scenario", "--alpha",  "--power",
+                                      "--fh",       "--interim",  "--interim-information", "--spending",
+                                      "--sided",    "--futility", "--margin",   "--simulate", "--seed"};
+// And those that take no value.
+const char *const kDesignFlags[] = {"--binding"};
 
-const char *ReportUsage()
-{
-    return "usage: quarvel --report FILE.pdf|FILE.html [--set NAME] [--store FILE] [--scenario FILE] [NAME=VALUE...]\n"
-           "                [--alpha A] [--power P] [--fh RHO,GAMMA] [--interim DAYS | --interim-information F]\n"
-           "                [--spending S] [--simulate N] [--seed S]\n";
-}
 
 int BadArguments(const std::string &why)
 {
-    std::fprintf(stderr, "quarvel: %s\n%s", why.c_str(), ReportUsage());
+    std::fprintf(stderr, "quarvel: %s\nusage: %s", why.c_str(), ReportSynopsis());
     return 2;
 }
 
@@ -73,6 +69,14 @@ tDesignInputs InputsOf(const tBatchOptions &options, const std::vector<tAssignme
 
 } // namespace
 
+const char *ReportSynopsis()
+{
+    return "quarvel --report FILE.pdf|FILE.html [--set NAME] [--store FILE] [--scenario FILE] [NAME=VALUE...]\n"
+           "                [--alpha A] [--power P] [--fh RHO,GAMMA] [--interim DAYS | --interim-information F]\n"
+           "                [--spending S] [--sided 1|2] [--futility F] [--binding] [--margin M]\n"
+           "                [--simulate N] [--seed S]\n";
+}
+
 int RunHeadlessReport(int argc, char **argv)
 {
     std::string file;
@@ -83,6 +87,10 @@ int RunHeadlessReport(int argc, char **argv)
             if (i + 1 >= argc)
                 return BadArguments("--report needs the file to write");
             file = argv[++i];
+            continue;
+        }
+        if (std::find(std::begin(kDesignFlags), std::end(kDesignFlags), argument) != std::end(kDesignFlags)) {
+            arguments.push_back(argument);
             continue;
         }
         if (argument.rfind("--", 0) == 0) {

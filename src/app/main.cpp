@@ -19,13 +19,11 @@
 
 namespace {
 
-const char *CommandLineUsage()
+std::string CommandLineUsage()
 {
-    return "usage: quarvel [--help | -h] [--version | -v] [Qt options such as -platform NAME or -style NAME]\n"
-           "       quarvel --report FILE.pdf|FILE.html [--set NAME] [--store FILE] [--scenario FILE] [NAME=VALUE...]\n"
-           "                [--alpha A] [--power P] [--fh RHO,GAMMA] [--interim DAYS | --interim-information F]\n"
-           "                [--spending S] [--simulate N] [--seed S]\n"
-           "Plans two-arm clinical trials with a survival end point; see quarvel(1).\n";
+    return std::string("usage: quarvel [--help | -h] [--version | -v] [Qt options such as -platform NAME or -style NAME]\n"
+                       "       ") +
+           ReportSynopsis() + "Plans two-arm clinical trials with a survival end point; see quarvel(1).\n";
 }
 
 // Qt's own options, which QApplication takes: those followed by a value, and
@@ -92,7 +90,7 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
-            std::fputs(CommandLineUsage(), stdout);
+            std::fputs(CommandLineUsage().c_str(), stdout);
             return 0;
         }
         if (argument == "--version" || argument == "-v") {
@@ -101,7 +99,7 @@ int main(int argc, char **argv)
         }
         bool takesValue = false;
         if (!IsQtOption(argument, takesValue) || (takesValue && i + 1 >= argc)) {
-            std::fprintf(stderr, "quarvel: unknown option %s\n%s", argv[i], CommandLineUsage());
+            std::fprintf(stderr, "quarvel: unknown option %s\n%s", argv[i], CommandLineUsage().c_str());
             return 2;
         }
         platformGiven = platformGiven || argument.rfind("-platform", 0) == 0;
@@ -123,7 +121,7 @@ int main(int argc, char **argv)
     // Qt has taken its own options (-platform, -style, ...); anything left is
     // not an option of this program.
     if (argc > 1) {
-        std::fprintf(stderr, "quarvel: unknown option %s\n%s", argv[1], CommandLineUsage());
+        std::fprintf(stderr, "quarvel: unknown option %s\n%s", argv[1], CommandLineUsage().c_str());
         return 2;
     }
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quarvel"));
