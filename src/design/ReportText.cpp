@@ -5,6 +5,7 @@
 #include "model/Error.h"
 #include "model/NumberText.h"
 #include "model/StringFormat.h"
+#include "sim/PowerMethod.h"
 
 namespace {
 
@@ -100,6 +101,24 @@ std::vector<std::string> SearchLines(const tSearchResult &search, const tPowerSe
     return lines;
 }
 
+// Recruitment as the program makes it: whole subjects spread over the
+// period, so an arm smaller than the period starts entering late.
+std::string RecruitmentText(const tScenario &scenario)
+{
+    const int32_t period = scenario.RecruitmentPeriod;
+    if (period <= 1)
+        return "on the first day";
+    const int32_t od = FirstEntryDay(scenario.RandomizedOD, period), nd = FirstEntryDay(scenario.RandomizedND, period);
+    if (od == 1 && nd == 1)
+        return StringFormat("uniformly over %d days", period);
+    if (od == nd)
+        return StringFormat("over days %d to %d of a %d-day recruitment period (whole subjects spread over it)", od,
+                            period, period);
+    return StringFormat("over a %d-day recruitment period from day %d (old drug) and day %d (new drug), whole "
+                        "subjects spread over it",
+                        period, od, nd);
+}
+
 std::string Paragraph(const tSearchResult &search, const tDesignInputs &inputs)
 {
     const tScenario scenario = ScenarioOf(inputs);
@@ -111,8 +130,7 @@ std::string Paragraph(const tSearchResult &search, const tDesignInputs &inputs)
         "With %d subjects on the old drug and %d on the new drug, recruited %s and followed for up to %d days%s, a "
         "two-sided log-rank test at level %g has %s power to detect a relative risk of %.2f (new drug/old drug)",
         scenario.RandomizedOD, scenario.RandomizedND,
-        scenario.RecruitmentPeriod <= 1 ? "on the first day"
-                                        : StringFormat("uniformly over %d days", scenario.RecruitmentPeriod).c_str(),
+        RecruitmentText(scenario).c_str(),
         scenario.MaximumTrialLength,
         scenario.CensorAfter < scenario.MaximumTrialLength
             ? StringFormat(" (each subject for at most %d days)", scenario.CensorAfter).c_str()

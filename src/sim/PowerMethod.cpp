@@ -26,7 +26,7 @@ std::string LateEntryNote(int32_t randomizedOD, int32_t randomizedND, int32_t re
         if (subjects < 1 || subjects >= recruitmentPeriod)
             return;
         arms += StringFormat("%sthe first of %d on %s enters on day %d", arms.empty() ? "" : ", ", subjects, drug,
-                             recruitmentPeriod - subjects + 1);
+                             FirstEntryDay(subjects, recruitmentPeriod));
     };
     add(randomizedOD, "old drug");
     add(randomizedND, "new drug");
@@ -34,4 +34,9 @@ std::string LateEntryNote(int32_t randomizedOD, int32_t randomizedND, int32_t re
         return {};
     return StringFormat("note: fewer subjects than the %d recruitment days, so entry starts late: %s.",
                         recruitmentPeriod, arms.c_str());
+}
+
+int32_t FirstEntryDay(int32_t subjects, int32_t recruitmentPeriod)
+{
+    return subjects >= 1 && subjects < recruitmentPeriod ? recruitmentPeriod - subjects + 1 : 1;
 }

@@ -12,3 +12,7 @@ std::string PowerMethodNote(bool unicode);
 // on the last days: says when each such arm's first subject enters. Empty
 // when every arm has at least one subject a day.
 std::string LateEntryNote(int32_t randomizedOD, int32_t randomizedND, int32_t recruitmentPeriod);
+
+// The day an arm's first subject enters: 1, or later when the arm has fewer
+// subjects than the recruitment period has days.
+int32_t FirstEntryDay(int32_t subjects, int32_t recruitmentPeriod);

@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QFont>
 #include <QPdfWriter>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QUrl>
@@ -90,6 +93,14 @@ void WriteDesignReport(const QString &path, const tDesignReport &report)
             },
             false);
         document.setHtml(html);
+        // Text without shaping has no ligatures, so that text copied from
+        // the PDF reads "significance", not a ligature glyph (Latin text
+        // needs nothing else of shaping).
+        QTextCursor all(&document);
+        all.select(QTextCursor::Document);
+        QTextCharFormat plain;
+        plain.setFontStyleStrategy(QFont::PreferNoShaping);
+        all.mergeCharFormat(plain);
         QPdfWriter pdf(&file);
         pdf.setTitle(QStringLiteral("Quarvel design report"));
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),

@@ -214,4 +214,29 @@ TEST(DesignState, AReportIsOfWholeCurrentResults)
     EXPECT_FALSE(sequential.interim.empty());
 }
 
+// The protocol paragraph tells recruitment as the program makes it: 40 per
+// arm over 20 days enter from the first day; 15 and 12 over 20 days enter
+// from days 6 and 9, as whole subjects spread over the period (by hand:
+// 20 - 15 + 1, 20 - 12 + 1).
+TEST(DesignState, TheParagraphTellsWhenEntryStarts)
+{
+    const struct {
+        int32_t od, nd;
+        const char *expected;
+    } cases[] = {{40, 40, "recruited uniformly over 20 days"},
+                 {15, 15, "recruited over days 6 to 20 of a 20-day recruitment period"},
+                 {15, 12, "recruited over a 20-day recruitment period from day 6 (old drug) and day 9 (new drug)"}};
+    for (const auto &c : cases) {
+        tDesignState state;
+        tDesignInputs inputs = SmallDesign();
+        inputs.values.SetWhole(tParam::RandomizedOD, c.od);
+        inputs.values.SetWhole(tParam::RandomizedND, c.nd);
+        state.SetInputs(inputs);
+        tSimulationState records;
+        ASSERT_TRUE(CompleteForReport(state, records, {}));
+        const std::string paragraph = ReportTextOf(state).paragraph;
+        EXPECT_NE(paragraph.find(c.expected), std::string::npos) << paragraph;
+    }
+}
+
 } // namespace
