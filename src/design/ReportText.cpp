@@ -2,6 +2,7 @@
 #include "ReportText.h"
 
 #include "DesignRuns.h"
+#include "ProtocolParagraph.h"
 #include "model/Error.h"
 #include "model/NumberText.h"
 #include "model/StringFormat.h"
@@ -101,68 +102,6 @@ std::vector<std::string> SearchLines(const tSearchResult &search, const tPowerSe
     return lines;
 }
 
-// Recruitment as the program makes it: whole subjects spread over the
-// period, so an arm smaller than the period starts entering late.
-std::string RecruitmentText(const tScenario &scenario)
-{
-    const int32_t period = scenario.RecruitmentPeriod;
-    if (period <= 1)
-        return "on the first day";
-    const int32_t od = FirstEntryDay(scenario.RandomizedOD, period), nd = FirstEntryDay(scenario.RandomizedND, period);
-    if (od == 1 && nd == 1)
-        return StringFormat("uniformly over %d days", period);
-    if (od == nd)
-        return StringFormat("over days %d to %d of a %d-day recruitment period (whole subjects spread over it)", od,
-                            period, period);
-    return StringFormat("over a %d-day recruitment period from day %d (old drug) and day %d (new drug), whole "
-                        "subjects spread over it",
-                        period, od, nd);
-}
-
-std::string Paragraph(const tSearchResult &search, const tDesignInputs &inputs)
-{
-    const tScenario scenario = ScenarioOf(inputs);
-    const tPowerSettings power = inputs.values.PowerSettings();
-    const tEffectSettings effect = inputs.values.EffectSettings();
-    const tTrialRow &last = search.rows.back();
-    const double c = CriticalValue(power.alpha);
-    std::string paragraph = StringFormat(
-        "With %d subjects on the old drug and %d on the new drug, recruited %s and followed for up to %d days%s, a "
-        "two-sided log-rank test at level %g has %s power to detect a relative risk of %.2f (new drug/old drug)",
-        scenario.RandomizedOD, scenario.RandomizedND,
-        RecruitmentText(scenario).c_str(),
-        scenario.MaximumTrialLength,
-        scenario.CensorAfter < scenario.MaximumTrialLength
-            ? StringFormat(" (each subject for at most %d days)", scenario.CensorAfter).c_str()
-            : "",
-        power.alpha, PowerPercent(PowerAtCritical(last.ZLogRank, c), power.targetPower).c_str(),
-        scenario.RelativeRisk());
-    if (effect.delay > 0)
-        paragraph += StringFormat(" that starts after %d days of participation (relative risk %.2f before)", effect.delay,
-                                  effect.earlyRelativeRisk);
-    paragraph += StringFormat("; %.0f deaths are expected.", last.deaths);
-    std::vector<std::string> assumptions;
-    const auto magnitude = [&](tParam id) { return inputs.values.RealValue(id); };
-    if (magnitude(tParam::DropInMagnitude) != 0.0)
-        assumptions.push_back("drop-in from the old drug to the new one (" +
-                              scenario.Hazard(tHazardKind::DropIn)->Description() + ")");
-    if (magnitude(tParam::DropOutMagnitude) != 0.0)
-        assumptions.push_back("drop-out from the new drug to the old one (" +
-                              scenario.Hazard(tHazardKind::DropOut)->Description() + ")");
-    if (magnitude(tParam::LTFUMagnitude) != 0.0)
-        assumptions.push_back("loss to follow-up (" + scenario.Hazard(tHazardKind::LTFU)->Description() + ")");
-    if (!assumptions.empty()) {
-        paragraph += " The calculation allows for ";
-        for (size_t i = 0; i < assumptions.size(); ++i)
-            paragraph += (i == 0 ? "" : i + 1 == assumptions.size() ? " and " : ", ") + assumptions[i];
-        paragraph += ".";
-    }
-    paragraph += StringFormat(" The primary-event hazard is %s per day; the power is the normal approximation from "
-                              "the expected-value trial of these assumptions.",
-                              scenario.Hazard(tHazardKind::Primary)->Description().c_str());
-    return paragraph;
-}
-
 } // namespace
 
 tReportText ReportTextOf(const tDesignState &state)
@@ -205,6 +144,6 @@ tReportText ReportTextOf(const tDesignState &state)
             text.simulation.push_back(
                 SimulationTestLine("weighted log-rank method", counts->fh, counts->trials, last.ZFH, power.alpha));
     }
-    text.paragraph = Paragraph(*search, inputs);
+    text.paragraph = ProtocolParagraph(state, *search);
     return text;
 }

@@ -239,4 +239,30 @@ TEST(DesignState, TheParagraphTellsWhenEntryStarts)
     }
 }
 
+// Every feature that is on is told in words, none as a formula: the delay,
+// switching, the weighted test and why, the sequential design, the random
+// trials; the old drug's risk as a median when the follow-up reaches it.
+TEST(DesignState, TheParagraphTellsEveryFeatureInWords)
+{
+    tDesignState state;
+    tDesignInputs inputs = SmallDesign();
+    inputs.values.SetReal(tParam::DropInMagnitude, 0.2);
+    inputs.values.SetReal(tParam::DropInSteepness, 0.01);
+    inputs.values.WriteEffectSettings({10, 1.0});
+    inputs.values.WriteWeightSettings({true, 0.0, 1.0});
+    inputs.values.WriteSequentialSettings({true, {0.5}, 0, 0.0});
+    state.SetInputs(inputs);
+    tSimulationState records;
+    ASSERT_TRUE(CompleteForReport(state, records, {}));
+    state.simulation = RunSimulation(inputs, 1, {});
+    const std::string paragraph = ReportTextOf(state).paragraph;
+    for (const char *expected :
+         {"the median time to an event on the old drug is", "from day 11 of participation on (1.00 before",
+          "of the old drug's arm switching to the new drug", "G(0, 1), which weights late differences more",
+          "With 2 analyses, interims on day", "In 200 random trials of the design", "two-sided log-rank test at level"})
+        EXPECT_NE(paragraph.find(expected), std::string::npos) << expected << "\n" << paragraph;
+    EXPECT_EQ(paragraph.find("exp("), std::string::npos) << paragraph;
+    EXPECT_EQ(paragraph.find(" * "), std::string::npos) << paragraph;
+}
+
 } // namespace

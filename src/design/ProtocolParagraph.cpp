@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ProtocolParagraph.h"
+
+#include "DesignRuns.h"
+#include "model/StringFormat.h"
+#include "sim/Power.h"
+#include "sim/PowerMethod.h"
+#include "sim/RandomTrials.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// A day's chance of the event as the model takes it from a hazard.
+double DailyChance(const tHazardFunction &hazard, double at) { return std::clamp(hazard.Evaluate(at), 0.0, 1.0); }
+
+// The share of subjects a hazard has reached by day `days` of participation,
+// with nothing else ending their follow-up.
+double ShareBy(const tHazardFunction &hazard, int32_t days, double offset)
+{
+    double none = 1.0;
+    for (int32_t d = 1; d <= days; ++d)
+        none *= 1.0 - DailyChance(hazard, d + offset);
+    return 1.0 - none;
+}
+
+std::string Percent(double share) { return StringFormat("%.1f %%", 100.0 * share); }
+
+std::string Days(int32_t days) { return std::to_string(days) + (days == 1 ? " day" : " days"); }
+
+// Recruitment as the program makes it: whole subjects spread over the
+// period, so an arm smaller than the period starts entering late.
+std::string RecruitmentText(const tTrialSetup &setup)
+{
+    const int32_t period = setup.RecruitmentPeriod;
+    if (period <= 1)
+        return "all on the first day";
+    const int32_t od = FirstEntryDay(setup.RandomizedOD, period), nd = FirstEntryDay(setup.RandomizedND, period);
+    if (od == 1 && nd == 1)
+        return StringFormat("uniformly over %d days", period);
+    if (od == nd)
+        return StringFormat("over days %d to %d of a %d-day recruitment period (whole subjects spread over it)", od,
+                            period, period);
+    return StringFormat("over a %d-day recruitment period from day %d (old drug) and day %d (new drug), whole "
+                        "subjects spread over it",
+                        period, od, nd);
+}
+
+// The old drug's risk in the terms the hazard allows within the follow-up.
+std::string ControlRisk(const tTrialSetup &setup)
+{
+    const int32_t horizon = std::max(1, std::min(setup.MaximumTrialLength, setup.CensorAfter));
+    double none = 1.0;
+    for (int32_t d = 1; d <= horizon; ++d) {
+        none *= 1.0 - DailyChance(setup.primary, d + 0.5);
+        if (none <= 0.5)
+            return "the median time to an event on the old drug is " + Days(d);
+    }
+    if (horizon >= 365)
+        return "on the old drug " + Percent(ShareBy(setup.primary, 365, 0.5)) + " of subjects have an event in their "
+               "first year (the median time to an event lies beyond the follow-up)";
+    return "on the old drug " + Percent(1.0 - none) + " of subjects have an event within their " + Days(horizon) +
+           " of follow-up";
+}
+
+std::string Effect(const tParameterValues &values)
+{
+    std::string text = StringFormat("The new drug's relative risk is %.2f", values.RealValue(tParam::RelativeRisk));
+    const tEffectSettings effect = values.EffectSettings();
+    if (effect.delay > 0)
+        text += StringFormat(" from day %d of participation on (%.2f before, as the effect starts late)", effect.delay + 1,
+                             effect.earlyRelativeRisk);
+    return text + ".";
+}
+
+std::string Switching(const tTrialSetup &setup)
+{
+    const int32_t horizon = std::max(1, std::min(setup.MaximumTrialLength, setup.CensorAfter));
+    std::vector<std::string> parts;
+    const auto add = [&](const tHazardFunction &hazard, const char *what) {
+        const double share = ShareBy(hazard, horizon, 1.0);
+        if (share > 0.0)
+            parts.push_back(Percent(share) + " " + what);
+    };
+    add(setup.dropIn, "of the old drug's arm switching to the new drug");
+    add(setup.dropOut, "of the new drug's arm switching to the old drug");
+    add(setup.ltfu, "of subjects lost to follow-up");
+    if (parts.empty())
+        return {};
+    std::string text = "It allows for ";
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text + StringFormat(" by day %d of participation, were nothing else to end their follow-up.", horizon);
+}
+
+std::string WeightedTest(const tWeightSettings &weights, const tTrialRow &last, double alpha, double target)
+{
+    const char *why = weights.gamma > weights.rho   ? "which weights late differences more, for an effect that starts late"
+                      : weights.rho > weights.gamma ? "which weights early differences more"
+                                                    : "which weights early and late differences alike";
+    return StringFormat(" The weighted log-rank test G(%g, %g), %s, has %s power at the same level.", weights.rho,
+                        weights.gamma, why, PowerPercent(PowerFromZ(last.ZFH, alpha), target).c_str());
+}
+
+std::string DayList(const std::vector<tAnalysis> &analyses)
+{
+    std::string text;
+    for (size_t k = 0; k + 1 < analyses.size(); ++k)
+        text += (k == 0 ? "" : k + 2 == analyses.size() ? " and " : ", ") + std::to_string(analyses[k].length);
+    return text;
+}
+
+std::string Sequential(const tSequentialDesign &design, double alpha, double target)
+{
+    const size_t K = design.analyses.size();
+    const tDesignTest &test = design.test;
+    std::string text = StringFormat(" With %zu analyses, interims on day%s %s of the trial and the final one on day "
+                                    "%d, %s alpha spending",
+                                    K, K > 2 ? "s" : "", DayList(design.analyses).c_str(), design.analyses.back().length,
+                                    design.spending.Title().c_str());
+    if (test.futility)
+        text += " and " + std::string(test.binding ? "binding" : "non-binding") + " futility bounds by " +
+                test.futility->Title() + " beta spending";
+    text += StringFormat(", the %s log-rank test", test.sided == 1 ? "one-sided" : "two-sided");
+    if (test.margin != 1.0)
+        text += StringFormat(" of non-inferiority against a margin of %.2f", test.margin);
+    text += StringFormat(" at level %g has %s power; the trial is expected to last %.0f days with %.0f deaths (%.0f "
+                         "days without an effect).",
+                         alpha, PowerPercent(design.power, target).c_str(), design.expectedLength,
+                         design.expectedDeaths, design.expectedLengthNull);
+    return text;
+}
+
+} // namespace
+
+std::string ProtocolParagraph(const tDesignState &state, const tSearchResult &search)
+{
+    const tDesignInputs &inputs = state.inputs();
+    const tTrialSetup setup = tTrialSetup::From(ScenarioOf(inputs));
+    const tPowerSettings power = inputs.values.PowerSettings();
+    const tTrialRow &last = search.rows.back();
+    std::string paragraph = StringFormat("%d subjects on the old drug and %d on the new drug are recruited %s and "
+                                         "followed to day %d of the trial",
+                                         setup.RandomizedOD, setup.RandomizedND, RecruitmentText(setup).c_str(),
+                                         setup.MaximumTrialLength);
+    if (setup.CensorAfter < setup.MaximumTrialLength)
+        paragraph += ", each for at most " + Days(setup.CensorAfter);
+    paragraph += "; " + ControlRisk(setup) + ". " + Effect(inputs.values);
+    if (const std::string switching = Switching(setup); !switching.empty())
+        paragraph += " " + switching;
+    paragraph += StringFormat(" A two-sided log-rank test at level %g then has %s power, with %.0f deaths expected.",
+                              power.alpha, PowerPercent(PowerFromZ(last.ZLogRank, power.alpha), power.targetPower).c_str(),
+                              last.deaths);
+    const tWeightSettings weights = inputs.values.WeightSettings();
+    if (weights.on && search.weighted)
+        paragraph += WeightedTest(weights, last, power.alpha, power.targetPower);
+    if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim);
+        interim && !inputs.values.SequentialSettings().interims.empty())
+        paragraph += Sequential(interim->design, power.alpha, power.targetPower);
+    if (const tSimulationCounts *counts = state.Current(tResultKind::Simulation, state.simulation);
+        counts && counts->trials > 0) {
+        const auto [low, high] = WilsonInterval(counts->logRank.rejections, counts->trials);
+        paragraph += StringFormat(" In %lld random trials of the design the log-rank test rejected in %s (95 %% "
+                                  "interval %s to %s).",
+                                  static_cast<long long>(counts->trials),
+                                  Percent(static_cast<double>(counts->logRank.rejections) / counts->trials).c_str(),
+                                  Percent(low).c_str(), Percent(high).c_str());
+    }
+    return paragraph + " Power is the normal approximation from the trial with the expected numbers of subjects of "
+                       "these assumptions.";
+}
