@@ -145,7 +145,8 @@ int RunHeadlessReport(int argc, char **argv)
         CompleteForReport(state, records, {});
         if (options.simulate > 0)
             state.simulation = RunSimulation(state.inputs(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), {});
-        WriteReportOf(QString::fromStdString(file), state, QStringLiteral("quarvel %1").arg(QStringLiteral(QUARVEL_FILE_VERSION)));
+        WriteReportOf(QString::fromStdString(file), state, QStringLiteral("quarvel %1").arg(QStringLiteral(QUARVEL_FILE_VERSION)),
+                      QString::fromStdString(options.setName.value_or(std::string())));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "quarvel: %s\n", ErrorBoxText(error.what()).c_str());
         return 1;

@@ -6,7 +6,6 @@
 #include "model/Error.h"
 #include "model/NumberText.h"
 #include "model/StringFormat.h"
-#include "sim/PowerMethod.h"
 
 namespace {
 
@@ -102,6 +101,43 @@ std::vector<std::string> SearchLines(const tSearchResult &search, const tPowerSe
     return lines;
 }
 
+std::vector<std::vector<std::string>> AnswerTable(const tDesignState &state, const tSearchResult &search)
+{
+    const tDesignInputs &inputs = state.inputs();
+    const tPowerSettings power = inputs.values.PowerSettings();
+    const int32_t od = inputs.values.WholeValue(tParam::RandomizedOD), nd = inputs.values.WholeValue(tParam::RandomizedND);
+    const tTrialRow &last = search.rows.back();
+    const tSampleSizeSolution *solution = state.Current(tResultKind::SampleSize, state.sampleSize);
+    std::vector<std::vector<std::string>> table = {
+        {"test", "subjects, old + new", "deaths",
+         StringFormat("power on day %d, two-sided level %g", search.maximumLength, power.alpha),
+         "arms for " + TargetPercent(power.targetPower), "one fewer"}};
+    const auto row = [&](const std::string &name, tTest test, const tSampleSizeResult *answer) {
+        std::vector<std::string> cells = {name,
+                                          StringFormat("%d + %d = %d", od, nd, od + nd),
+                                          StringFormat("%.0f", last.deaths),
+                                          PowerPercent(PowerFromZ(ZOf(last, test), power.alpha), power.targetPower)};
+        if (!answer) {
+            cells.insert(cells.end(), {"not sought", ""});
+        } else if (!answer->reachable) {
+            cells.insert(cells.end(), {StringFormat("not reached up to %d + %d", answer->at.RandomizedOD,
+                                                    answer->at.RandomizedND),
+                                       ""});
+        } else {
+            cells.push_back(StringFormat("%d + %d: %s", answer->at.RandomizedOD, answer->at.RandomizedND,
+                                         PowerPercent(answer->at.power, power.targetPower).c_str()));
+            cells.push_back(answer->below ? PowerPercent(answer->below->power, power.targetPower) : "none smaller");
+        }
+        table.push_back(cells);
+    };
+    row("Gehan-Wilcoxon", tTest::Gehan, solution ? &solution->gehan : nullptr);
+    row("log-rank", tTest::LogRank, solution ? &solution->logRank : nullptr);
+    if (search.weighted)
+        row(StringFormat("weighted log-rank G(%g, %g)", search.weighted->rho, search.weighted->gamma),
+            tTest::FlemingHarrington, solution && solution->fh ? &*solution->fh : nullptr);
+    return table;
+}
+
 } // namespace
 
 tReportText ReportTextOf(const tDesignState &state)
@@ -145,5 +181,6 @@ tReportText ReportTextOf(const tDesignState &state)
                 SimulationTestLine("weighted log-rank method", counts->fh, counts->trials, last.ZFH, power.alpha));
     }
     text.paragraph = ProtocolParagraph(state, *search);
+    text.answer = AnswerTable(state, *search);
     return text;
 }

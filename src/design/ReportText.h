@@ -18,6 +18,10 @@ struct tReportText {
     std::vector<std::string> interim;    // the sequential design's analyses and summary
     std::vector<std::string> simulation; // random trials of the design
     std::string paragraph;               // for a protocol
+    // The answer first: a header row, then one row per test with its arms,
+    // expected events, trial length, power at the level, and the smallest
+    // arms reaching the target with their power and one fewer's.
+    std::vector<std::vector<std::string>> answer;
 };
 
 // Fails with tError when the state holds no current, whole search: a report

@@ -32,11 +32,27 @@ QString Html(const tDesignReport &report, const std::function<QString(const tLin
             "<style>body{font-family:sans-serif;max-width:52em;margin:2em auto;padding:0 1em;line-height:1.4}"
             "table{border-collapse:collapse}td{padding:.15em .8em .15em 0;vertical-align:top}"
             "td.n{text-align:right;font-variant-numeric:tabular-nums}"
-            "figure{margin:1em 0}figure svg{max-width:100%;height:auto}figcaption{font-size:.9em}</style>");
+            "figure{margin:1em 0}figure svg{max-width:100%;height:auto}figcaption{font-size:.9em}"
+            "th,td{border:1px solid #999}th{text-align:left}</style>");
     html += QStringLiteral("</head><body>");
-    html += QStringLiteral("<h1>Design report</h1><p>%1, %2</p>")
-                .arg(Escaped(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
+    html += QStringLiteral("<h1>%1</h1><p>%2, %3</p>")
+                .arg(Escaped(report.name.isEmpty() ? QStringLiteral("Design report")
+                                                   : QStringLiteral("Design report: %1").arg(report.name)),
+                     Escaped(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
                      Escaped(report.version));
+    // The answer first: the key numbers of each test and the paragraph.
+    if (!report.answer.empty()) {
+        html += QStringLiteral("<h2>The answer</h2><table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">");
+        for (size_t r = 0; r < report.answer.size(); ++r) {
+            html += QStringLiteral("<tr>");
+            for (const QString &cell : report.answer[r])
+                html += r == 0 ? QStringLiteral("<th>%1</th>").arg(Escaped(cell))
+                               : QStringLiteral("<td>%1</td>").arg(Escaped(cell));
+            html += QStringLiteral("</tr>");
+        }
+        html += QStringLiteral("</table>");
+    }
+    html += QStringLiteral("<h2>For the protocol</h2><p>%1</p>").arg(Escaped(report.paragraph));
     const auto table = [&](const std::vector<std::pair<QString, QString>> &rows) {
         QString text = QStringLiteral("<table>");
         for (const auto &[caption, value] : rows)
@@ -46,7 +62,8 @@ QString Html(const tDesignReport &report, const std::function<QString(const tLin
     };
     html += QStringLiteral("<h2>Scenario</h2>") + table(report.inputs);
     html += QStringLiteral("<h2>Settings</h2>") + table(report.options);
-    html += QStringLiteral("<h2>Hazard curves</h2>");
+    if (!report.hazards.empty())
+        html += QStringLiteral("<h2>Hazard curves</h2>");
     for (const auto &[title, chart] : report.hazards)
         html += figure(*chart, title);
     html += QStringLiteral("<h2>Best trial length</h2>");
@@ -69,7 +86,6 @@ QString Html(const tDesignReport &report, const std::function<QString(const tLin
         for (const QString &line : report.simulation)
             html += QStringLiteral("<p>%1</p>").arg(Escaped(line));
     }
-    html += QStringLiteral("<h2>For the protocol</h2><p>%1</p>").arg(Escaped(report.paragraph));
     return html + QStringLiteral("</body></html>");
 }
 

@@ -9,10 +9,14 @@
 class tLineChart;
 
 // What a design report says, gathered by the window: in this order, the
-// scenario's inputs, the hazard curves, the search's result, the power chart,
-// the sample size and a paragraph for a protocol.
+// answer (a table of the key numbers per test and a paragraph for a
+// protocol), the scenario's inputs, the hazard curves that are not flat
+// zero, the search's result, the power chart, the sample size, the
+// sequential design and the random trials.
 struct tDesignReport {
     QString version;
+    QString name; // the design's, a stored set's name; empty: none
+    std::vector<std::vector<QString>> answer; // a header row, then a row per test
     std::vector<std::pair<QString, QString>> inputs;  // caption, value
     std::vector<std::pair<QString, QString>> options; // level, target power, features that are on
     std::vector<std::pair<QString, const tLineChart *>> hazards;

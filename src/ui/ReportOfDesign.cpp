@@ -29,12 +29,15 @@ std::vector<QString> Texts(const std::vector<std::string> &lines)
 
 } // namespace
 
-void WriteReportOf(const QString &path, const tDesignState &state, const QString &version)
+void WriteReportOf(const QString &path, const tDesignState &state, const QString &version, const QString &name)
 {
     const tReportText text = ReportTextOf(state);
     const tStamped<tSearchResult> &search = *state.search;
     tDesignReport report;
     report.version = version;
+    report.name = name;
+    for (const std::vector<std::string> &row : text.answer)
+        report.answer.push_back(Texts(row));
     for (const auto &[caption, value] : text.inputs)
         report.inputs.emplace_back(Text(caption), Text(value));
     for (const auto &[caption, value] : text.options)
@@ -51,7 +54,9 @@ void WriteReportOf(const QString &path, const tDesignState &state, const QString
         view = std::make_unique<tHazardView>(kind, holders.back().get());
         view->chart()->resize(kChartWidth, kChartHeight);
         view->Redraw(scenario);
-        report.hazards.emplace_back(QString::fromLatin1(hazardTitles[static_cast<int>(kind)]), view->chart());
+        // A hazard that is flat zero says nothing a figure should show.
+        if (scenario.Hazard(kind)->Description() != "0")
+            report.hazards.emplace_back(QString::fromLatin1(hazardTitles[static_cast<int>(kind)]), view->chart());
     }
 
     // The power chart as the window draws it, from the search's rows.

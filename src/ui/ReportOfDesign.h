@@ -10,4 +10,5 @@ class tDesignState;
 // a report of given inputs is the same from the window and without one.
 // Fails with tError when the design lacks a whole search of its inputs, and
 // with std::runtime_error when the file cannot be written.
-void WriteReportOf(const QString &path, const tDesignState &state, const QString &version);
+// `name` titles the report (a stored set's name); empty: none.
+void WriteReportOf(const QString &path, const tDesignState &state, const QString &version, const QString &name = {});

@@ -2,6 +2,7 @@
 #include "TestScenario.h"
 #include "design/DesignRuns.h"
 #include "design/ReportText.h"
+#include "model/StringFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,15 @@ TEST(DesignState, AReportIsOfWholeCurrentResults)
     EXPECT_EQ(text.sampleSize[1], SampleSizeLine(tTest::LogRank, answer->value.logRank, power.alpha, power.targetPower));
     EXPECT_TRUE(text.interim.empty());
     EXPECT_TRUE(text.simulation.empty());
+    // The answer's table: a header and a row per test, the log-rank row
+    // with the arms that reach the target and one fewer's power.
+    ASSERT_EQ(text.answer.size(), 3u);
+    const std::vector<std::string> &logRank = text.answer[2];
+    EXPECT_EQ(logRank[0], "log-rank");
+    EXPECT_EQ(logRank[1], "40 + 40 = 80");
+    EXPECT_EQ(logRank[4], StringFormat("%d + %d: %s", answer->value.logRank.at.RandomizedOD,
+                                       answer->value.logRank.at.RandomizedND,
+                                       PowerPercent(answer->value.logRank.at.power, power.targetPower).c_str()));
 
     // With interims the sequential design and its arms are made too.
     inputs.values.WriteSequentialSettings({true, {0.5}, 1, 0.0});
