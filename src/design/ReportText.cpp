@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReportText.h"
 
+#include <cmath>
+
 #include "DesignRuns.h"
 #include "ProtocolParagraph.h"
 #include "model/Error.h"
@@ -138,6 +140,33 @@ std::vector<std::vector<std::string>> AnswerTable(const tDesignState &state, con
     return table;
 }
 
+std::vector<std::vector<std::string>> AnalysesTable(const tSequentialDesign &design)
+{
+    const bool futility = design.test.futility.has_value();
+    // Short headers: the table has up to ten columns on a page's width.
+    std::vector<std::vector<std::string>> table = {
+        {"", "day", "information", "deaths", "Z", "bound", "nominal p", "P(efficacy stop)"}};
+    if (futility)
+        table[0].insert(table[0].end(), {"futility bound", "P(futility stop)"});
+    for (size_t k = 0; k < design.analyses.size(); ++k) {
+        const tAnalysis &a = design.analyses[k];
+        std::vector<std::string> row = {k + 1 == design.analyses.size() ? "final" : std::to_string(k + 1),
+                                        std::to_string(a.length),
+                                        StringFormat("%.3f", a.informationFraction),
+                                        StringFormat("%.0f", a.deaths),
+                                        StringFormat("%.3f", a.Z),
+                                        StringFormat("%.3f", a.bound),
+                                        StringFormat("%.4f", a.nominalP),
+                                        StringFormat("%.4f", a.efficacyStop)};
+        if (futility) {
+            row.push_back(std::isnan(a.futilityBound) ? "" : StringFormat("%.3f", a.futilityBound));
+            row.push_back(std::isnan(a.futilityStop) ? "" : StringFormat("%.4f", a.futilityStop));
+        }
+        table.push_back(row);
+    }
+    return table;
+}
+
 } // namespace
 
 tReportText ReportTextOf(const tDesignState &state)
@@ -166,8 +195,10 @@ tReportText ReportTextOf(const tDesignState &state)
     if (state.Current(tResultKind::SequentialSampleSize, state.sequentialSampleSize) && !sequential.interims.empty())
         text.sampleSize.push_back(SolveLineOf(*state.sequentialSampleSize));
     if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim);
-        interim && !sequential.interims.empty())
+        interim && !sequential.interims.empty()) {
         text.interim = SequentialLogLines(interim->design);
+        text.analyses = AnalysesTable(interim->design);
+    }
     if (const tBestInterim *best = state.Current(tResultKind::BestInterim, state.bestInterim))
         text.interim.push_back(BestInterimLine(*best, power.targetPower));
     if (const tSimulationCounts *counts = state.Current(tResultKind::Simulation, state.simulation)) {

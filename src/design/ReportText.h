@@ -22,6 +22,10 @@ struct tReportText {
     // expected events, trial length, power at the level, and the smallest
     // arms reaching the target with their power and one fewer's.
     std::vector<std::vector<std::string>> answer;
+    // With a current sequential design: a header row, then one row per
+    // analysis (day, information fraction, deaths, Z, bounds, nominal p,
+    // the chances to stop there).
+    std::vector<std::vector<std::string>> analyses;
 };
 
 // Fails with tError when the state holds no current, whole search: a report

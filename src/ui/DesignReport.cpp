@@ -22,6 +22,19 @@ namespace {
 
 QString Escaped(const QString &text) { return text.toHtmlEscaped(); }
 
+// A table with ruled cells, its first row the header.
+QString GridTable(const std::vector<std::vector<QString>> &rows)
+{
+    QString html = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">");
+    for (size_t r = 0; r < rows.size(); ++r) {
+        html += QStringLiteral("<tr>");
+        for (const QString &cell : rows[r])
+            html += r == 0 ? QStringLiteral("<th>%1</th>").arg(Escaped(cell)) : QStringLiteral("<td>%1</td>").arg(Escaped(cell));
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
 // The report as HTML; `figure` gives each chart's markup.
 QString Html(const tDesignReport &report, const std::function<QString(const tLineChart &, const QString &)> &figure,
              bool forBrowser)
@@ -41,17 +54,8 @@ QString Html(const tDesignReport &report, const std::function<QString(const tLin
                      Escaped(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
                      Escaped(report.version));
     // The answer first: the key numbers of each test and the paragraph.
-    if (!report.answer.empty()) {
-        html += QStringLiteral("<h2>The answer</h2><table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">");
-        for (size_t r = 0; r < report.answer.size(); ++r) {
-            html += QStringLiteral("<tr>");
-            for (const QString &cell : report.answer[r])
-                html += r == 0 ? QStringLiteral("<th>%1</th>").arg(Escaped(cell))
-                               : QStringLiteral("<td>%1</td>").arg(Escaped(cell));
-            html += QStringLiteral("</tr>");
-        }
-        html += QStringLiteral("</table>");
-    }
+    if (!report.answer.empty())
+        html += QStringLiteral("<h2>The answer</h2>") + GridTable(report.answer);
     html += QStringLiteral("<h2>For the protocol</h2><p>%1</p>").arg(Escaped(report.paragraph));
     const auto table = [&](const std::vector<std::pair<QString, QString>> &rows) {
         QString text = QStringLiteral("<table>");
@@ -78,6 +82,11 @@ QString Html(const tDesignReport &report, const std::function<QString(const tLin
         html += QStringLiteral("<p>%1</p>").arg(Escaped(line));
     if (!report.interim.empty()) {
         html += QStringLiteral("<h2>Interim analyses</h2>");
+        if (report.interimChart)
+            html += figure(*report.interimChart,
+                           QStringLiteral("The bounds at each analysis and the log-rank Z the design expects"));
+        if (!report.analyses.empty())
+            html += GridTable(report.analyses);
         for (const QString &line : report.interim)
             html += QStringLiteral("<p>%1</p>").arg(Escaped(line));
     }

@@ -24,6 +24,8 @@ struct tDesignReport {
     const tLineChart *power = nullptr;
     std::vector<QString> sampleSize; // empty when none was found
     std::vector<QString> interim;    // the sequential design, with interims
+    const tLineChart *interimChart = nullptr; // its bounds and the expected Z path
+    std::vector<std::vector<QString>> analyses; // a header row, then a row per analysis
     std::vector<QString> simulation; // random trials, when they were drawn for these inputs
     QString paragraph;
 };

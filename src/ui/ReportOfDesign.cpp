@@ -3,6 +3,7 @@
 
 #include "DesignReport.h"
 #include "HazardView.h"
+#include "InterimPanel.h"
 #include "PowerPanel.h"
 #include "controls/LineChart.h"
 #include "design/DesignRuns.h"
@@ -73,6 +74,16 @@ void WriteReportOf(const QString &path, const tDesignState &state, const QString
     report.search = Texts(text.search);
     report.sampleSize = Texts(text.sampleSize);
     report.interim = Texts(text.interim);
+    for (const std::vector<std::string> &row : text.analyses)
+        report.analyses.push_back(Texts(row));
+    // The interim chart as the window draws it, from the design's own sums.
+    tInterimPanel interimPanel;
+    if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim);
+        interim && !text.analyses.empty()) {
+        interimPanel.ShowDesign(interim->path, interim->design, true);
+        interimPanel.chart()->resize(kChartWidth, kChartHeight);
+        report.interimChart = interimPanel.chart();
+    }
     report.simulation = Texts(text.simulation);
     report.paragraph = Text(text.paragraph);
     WriteDesignReport(path, report);

@@ -222,6 +222,11 @@ TEST(DesignState, AReportIsOfWholeCurrentResults)
     const tReportText sequential = ReportTextOf(state);
     EXPECT_EQ(sequential.sampleSize.size(), 3u);
     EXPECT_FALSE(sequential.interim.empty());
+    // Its table: a header and both analyses, their days those of the design.
+    ASSERT_EQ(sequential.analyses.size(), 3u);
+    EXPECT_EQ(sequential.analyses[2][0], "final");
+    EXPECT_EQ(sequential.analyses[2][1], std::to_string(state.interim->value.design.analyses.back().length));
+    EXPECT_EQ(sequential.analyses[0].size(), 8u) << "no futility columns without futility bounds";
 }
 
 // The protocol paragraph tells recruitment as the program makes it: 40 per
