@@ -22,6 +22,7 @@ add_library(quarvel_ui STATIC
   ui/DesignReport.cpp
   ui/EffectInputs.cpp
   ui/InterimPanel.cpp
+  ui/ReportFigures.cpp
   ui/DesignTestInputs.cpp
   ui/PanelInputs.cpp
   ui/PowerPanel.cpp

@@ -9,6 +9,7 @@ add_executable(gui_tests
   controls/LineChartTest.cpp
   controls/NumericSpinEditTest.cpp
   ui/HazardViewTest.cpp
+  ui/ReportFiguresTest.cpp
   ui/RunLogTest.cpp
   app/ErrorReportTest.cpp
   app/MainWindowTest.cpp

@@ -57,6 +57,12 @@ QString Html(const tDesignReport &report, const std::function<QString(const tLin
     if (!report.answer.empty())
         html += QStringLiteral("<h2>The answer</h2>") + GridTable(report.answer);
     html += QStringLiteral("<h2>For the protocol</h2><p>%1</p>").arg(Escaped(report.paragraph));
+    if (report.survival || report.events)
+        html += QStringLiteral("<h2>Survival and events</h2>");
+    if (report.survival)
+        html += figure(*report.survival, QStringLiteral("The share of each arm free of the event, by day of participation"));
+    if (report.events)
+        html += figure(*report.events, QStringLiteral("Expected deaths by calendar day, with the end of recruitment"));
     const auto table = [&](const std::vector<std::pair<QString, QString>> &rows) {
         QString text = QStringLiteral("<table>");
         for (const auto &[caption, value] : rows)

@@ -20,6 +20,8 @@ struct tDesignReport {
     std::vector<std::pair<QString, QString>> inputs;  // caption, value
     std::vector<std::pair<QString, QString>> options; // level, target power, features that are on
     std::vector<std::pair<QString, const tLineChart *>> hazards;
+    const tLineChart *survival = nullptr; // each arm's share free of the event
+    const tLineChart *events = nullptr;   // expected deaths over the calendar
     std::vector<QString> search;     // one paragraph per test
     const tLineChart *power = nullptr;
     std::vector<QString> sampleSize; // empty when none was found

@@ -5,6 +5,7 @@
 #include "HazardView.h"
 #include "InterimPanel.h"
 #include "PowerPanel.h"
+#include "ReportFigures.h"
 #include "controls/LineChart.h"
 #include "design/DesignRuns.h"
 #include "design/ReportText.h"
@@ -59,6 +60,13 @@ void WriteReportOf(const QString &path, const tDesignState &state, const QString
         if (scenario.Hazard(kind)->Description() != "0")
             report.hazards.emplace_back(QString::fromLatin1(hazardTitles[static_cast<int>(kind)]), view->chart());
     }
+
+    const std::unique_ptr<tLineChart> survival = SurvivalChart(tTrialSetup::From(scenario));
+    survival->resize(kChartWidth, kChartHeight);
+    report.survival = survival.get();
+    const std::unique_ptr<tLineChart> events = EventsChart(search.value, scenario.RecruitmentPeriod);
+    events->resize(kChartWidth, kChartHeight);
+    report.events = events.get();
 
     // The power chart as the window draws it, from the search's rows.
     tPowerPanel panel;

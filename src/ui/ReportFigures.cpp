@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ReportFigures.h"
+
+#include "controls/LineChart.h"
+#include "model/Drug.h"
+
+#include <algorithm>
+
+namespace {
+
+std::unique_ptr<tLineChart> PlainChart(const QString &left, const QString &bottom)
+{
+    auto chart = std::make_unique<tLineChart>();
+    QFont plain = chart->font();
+    plain.setBold(false);
+    chart->setFont(plain);
+    chart->LeftAxis.Title.Caption = left;
+    chart->BottomAxis.Title.Caption = bottom;
+    chart->LeftAxis.Title.Font = chart->BottomAxis.Title.Font = plain;
+    chart->LeftAxis.LabelsFont = chart->BottomAxis.LabelsFont = plain;
+    chart->Legend.Font = plain;
+    chart->Legend.TopPos = 1;
+    chart->Legend.ShadowSize = 0;
+    chart->RightAxis.Labels = false;
+    chart->TopAxis.Visible = false;
+    return chart;
+}
+
+} // namespace
+
+std::unique_ptr<tLineChart> SurvivalChart(const tTrialSetup &setup)
+{
+    auto chart = PlainChart(QStringLiteral("free of the event (%)"), QStringLiteral("day of participation"));
+    chart->LeftAxis.Automatic = chart->LeftAxis.AutomaticMinimum = chart->LeftAxis.AutomaticMaximum = false;
+    chart->LeftAxis.Minimum = 0.0;
+    chart->LeftAxis.Maximum = 100.0;
+    tLineChartSeries *old = chart->AddSeries(QStringLiteral("seriesSurvivalOD"));
+    old->Title = QStringLiteral("old drug");
+    old->SeriesColor = QColor(0x33, 0x77, 0xee);
+    tLineChartSeries *fresh = chart->AddSeries(QStringLiteral("seriesSurvivalND"));
+    fresh->Title = QStringLiteral("new drug");
+    fresh->SeriesColor = QColor(0xe0, 0x44, 0x33);
+    const int32_t horizon = std::max(1, std::min(setup.MaximumTrialLength, setup.CensorAfter));
+    // One point a day up to a few thousand, then thinned: the curve is smooth.
+    const int32_t every = std::max(1, horizon / 2000);
+    double survivors[2] = {1.0, 1.0};
+    chart->AddXY(old, 0, 100.0);
+    chart->AddXY(fresh, 0, 100.0);
+    for (int32_t d = 1; d <= horizon; ++d) {
+        const double hazard = setup.primary.Evaluate(d + 0.5);
+        for (const tDrug g : {OD, ND})
+            survivors[g] *= 1.0 - std::clamp(hazard * setup.MultiplierOn(d)[g], 0.0, 1.0);
+        if (d % every == 0 || d == horizon) {
+            chart->AddXY(old, d, 100.0 * survivors[OD]);
+            chart->AddXY(fresh, d, 100.0 * survivors[ND]);
+        }
+    }
+    return chart;
+}
+
+std::unique_ptr<tLineChart> EventsChart(const tSearchResult &search, int32_t recruitmentPeriod)
+{
+    auto chart = PlainChart(QStringLiteral("expected deaths"), QStringLiteral("calendar day of the trial"));
+    tLineChartSeries *deaths = chart->AddSeries(QStringLiteral("seriesEvents"));
+    deaths->Title = QStringLiteral("deaths, both arms");
+    deaths->SeriesColor = QColor(0xe0, 0x44, 0x33);
+    const int32_t every = std::max<int32_t>(1, static_cast<int32_t>(search.rows.size() / 2000));
+    double most = 0.0;
+    chart->AddXY(deaths, 0, 0.0);
+    for (size_t i = 0; i < search.rows.size(); ++i) {
+        const tTrialRow &row = search.rows[i];
+        most = std::max(most, row.deaths);
+        if (row.length % every == 0 || i + 1 == search.rows.size())
+            chart->AddXY(deaths, row.length, row.deaths);
+    }
+    // Recruitment ends: a dashed line at its last day.
+    if (recruitmentPeriod > 1) {
+        tLineChartSeries *end = chart->AddSeries(QStringLiteral("seriesRecruitmentEnd"));
+        end->Title = QStringLiteral("end of recruitment");
+        end->SeriesColor = QColor();
+        end->LineStyle = Qt::DashLine;
+        chart->AddXY(end, recruitmentPeriod, 0.0);
+        chart->AddXY(end, recruitmentPeriod, most);
+    }
+    return chart;
+}
