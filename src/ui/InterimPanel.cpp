@@ -252,12 +252,26 @@ void tInterimPanel::ShowDesign(const tLogRankPath &path, const tSequentialDesign
 {
     drawPath(path, design.test.margin);
     showDesign(design);
+    padLeftAxis();
     QString text = lbSummary_->text();
     if (!bestInterim.isEmpty())
         text = bestInterim + QStringLiteral("\n") + text;
     if (!current)
         text = QStringLiteral("(out of date: an input changed since) ") + text;
     lbSummary_->setText(text);
+}
+
+// The dots at the analyses sit on the bounds, which are often the range's
+// ends: a twentieth of the range beyond them keeps each dot whole.
+void tInterimPanel::padLeftAxis()
+{
+    chart_->LeftAxis.Automatic = chart_->LeftAxis.AutomaticMinimum = chart_->LeftAxis.AutomaticMaximum = true;
+    double low = 0.0, high = 0.0;
+    chart_->AxisBounds(chart_->LeftAxis, false, low, high);
+    const double pad = std::max(0.05 * (high - low), 1e-3);
+    chart_->LeftAxis.Automatic = chart_->LeftAxis.AutomaticMinimum = chart_->LeftAxis.AutomaticMaximum = false;
+    chart_->LeftAxis.Minimum = low - pad;
+    chart_->LeftAxis.Maximum = high + pad;
 }
 
 void tInterimPanel::ShowNoDesign(const QString &why)
@@ -267,6 +281,7 @@ void tInterimPanel::ShowNoDesign(const QString &why)
     chart_->Clear(zSeries_);
     chart_->Clear(boundSeries_);
     chart_->Clear(futilitySeries_);
+    chart_->LeftAxis.Automatic = chart_->LeftAxis.AutomaticMinimum = chart_->LeftAxis.AutomaticMaximum = true;
     lbSummary_->setText(why);
 }
 

@@ -74,6 +74,7 @@ private:
     void spreadPositions();
     void showDesign(const tSequentialDesign &design);
     void drawPath(const tLogRankPath &path, double margin);
+    void padLeftAxis();
 
     tNumericSpinEdit *spinAnalyses_ = nullptr;
     QComboBox *cbPlacement_ = nullptr;
