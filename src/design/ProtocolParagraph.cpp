@@ -3,6 +3,7 @@
 
 #include "DesignRuns.h"
 #include "model/StringFormat.h"
+#include "sim/ArmSurvival.h"
 #include "sim/Power.h"
 #include "sim/PowerMethod.h"
 #include "sim/RandomTrials.h"
@@ -12,19 +13,6 @@
 #include <vector>
 
 namespace {
-
-// A day's chance of the event as the model takes it from a hazard.
-double DailyChance(const tHazardFunction &hazard, double at) { return std::clamp(hazard.Evaluate(at), 0.0, 1.0); }
-
-// The share of subjects a hazard has reached by day `days` of participation,
-// with nothing else ending their follow-up.
-double ShareBy(const tHazardFunction &hazard, int32_t days, double offset)
-{
-    double none = 1.0;
-    for (int32_t d = 1; d <= days; ++d)
-        none *= 1.0 - DailyChance(hazard, d + offset);
-    return 1.0 - none;
-}
 
 std::string Percent(double share) { return StringFormat("%.1f %%", 100.0 * share); }
 
@@ -51,18 +39,16 @@ std::string RecruitmentText(const tTrialSetup &setup)
 // The old drug's risk in the terms the hazard allows within the follow-up.
 std::string ControlRisk(const tTrialSetup &setup)
 {
-    const int32_t horizon = std::max(1, std::min(setup.MaximumTrialLength, setup.CensorAfter));
-    double none = 1.0;
-    for (int32_t d = 1; d <= horizon; ++d) {
-        none *= 1.0 - DailyChance(setup.primary, d + 0.5);
-        if (none <= 0.5)
+    const int32_t horizon = FollowUpDays(setup);
+    const std::vector<double> free = EventFreeShare(setup, OD, std::max(horizon, 365));
+    for (int32_t d = 1; d <= horizon; ++d)
+        if (free[static_cast<size_t>(d)] <= 0.5)
             return "the median time to an event on the old drug is " + Days(d);
-    }
     if (horizon >= 365)
-        return "on the old drug " + Percent(ShareBy(setup.primary, 365, 0.5)) + " of subjects have an event in their "
+        return "on the old drug " + Percent(1.0 - free[365]) + " of subjects have an event in their "
                "first year (the median time to an event lies beyond the follow-up)";
-    return "on the old drug " + Percent(1.0 - none) + " of subjects have an event within their " + Days(horizon) +
-           " of follow-up";
+    return "on the old drug " + Percent(1.0 - free[static_cast<size_t>(horizon)]) +
+           " of subjects have an event within their " + Days(horizon) + " of follow-up";
 }
 
 std::string Effect(const tParameterValues &values)
@@ -77,10 +63,10 @@ std::string Effect(const tParameterValues &values)
 
 std::string Switching(const tTrialSetup &setup)
 {
-    const int32_t horizon = std::max(1, std::min(setup.MaximumTrialLength, setup.CensorAfter));
+    const int32_t horizon = FollowUpDays(setup);
     std::vector<std::string> parts;
     const auto add = [&](const tHazardFunction &hazard, const char *what) {
-        const double share = ShareBy(hazard, horizon, 1.0);
+        const double share = ShareReachedBy(hazard, horizon, 1.0);
         if (share > 0.0)
             parts.push_back(Percent(share) + " " + what);
     };

@@ -2,7 +2,7 @@
 #include "ReportFigures.h"
 
 #include "controls/LineChart.h"
-#include "model/Drug.h"
+#include "sim/ArmSurvival.h"
 
 #include <algorithm>
 
@@ -40,19 +40,14 @@ std::unique_ptr<tLineChart> SurvivalChart(const tTrialSetup &setup)
     tLineChartSeries *fresh = chart->AddSeries(QStringLiteral("seriesSurvivalND"));
     fresh->Title = QStringLiteral("new drug");
     fresh->SeriesColor = QColor(0xe0, 0x44, 0x33);
-    const int32_t horizon = std::max(1, std::min(setup.MaximumTrialLength, setup.CensorAfter));
+    const int32_t horizon = FollowUpDays(setup);
     // One point a day up to a few thousand, then thinned: the curve is smooth.
     const int32_t every = std::max(1, horizon / 2000);
-    double survivors[2] = {1.0, 1.0};
-    chart->AddXY(old, 0, 100.0);
-    chart->AddXY(fresh, 0, 100.0);
-    for (int32_t d = 1; d <= horizon; ++d) {
-        const double hazard = setup.primary.Evaluate(d + 0.5);
-        for (const tDrug g : {OD, ND})
-            survivors[g] *= 1.0 - std::clamp(hazard * setup.MultiplierOn(d)[g], 0.0, 1.0);
+    const std::vector<double> oldShare = EventFreeShare(setup, OD, horizon), newShare = EventFreeShare(setup, ND, horizon);
+    for (int32_t d = 0; d <= horizon; ++d) {
         if (d % every == 0 || d == horizon) {
-            chart->AddXY(old, d, 100.0 * survivors[OD]);
-            chart->AddXY(fresh, d, 100.0 * survivors[ND]);
+            chart->AddXY(old, d, 100.0 * oldShare[static_cast<size_t>(d)]);
+            chart->AddXY(fresh, d, 100.0 * newShare[static_cast<size_t>(d)]);
         }
     }
     return chart;
