@@ -38,7 +38,7 @@ void BM_SolveSampleSize(benchmark::State &state)
     CaptureBasicData(scenario, Design(), quiet);
     const tTrialSetup setup = tTrialSetup::From(scenario);
     for (auto _ : state)
-        benchmark::DoNotOptimize(SolveSampleSize(setup, 0.05, 0.8, [] { return true; }));
+        benchmark::DoNotOptimize(SolveSampleSize(setup, {0.05}, 0.8, [] { return true; }));
 }
 BENCHMARK(BM_SolveSampleSize)->Unit(benchmark::kMillisecond);
 
@@ -59,7 +59,7 @@ void BM_SolveAtTheTopOfTheRanges(benchmark::State &state)
     CaptureBasicData(scenario, values, quiet);
     const tTrialSetup setup = tTrialSetup::From(scenario);
     for (auto _ : state)
-        benchmark::DoNotOptimize(SolveSampleSize(setup, 0.05, 0.9999, [] { return true; }));
+        benchmark::DoNotOptimize(SolveSampleSize(setup, {0.05}, 0.9999, [] { return true; }));
 }
 BENCHMARK(BM_SolveAtTheTopOfTheRanges)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -52,13 +52,11 @@ tDesignInputs InputsOf(const tBatchOptions &options, const std::vector<tAssignme
     if (options.Sequential()) {
         tSequentialSettings sequential{options.interims.byInformation, options.interims.at,
                                        static_cast<int32_t>(options.spending.kind), options.spending.parameter};
-        sequential.sided = options.test.sided;
         if (options.test.futility) {
             sequential.futilityKind = static_cast<int32_t>(options.test.futility->kind);
             sequential.futilityParameter = options.test.futility->parameter;
             sequential.binding = options.test.binding;
         }
-        sequential.margin = options.test.margin;
         values.WriteSequentialSettings(sequential);
     }
     if (options.simulate > 0)

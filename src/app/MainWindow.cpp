@@ -132,7 +132,23 @@ void tfmTavelin::connectInputs()
         }
     }
     connect(&effectInputs(), &tEffectInputs::left, this, [this] { Handle([this] { CaptureBasicData(); }); });
-    connect(&powerPanel(), &tPowerPanel::settingsChanged, this, [this] { Handle([this] { NoteInputChange(); }); });
+    connect(&powerPanel(), &tPowerPanel::settingsChanged, this, [this] {
+        Handle([this] {
+            const tPowerSettings power = powerPanel().Settings();
+            interimPanel_->ShowRule(power.sided, power.margin);
+            NoteInputChange();
+        });
+    });
+    // One test, shown in two places: the interim tab's sides and margin are
+    // the power settings'.
+    connect(interimPanel_, &tInterimPanel::ruleEdited, this, [this] {
+        Handle([this] {
+            tPowerSettings power = powerPanel().Settings();
+            power.sided = interimPanel_->Sided();
+            power.margin = interimPanel_->Margin();
+            powerPanel().SetSettings(power);
+        });
+    });
     connect(interimPanel_, &tInterimPanel::settingsChanged, this, [this] { Handle([this] { NoteInputChange(); }); });
 }
 

@@ -220,10 +220,8 @@ void tfmTavelin::WriteSampleSizeLines()
 {
     const tStamped<tSampleSizeSolution> &answer = *design_.sampleSize;
     const tPowerSettings power = answer.stamp.inputs.values.PowerSettings();
-    runLog().AddToLog(SampleSizeLine(tTest::Gehan, answer.value.gehan, power.alpha, power.targetPower));
-    runLog().AddToLog(SampleSizeLine(tTest::LogRank, answer.value.logRank, power.alpha, power.targetPower));
-    if (answer.value.fh)
-        runLog().AddToLog(SampleSizeLine(tTest::FlemingHarrington, *answer.value.fh, power.alpha, power.targetPower));
+    for (const std::string &line : SampleSizeLines(answer.value, power.targetPower))
+        runLog().AddToLog(line);
     if (design_.sequentialSampleSize)
         runLog().AddToLog(SolveLineOf(*design_.sequentialSampleSize));
 }

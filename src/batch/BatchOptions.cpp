@@ -23,6 +23,12 @@ bool IsPowerName(const std::string &name)
     return name == tPowerSettings::kAlphaName || name == tPowerSettings::kTargetName;
 }
 
+// The test's sides and non-inferiority margin, stored beside the level.
+bool IsTestName(const std::string &name)
+{
+    return name == tPowerSettings::kSidedName || name == tPowerSettings::kMarginName;
+}
+
 bool IsEffectName(const std::string &name)
 {
     return name == tEffectSettings::kDelayName || name == tEffectSettings::kEarlyName;
@@ -30,7 +36,7 @@ bool IsEffectName(const std::string &name)
 
 bool IsWholeName(const std::string &name)
 {
-    if (name == tEffectSettings::kDelayName)
+    if (name == tEffectSettings::kDelayName || name == tPowerSettings::kSidedName)
         return true;
     const auto id = ParameterByStoredName(name);
     return id && ParameterInfo(*id).kind == tParamKind::Whole;
@@ -63,6 +69,10 @@ std::string RangeText(const std::string &name)
         return LimitText(tPowerSettings::kMinAlpha) + " to " + LimitText(tPowerSettings::kMaxAlpha);
     if (name == tPowerSettings::kTargetName)
         return LimitText(tPowerSettings::kMinTarget) + " to " + LimitText(tPowerSettings::kMaxTarget);
+    if (name == tPowerSettings::kSidedName)
+        return "1 to 2";
+    if (name == tPowerSettings::kMarginName)
+        return "1 to " + LimitText(tPowerSettings::kMaxMargin);
     const auto &info = ParameterInfo(*ParameterByStoredName(name));
     return LimitText(info.minimum) + " to " + LimitText(info.maximum);
 }
@@ -235,6 +245,10 @@ std::string ValueText(const tParameterValues &values, const std::string &name)
         return ShortestText(values.PowerSettings().alpha);
     if (name == tPowerSettings::kTargetName)
         return ShortestText(values.PowerSettings().targetPower);
+    if (name == tPowerSettings::kSidedName)
+        return std::to_string(values.PowerSettings().sided);
+    if (name == tPowerSettings::kMarginName)
+        return ShortestText(values.PowerSettings().margin);
     const tParam id = *ParameterByStoredName(name);
     if (ParameterInfo(id).kind == tParamKind::Whole)
         return std::to_string(values.WholeValue(id));
@@ -259,7 +273,7 @@ std::pair<std::string, std::string> SplitAssignment(const std::string &text)
     // "Maximum,TrialLength" holds a comma of its own: the name is whatever
     // stored name the text starts with.
     std::string name = text.substr(0, equals);
-    if (!ParameterByStoredName(name) && !IsPowerName(name) && !IsEffectName(name))
+    if (!ParameterByStoredName(name) && !IsPowerName(name) && !IsEffectName(name) && !IsTestName(name))
         throw tError("unknown input name: " + name);
     return {std::move(name), text.substr(equals + 1)};
 }
@@ -420,6 +434,24 @@ std::string ApplyValue(tParameterValues &values, const std::string &name, const 
             return "warning: " + name + "=" + text + " is held to " + LimitText(held) + ", the limit of its input";
         return {};
     }
+    if (IsTestName(name)) {
+        // No input holds these to a limit: a value outside is refused.
+        tPowerSettings power = values.PowerSettings();
+        if (name == tPowerSettings::kSidedName) {
+            const int32_t sided = ParseWholeText(name, text);
+            if (sided != 1 && sided != 2)
+                throw tError(name + " is 1 or 2, not " + text);
+            power.sided = sided;
+        } else {
+            const double margin = ParseRealText(name, text);
+            if (!(margin >= 1.0 && margin <= tPowerSettings::kMaxMargin))
+                throw tError(name + " is a relative risk from 1 to " + LimitText(tPowerSettings::kMaxMargin) +
+                             ", not " + text);
+            power.margin = margin;
+        }
+        values.SetPowerSettings(power);
+        return {};
+    }
     if (IsPowerName(name)) {
         const double real = ParseRealText(name, text);
         tPowerSettings power = values.PowerSettings();
@@ -538,6 +570,7 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
             if (text != "1" && text != "2")
                 throw tError("--sided is 1 or 2, not " + text);
             options.test.sided = text == "1" ? 1 : 2;
+            options.sided = text;
         } else if (argument == "--futility") {
             std::string why;
             const auto futility = ParseSpending(valueOf(i), &why);
@@ -549,9 +582,10 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
         } else if (argument == "--margin") {
             const std::string &text = valueOf(i);
             const auto margin = ParseReal(text, ".");
-            if (!margin || !(*margin > 1.0 && *margin <= kMaxMargin))
-                throw tError("--margin is a relative risk above 1 and at most " + LimitText(kMaxMargin) + ", not " + text);
+            if (!margin || !(*margin > 1.0 && *margin <= tPowerSettings::kMaxMargin))
+                throw tError("--margin is a relative risk above 1 and at most " + LimitText(tPowerSettings::kMaxMargin) + ", not " + text);
             options.test.margin = *margin;
+            options.margin = text;
         } else if (argument == "--simulate") {
             const std::string &text = valueOf(i);
             const auto trials = ParseWhole(text);
@@ -619,10 +653,8 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
         throw tError("--simulate and --merge cannot be combined");
     if (options.Sequential() && options.oneTrial)
         throw tError(options.interimOption + " needs the search or --solve, not --one-trial");
-    // One-sided tests, futility and non-inferiority shape the sequential
-    // design; the search's own columns stay two-sided superiority.
-    if (!options.test.IsDefault() && !options.Sequential())
-        throw tError("--sided 1, --futility and --margin shape the design of --interim or --interim-information");
+    if (options.test.futility && !options.Sequential())
+        throw tError("--futility bounds the interim analyses of --interim or --interim-information");
     if (options.test.futility && options.test.sided != 1)
         throw tError("--futility needs a one-sided design: --sided 1");
     if (options.test.margin != 1.0 && options.test.sided != 1)
@@ -661,11 +693,12 @@ std::string BatchUsage()
         "                       interim analyses at these fractions of the final information\n"
         "  --spending S         alpha spending: ldof (default), ldpocock, hsd:GAMMA or power:RHO\n"
         "  --best-interim       with one interim: the interim day of the shortest expected trial\n"
-        "  --sided S            the sequential design's test: 2 (the default) or 1, only in the new drug's favour\n"
+        "  --sided S            the test: 2 (the default) or 1, only in the new drug's favour; every power follows it\n"
         "  --futility F         one-sided, with interims: futility bounds spending 1 - target power by F\n"
         "                       (ldof, ldpocock, hsd:GAMMA or power:RHO), non-binding unless --binding\n"
         "  --binding            the futility bounds bind: the efficacy bounds count them\n"
-        "  --margin M           one-sided non-inferiority of the log-rank test: H0 relative risk >= M (M > 1)\n"
+        "  --margin M           one-sided non-inferiority of the log-rank test: H0 relative risk >= M (M > 1);\n"
+        "                       Gehan's and the weighted test have no margin form\n"
         "  --fh RHO,GAMMA       the weighted log-rank test G(rho, gamma) beside the other two\n"
         "  --simulate N         N random trials of the scenario beside the expected-value trial;\n"
         "                       json sets them beside the search, csv writes only their table\n"
@@ -718,6 +751,10 @@ std::vector<tAssignment> MergedAssignments(const tBatchOptions &options)
         add({tPowerSettings::kAlphaName, {*options.alpha}});
     if (options.power)
         add({tPowerSettings::kTargetName, {*options.power}});
+    if (options.sided)
+        add({tPowerSettings::kSidedName, {*options.sided}});
+    if (options.margin)
+        add({tPowerSettings::kMarginName, {*options.margin}});
     return merged;
 }
 

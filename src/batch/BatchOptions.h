@@ -14,9 +14,6 @@
 
 enum class tOutputFormat { Log, Csv, Json };
 
-// The largest non-inferiority margin --margin takes.
-inline constexpr double kMaxMargin = 10.0;
-
 // A file the user handed in (a scenario file, the store, a slice) that
 // cannot be read or does not hold what it should: exit status 2, as a bad
 // argument, so that a script tells it from a run that failed.
@@ -49,6 +46,9 @@ struct tBatchOptions {
     // --alpha and --power as given, checked to be numbers.
     std::optional<std::string> alpha;
     std::optional<std::string> power;
+    // --sided and --margin as given: they set the power settings' test.
+    std::optional<std::string> sided;
+    std::optional<std::string> margin;
     int jobs = 0; // 0: every core the process may use
     int partIndex = 1, partCount = 1;
     bool parted = false; // --part was given, 1/1 included
@@ -99,8 +99,8 @@ std::string ApplyValue(tParameterValues &values, const std::string &name, const 
 std::string BatchUsage();
 
 // The values' sources in order (--set is applied before): the scenario
-// files, then the arguments, then --alpha and --power. A later value of a
-// name replaces an earlier one.
+// files, then the arguments, then --alpha, --power, --sided and --margin. A
+// later value of a name replaces an earlier one.
 std::vector<tAssignment> MergedAssignments(const tBatchOptions &options);
 
 // The value of a name as the values hold it, in its shortest text.

@@ -66,7 +66,9 @@ std::string ScenarioJson(const tParameterValues &values)
     return object.Close();
 }
 
-std::string RowJson(const tTrialRow &row, double c, bool weighted)
+// A row's Zs are the search's (Gehan's |W| / SD); its powers are read by the
+// rule, null for a test with no form under it.
+std::string RowJson(const tTrialRow &row, const tPowerReader &reader, bool weighted)
 {
     tJsonObject object;
     object.Integer("length", row.length)
@@ -74,14 +76,15 @@ std::string RowJson(const tTrialRow &row, double c, bool weighted)
         .Number("W", row.W)
         .Number("Z_W", row.ZW)
         .Number("Z_logrank", row.ZLogRank)
-        .Number("power_W", PowerAtCritical(row.ZW, c))
-        .Number("power_logrank", PowerAtCritical(row.ZLogRank, c));
+        .Number("power_W", reader.Power(row, tTest::Gehan))
+        .Number("power_logrank", reader.Power(row, tTest::LogRank));
     if (weighted)
-        object.Number("Z_FH", row.ZFH).Number("power_FH", PowerAtCritical(row.ZFH, c));
+        object.Number("Z_FH", row.ZFH).Number("power_FH", reader.Power(row, tTest::FlemingHarrington));
     return object.Close();
 }
 
-std::string BestJson(const std::optional<tBestRecord> &best, double alpha)
+// The best record's Z is the rule's statistic.
+std::string BestJson(const std::optional<tBestRecord> &best, const tPowerReader &reader)
 {
     if (!best)
         return "null";
@@ -89,8 +92,16 @@ std::string BestJson(const std::optional<tBestRecord> &best, double alpha)
         .Integer("length", best->length)
         .Number("Z", best->Z)
         .Number("deaths", best->deaths)
-        .Number("power", PowerFromZ(best->Z, alpha))
+        .Number("power", reader.Power(best->Z))
         .Close();
+}
+
+// The rule's sides and margin beside alpha, only when not the default: a
+// two-sided run's output stays as it was.
+void AddRule(tJsonObject &object, const tPowerRule &rule)
+{
+    if (rule.sided != 2 || rule.NonInferiority())
+        object.Integer("sided", rule.sided).Number("margin", rule.margin);
 }
 
 tJsonObject &AddDesign(tJsonObject &object, const tDesignPoint &point)
@@ -136,7 +147,7 @@ std::string DesignCsv(const std::optional<tDesignPoint> &point)
 
 std::string SolveCsv(const std::optional<tSampleSizeSolution> &solve, tTest test)
 {
-    if (!solve)
+    if (!solve || !tPowerReader(solve->rule).Applies(test))
         return std::string(12, ',');
     const tSampleSizeResult &result = test == tTest::Gehan ? solve->gehan : solve->logRank;
     return std::string(result.reachable ? "true" : "false") + "," + DesignCsv(result.at) + "," +
@@ -145,12 +156,13 @@ std::string SolveCsv(const std::optional<tSampleSizeSolution> &solve, tTest test
 
 std::string CsvNumber(double value) { return std::isfinite(value) ? NumberText(value) : std::string(); }
 
-std::string BestCsv(const std::optional<tBestRecord> &best, const std::optional<int32_t> &first, double alpha)
+std::string BestCsv(const std::optional<tBestRecord> &best, const std::optional<int32_t> &first,
+                    const tPowerReader &reader)
 {
     if (!best)
         return ",,,," + (first ? Int(*first) : std::string());
     return Int(best->length) + "," + CsvNumber(best->Z) + "," + CsvNumber(best->deaths) + "," +
-           CsvNumber(PowerFromZ(best->Z, alpha)) + "," + (first ? Int(*first) : std::string());
+           CsvNumber(reader.Power(best->Z)) + "," + (first ? Int(*first) : std::string());
 }
 
 std::string SequentialJson(const tSequentialDesign &design)
@@ -254,13 +266,13 @@ std::string CsvRowsHeader(bool weighted)
 std::string CsvRows(const tScenarioOutcome &outcome, bool weighted)
 {
     std::string out;
-    const double c = CriticalValue(outcome.alpha());
+    const tPowerReader reader(outcome.rule());
     for (const tTrialRow &row : outcome.rows) {
         out += Int(row.length) + "," + CsvNumber(row.deaths) + "," + CsvNumber(row.W) + "," + CsvNumber(row.ZW) + "," +
-               CsvNumber(row.ZLogRank) + "," + CsvNumber(PowerAtCritical(row.ZW, c)) + "," +
-               CsvNumber(PowerAtCritical(row.ZLogRank, c));
+               CsvNumber(row.ZLogRank) + "," + CsvNumber(reader.Power(row, tTest::Gehan)) + "," +
+               CsvNumber(reader.Power(row, tTest::LogRank));
         if (weighted)
-            out += "," + CsvNumber(row.ZFH) + "," + CsvNumber(PowerAtCritical(row.ZFH, c));
+            out += "," + CsvNumber(row.ZFH) + "," + CsvNumber(reader.Power(row, tTest::FlemingHarrington));
         out += "\n";
     }
     return out;
@@ -296,19 +308,19 @@ std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tG
     object.Raw("scenario", ScenarioJson(outcome.values))
         .Number("alpha", outcome.alpha())
         .Number("target_power", outcome.target());
+    AddRule(object, outcome.rule());
+    const tPowerReader reader(outcome.rule());
     if (withRows) {
         std::string rows = "[";
-        const double c = CriticalValue(outcome.alpha());
         for (size_t i = 0; i < outcome.rows.size(); ++i)
-            rows += (i ? "," : "") + RowJson(outcome.rows[i], c, outcome.weighted);
+            rows += (i ? "," : "") + RowJson(outcome.rows[i], reader, outcome.weighted);
         object.Raw("rows", rows + "]");
     }
     tJsonObject best, first;
-    best.Raw("gehan", BestJson(outcome.bestGehan, outcome.alpha()))
-        .Raw("logrank", BestJson(outcome.bestLogRank, outcome.alpha()));
+    best.Raw("gehan", BestJson(outcome.bestGehan, reader)).Raw("logrank", BestJson(outcome.bestLogRank, reader));
     first.Raw("gehan", JsonOrNull(outcome.firstGehan)).Raw("logrank", JsonOrNull(outcome.firstLogRank));
     if (outcome.weighted) {
-        best.Raw("fh", BestJson(outcome.bestFH, outcome.alpha()));
+        best.Raw("fh", BestJson(outcome.bestFH, reader));
         first.Raw("fh", JsonOrNull(outcome.firstFH));
     }
     object.Raw("best", best.Close())
@@ -349,11 +361,17 @@ std::string JsonSolve(const tScenarioOutcome &outcome, const tGridPlace *place)
     object.Raw("scenario", ScenarioJson(outcome.values))
         .Number("alpha", outcome.alpha())
         .Number("target_power", outcome.target());
+    AddRule(object, outcome.rule());
     tJsonObject solve;
-    if (outcome.solve) {
-        solve.Raw("gehan", SolveJson(outcome.solve->gehan)).Raw("logrank", SolveJson(outcome.solve->logRank));
-        if (outcome.solve->fh)
-            solve.Raw("fh", SolveJson(*outcome.solve->fh));
+    if (const auto &answer = outcome.solve) {
+        // A test with no form under the rule was not solved: null.
+        const tPowerReader reader(answer->rule);
+        const auto json = [&](tTest test, const tSampleSizeResult &result) {
+            return reader.Applies(test) ? SolveJson(result) : std::string("null");
+        };
+        solve.Raw("gehan", json(tTest::Gehan, answer->gehan)).Raw("logrank", json(tTest::LogRank, answer->logRank));
+        if (answer->fh)
+            solve.Raw("fh", json(tTest::FlemingHarrington, *answer->fh));
         if (outcome.sequentialSolve)
             solve.Raw("sequential", SolveJson(*outcome.sequentialSolve));
     }
@@ -396,8 +414,8 @@ std::string GridCsvRow(const tGridPlace &place, const tScenarioOutcome &outcome,
     if (solve)
         row += "," + SolveCsv(outcome.solve, tTest::Gehan) + "," + SolveCsv(outcome.solve, tTest::LogRank);
     else
-        row += "," + BestCsv(outcome.bestGehan, outcome.firstGehan, outcome.alpha()) + "," +
-               BestCsv(outcome.bestLogRank, outcome.firstLogRank, outcome.alpha());
+        row += "," + BestCsv(outcome.bestGehan, outcome.firstGehan, tPowerReader(outcome.rule())) + "," +
+               BestCsv(outcome.bestLogRank, outcome.firstLogRank, tPowerReader(outcome.rule()));
     row += "," + (outcome.error ? CsvText(*outcome.error) : std::string());
     row += "," + CsvNumber(outcome.alpha()) + "," + CsvNumber(outcome.target()) + "," +
            Int(outcome.maximumTrialLength);

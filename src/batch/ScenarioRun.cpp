@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ScenarioRun.h"
 
+#include "model/Error.h"
 #include "model/Scenario.h"
+#include "model/StringFormat.h"
 #include "sim/BestTrialSearch.h"
 #include "sim/LogSink.h"
 #include "sim/LogTexts.h"
@@ -11,12 +13,45 @@
 
 namespace {
 
-// The request's test, its futility bounds spending what the target leaves.
-tDesignTest TestOf(const tSequentialRequest &request, double target)
+// The request's futility bounds with the values' sides and margin, spending
+// what the target leaves.
+tDesignTest TestOf(const tSequentialRequest &request, const tPowerSettings &power)
 {
     tDesignTest test = request.test;
-    test.beta = 1.0 - target;
+    test.sided = power.sided;
+    test.margin = power.margin;
+    test.beta = 1.0 - power.targetPower;
     return test;
+}
+
+// What a one-sided or non-inferiority search adds to the log: where each
+// test first reaches the target under the rule, or that it has no form.
+std::vector<std::string> RuleLines(const tScenarioOutcome &outcome, const tPowerRule &rule)
+{
+    std::vector<std::string> lines;
+    const auto line = [&](const char *method, tTest test, const std::optional<int32_t> &first,
+                          const std::optional<tBestRecord> &best) {
+        if (!tPowerReader(rule).Applies(test)) {
+            lines.push_back(StringFormat("%s: no non-inferiority form; it gives no power against a margin.", method));
+            return;
+        }
+        std::string text = StringFormat("%s, %s: ", method, RuleText(rule).c_str());
+        if (first)
+            text += StringFormat("power %s is first reached at %d days", TargetPercent(outcome.target()).c_str(), *first);
+        else
+            text += StringFormat("power %s is not reached", TargetPercent(outcome.target()).c_str());
+        if (best)
+            text += StringFormat("; the largest Z, %.3f, at %d days gives %s.", best->Z, best->length,
+                                 PowerPercent(tPowerReader(rule).Power(best->Z), outcome.target()).c_str());
+        else
+            text += "; no trial length gives a Z above 0.";
+        lines.push_back(text);
+    };
+    line("Gehan-Wilcoxon method", tTest::Gehan, outcome.firstGehan, outcome.bestGehan);
+    line(logtext::kLogRankMethod, tTest::LogRank, outcome.firstLogRank, outcome.bestLogRank);
+    if (outcome.weighted)
+        line("weighted log-rank method", tTest::FlemingHarrington, outcome.firstFH, outcome.bestFH);
+    return lines;
 }
 struct tInterrupted {};
 } // namespace
@@ -29,7 +64,16 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
     outcome.values = values;
     outcome.weighted = extras.weighted.has_value();
     const double alpha = outcome.alpha(), target = outcome.target();
-    const double c = CriticalValue(alpha);
+    const tPowerRule rule = outcome.rule();
+    const tPowerReader reader(rule);
+    // Under another rule than the search's own (two-sided superiority) the
+    // best of each test is read from the rows by that rule.
+    const bool ownRule = rule.sided != 1;
+    const auto offer = [](std::optional<tBestRecord> &best, double z, const tTrialRow &row) {
+        // The largest Z above 0, the shortest trial of equal ones.
+        if (z > (best ? best->Z : 0.0))
+            best = tBestRecord{row.length, z, row.deaths};
+    };
     tSimulationState state;
     // The first length reaching the target is read as the rows go by, so it
     // needs no rows kept.
@@ -40,17 +84,19 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
         lastDone = row.length;
         if (sequential)
             path.push_back({row.length, row.deaths, row.U, row.V});
-        if (!outcome.firstGehan && PowerAtCritical(row.ZW, c) >= target)
+        const auto reaches = [&](tTest test) { return reader.Power(row, test) >= target; };
+        if (!outcome.firstGehan && reaches(tTest::Gehan))
             outcome.firstGehan = row.length;
-        if (!outcome.firstLogRank && PowerAtCritical(row.ZLogRank, c) >= target)
+        if (!outcome.firstLogRank && reaches(tTest::LogRank))
             outcome.firstLogRank = row.length;
+        if (!ownRule) {
+            offer(outcome.bestGehan, reader.Z(row, tTest::Gehan), row);
+            offer(outcome.bestLogRank, reader.Z(row, tTest::LogRank), row);
+        }
         if (extras.weighted) {
-            if (!outcome.firstFH && PowerAtCritical(row.ZFH, c) >= target)
+            if (!outcome.firstFH && reaches(tTest::FlemingHarrington))
                 outcome.firstFH = row.length;
-            // The best as the search names its best: the largest Z above 0,
-            // the shortest trial of equal ones.
-            if (row.ZFH > (outcome.bestFH ? outcome.bestFH->Z : 0.0))
-                outcome.bestFH = tBestRecord{row.length, row.ZFH, row.deaths};
+            offer(outcome.bestFH, reader.Z(row, tTest::FlemingHarrington), row);
         }
         if (keepRows)
             outcome.rows.push_back(row);
@@ -63,23 +109,28 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
         CaptureBasicData(scenario, values, quiet);
         captured = true;
         outcome.maximumTrialLength = scenario.MaximumTrialLength;
+        const tPowerSettings power = values.PowerSettings();
+        if (rule.NonInferiority() && rule.sided != 1)
+            throw tError("a non-inferiority margin is tested one-sided: Sided=1");
+        if (sequential && sequential->test.futility && rule.sided != 1)
+            throw tError("futility bounds need a one-sided design: Sided=1");
+        if (sequential && sequential->bestInterim && !power.DefaultTest())
+            throw tError("the best interim day is found for a two-sided design without a margin");
         if (mode == tRunMode::Solve) {
-            outcome.solve = SolveSampleSize(tTrialSetup::From(scenario), alpha, target, [&] { return !stop(); },
+            outcome.solve = SolveSampleSize(tTrialSetup::From(scenario), rule, target, [&] { return !stop(); },
                                             extras.weighted);
             if (!outcome.solve)
                 throw tInterrupted{};
-            log.AddToLog(SampleSizeLine(tTest::Gehan, outcome.solve->gehan, alpha, target));
-            log.AddToLog(SampleSizeLine(tTest::LogRank, outcome.solve->logRank, alpha, target));
-            if (outcome.solve->fh)
-                log.AddToLog(SampleSizeLine(tTest::FlemingHarrington, *outcome.solve->fh, alpha, target));
+            for (const std::string &line : SampleSizeLines(*outcome.solve, target))
+                log.AddToLog(line);
             if (sequential && !sequential->placement.empty()) {
                 outcome.sequentialSolve = SolveSequentialSampleSize(tTrialSetup::From(scenario), sequential->placement,
                                                                     alpha, target, sequential->spending,
-                                                                    [&] { return !stop(); }, TestOf(*sequential, target));
+                                                                    [&] { return !stop(); }, TestOf(*sequential, power));
                 if (!outcome.sequentialSolve)
                     throw tInterrupted{};
                 log.AddToLog(SequentialSolveLine(*outcome.sequentialSolve, sequential->spending, alpha, target,
-                                                 TestOf(*sequential, target)));
+                                                 TestOf(*sequential, power)));
             }
         } else {
             tTrialRunner runner(scenario, state, log, [&] {
@@ -93,6 +144,9 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
             else
                 runner.FindBestTrial(verbose);
             searched = true;
+            if (!ownRule && mode == tRunMode::Search)
+                for (const std::string &line : RuleLines(outcome, rule))
+                    log.AddToLog(line);
             if (sequential && mode == tRunMode::Search) {
                 // A search that ended early, everyone's follow-up over, gives
                 // the same sums for every longer trial.
@@ -117,7 +171,7 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
                     if (nullPath.size() != path.size())
                         throw tInterrupted{};
                     outcome.sequential = Design(path, sequential->placement, alpha, sequential->spending, &nullPath,
-                                                TestOf(*sequential, target));
+                                                TestOf(*sequential, power));
                     for (const std::string &line : SequentialLogLines(*outcome.sequential))
                         log.AddToLog(line);
                 }
@@ -136,14 +190,14 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
         // length after its last).
         outcome.failedAt = mode == tRunMode::Search && !searched ? lastDone + 1 : scenario.MaximumTrialLength;
     outcome.lastTotalDeaths = state.lastTotalDeaths;
-    if (mode != tRunMode::Solve) {
+    if (mode != tRunMode::Solve && ownRule) {
         if (state.gehan.bestDay != -1)
             outcome.bestGehan = tBestRecord{state.gehan.bestDay, state.gehan.bestZ, state.gehan.bestDeaths};
         if (state.logRank.bestDay != -1)
             outcome.bestLogRank = tBestRecord{state.logRank.bestDay, state.logRank.bestZ, state.logRank.bestDeaths};
-        if (state.endedEarlyAt != -1)
-            outcome.stoppedEarlyAt = state.endedEarlyAt;
     }
+    if (mode != tRunMode::Solve && state.endedEarlyAt != -1)
+        outcome.stoppedEarlyAt = state.endedEarlyAt;
     return outcome;
 }
 

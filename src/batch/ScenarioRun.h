@@ -57,6 +57,7 @@ struct tScenarioOutcome {
 
     double alpha() const { return values.PowerSettings().alpha; }
     double target() const { return values.PowerSettings().targetPower; }
+    tPowerRule rule() const { return RuleOf(values.PowerSettings()); }
 };
 
 // Runs the scenario the values describe, writing the run log's lines to

@@ -22,27 +22,41 @@ struct tExpected {
     double gehan = 0.0, logRank = 0.0, fh = 0.0;
 };
 
-tExpected ExpectedZ(const tTrialSetup &setup, const std::optional<tWeightedTest> &weighted)
+// The expected-value trial's statistics as the rule reads them (NaN for a
+// test with no form under it).
+tExpected ExpectedZ(const tTrialSetup &setup, const std::optional<tWeightedTest> &weighted, const tPowerReader &reader)
 {
     const int32_t T = setup.MaximumTrialLength;
     tTrialSweep sweep(setup, T);
     sweep.SimulateTo(T);
     tExpected z;
-    z.gehan = ComputeGehan(sweep.Ledger(), T).Z;
-    z.logRank = ComputeLogRank(sweep.Ledger(), T).Z;
-    if (weighted)
-        z.fh = ComputeFlemingHarrington(sweep.Ledger(), T, *weighted).Z;
+    const tGehanResult gehan = ComputeGehan(sweep.Ledger(), T);
+    z.gehan = reader.Z(tTest::Gehan, reader.rule().sided == 1 ? gehan.signedZ : gehan.Z, 0.0);
+    const tLogRankResult logRank = ComputeLogRank(sweep.Ledger(), T);
+    z.logRank = reader.Z(tTest::LogRank, logRank.Z, logRank.V);
+    if (weighted) {
+        const tLogRankResult fh = ComputeFlemingHarrington(sweep.Ledger(), T, *weighted);
+        z.fh = reader.Z(tTest::FlemingHarrington, fh.Z, fh.V);
+    }
     return z;
 }
 
-std::string TestJson(const tTestCounts &counts, int64_t trials, double expectedZ, double alpha)
+// The empirical power of a test, null for one with no form under the rule.
+double EmpiricalPower(const tTestCounts &counts, int64_t trials, double expectedZ)
+{
+    if (std::isnan(expectedZ))
+        return expectedZ;
+    return trials > 0 ? static_cast<double>(counts.rejections) / trials : 0.0;
+}
+
+std::string TestJson(const tTestCounts &counts, int64_t trials, double expectedZ, const tPowerReader &reader)
 {
     const auto [low, high] = WilsonInterval(counts.rejections, trials);
     return "{\"rejections\":" + std::to_string(counts.rejections) +
-           ",\"power\":" + NumberText(trials > 0 ? static_cast<double>(counts.rejections) / trials : 0.0) +
+           ",\"power\":" + NumberText(EmpiricalPower(counts, trials, expectedZ)) +
            ",\"ci_low\":" + NumberText(low) + ",\"ci_high\":" + NumberText(high) +
            ",\"mean_Z\":" + NumberText(counts.MeanZ(trials)) + ",\"sd_Z\":" + NumberText(counts.SdZ(trials)) +
-           ",\"expected_Z\":" + NumberText(expectedZ) + ",\"expected_power\":" + NumberText(PowerFromZ(expectedZ, alpha)) +
+           ",\"expected_Z\":" + NumberText(expectedZ) + ",\"expected_power\":" + NumberText(reader.Power(expectedZ)) +
            "}";
 }
 
@@ -72,6 +86,7 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
             merged = MergeSlices(options.mergeFiles);
             options.weighted.reset();
             options.interims = {};
+            options.test = {};
             ApplyRun(merged->run, values, options);
         } catch (const tError &error) {
             throw tInputError(error.what());
@@ -92,20 +107,27 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
     tCaptureListener quiet;
     CaptureBasicData(scenario, values, quiet);
     const tTrialSetup setup = tTrialSetup::From(scenario);
-    const double alpha = values.PowerSettings().alpha;
+    const tPowerSettings power = values.PowerSettings();
+    const double alpha = power.alpha;
+    const tPowerReader reader(RuleOf(power));
 
     tSimulationRequest request;
     request.seed = options.seed;
-    request.alpha = alpha;
+    request.rule = RuleOf(power);
     request.weighted = options.weighted;
     std::optional<tSequentialDesign> design;
     if (options.Sequential()) {
         const tLogRankPath path = PathOf(setup);
         const tLogRankPath nullPath = HasNoEffect(setup) ? path : PathOf(NullSetupOf(setup));
-        design = Design(path, options.interims, alpha, options.spending, &nullPath);
+        tDesignTest test = options.test;
+        test.sided = power.sided;
+        test.margin = power.margin;
+        test.beta = 1.0 - power.targetPower;
+        design = Design(path, options.interims, alpha, options.spending, &nullPath, test);
         for (const tAnalysis &analysis : design->analyses) {
             request.analysisDays.push_back(analysis.length);
             request.bounds.push_back(analysis.bound);
+            request.futilityBounds.push_back(analysis.futilityBound);
         }
     }
 
@@ -133,7 +155,7 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
 
     if (design && counts.stops.size() != design->analyses.size())
         throw tInputError("the slices were not run with these interim analyses");
-    const tExpected z = ExpectedZ(setup, options.weighted);
+    const tExpected z = ExpectedZ(setup, options.weighted, reader);
     const int64_t n = counts.trials;
     const double sequentialPower = [&] {
         int64_t crossed = 0;
@@ -142,10 +164,10 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
         return n > 0 ? static_cast<double>(crossed) / n : 0.0;
     }();
     if (options.format == tOutputFormat::Json) {
-        std::string tests = "\"gehan\":" + TestJson(counts.gehan, n, z.gehan, alpha) +
-                            ",\"logrank\":" + TestJson(counts.logRank, n, z.logRank, alpha);
+        std::string tests = "\"gehan\":" + TestJson(counts.gehan, n, z.gehan, reader) +
+                            ",\"logrank\":" + TestJson(counts.logRank, n, z.logRank, reader);
         if (options.weighted)
-            tests += ",\"fh\":" + TestJson(counts.fh, n, z.fh, alpha);
+            tests += ",\"fh\":" + TestJson(counts.fh, n, z.fh, reader);
         std::string text = "{\"trials\":" + std::to_string(n) + ",\"seed\":" + std::to_string(request.seed) +
                            ",\"tests\":{" + tests + "}";
         if (design) {
@@ -168,9 +190,9 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
         const auto row = [&](const char *test, const tTestCounts &c, double expectedZ) {
             const auto [low, high] = WilsonInterval(c.rejections, n);
             rows += std::string(test) + "," + std::to_string(n) + "," + std::to_string(c.rejections) + "," +
-                    NumberText(n > 0 ? static_cast<double>(c.rejections) / n : 0.0) + "," + NumberText(low) + "," +
+                    NumberText(EmpiricalPower(c, n, expectedZ)) + "," + NumberText(low) + "," +
                     NumberText(high) + "," + NumberText(c.MeanZ(n)) + "," + NumberText(c.SdZ(n)) + "," +
-                    NumberText(PowerFromZ(expectedZ, alpha)) + "\n";
+                    NumberText(reader.Power(expectedZ)) + "\n";
         };
         row("gehan", counts.gehan, z.gehan);
         row("logrank", counts.logRank, z.logRank);
@@ -179,10 +201,10 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
         WriteRow(rows);
         return 0;
     }
-    WriteRow(SimulationTestLine("Gehan-Wilcoxon method", counts.gehan, n, z.gehan, alpha) + "\n");
-    WriteRow(SimulationTestLine("log-rank method", counts.logRank, n, z.logRank, alpha) + "\n");
+    WriteRow(SimulationTestLine(tTest::Gehan, counts.gehan, n, z.gehan, reader) + "\n");
+    WriteRow(SimulationTestLine(tTest::LogRank, counts.logRank, n, z.logRank, reader) + "\n");
     if (options.weighted)
-        WriteRow(SimulationTestLine("weighted log-rank method", counts.fh, n, z.fh, alpha) + "\n");
+        WriteRow(SimulationTestLine(tTest::FlemingHarrington, counts.fh, n, z.fh, reader) + "\n");
     if (design) {
         for (size_t k = 0; k < counts.stops.size(); ++k)
             WriteRow(StringFormat("analysis %zu at day %d: stopped in %.2f %% of the random trials (expected %.2f %%)\n",

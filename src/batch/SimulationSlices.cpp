@@ -18,6 +18,7 @@ using nlohmann::json;
 constexpr const char *kWeighted = "fh";
 constexpr const char *kInterims = "interims";
 constexpr const char *kSpending = "spending";
+constexpr const char *kFutility = "futility"; // "FAMILY" or "FAMILY,binding", only with futility bounds
 constexpr const char *kSeed = "seed";
 constexpr const char *kTrials = "trials";
 
@@ -188,9 +189,19 @@ tRunDescription DescribeRun(const tParameterValues &values, const tBatchOptions 
             at += (i ? "," : "") + ShortestText(options.interims.at[i]);
         run[kInterims] = at;
         run[kSpending] = options.spending.Name();
+        // Futility bounds spend what the target leaves.
+        if (options.test.futility) {
+            run[kFutility] = options.test.futility->Name() + (options.test.binding ? ",binding" : "");
+            run[tPowerSettings::kTargetName] = ValueText(values, tPowerSettings::kTargetName);
+        }
     } else {
         run[kInterims] = "none";
     }
+    // A one-sided or non-inferiority run names its test; a two-sided run's
+    // description stays as it was.
+    if (!values.PowerSettings().DefaultTest())
+        for (const char *name : {tPowerSettings::kSidedName, tPowerSettings::kMarginName})
+            run[name] = ValueText(values, name);
     run[kSeed] = std::to_string(options.seed);
     run[kTrials] = std::to_string(trials);
     return run;
@@ -316,7 +327,20 @@ void ApplyRun(const tRunDescription &run, tParameterValues &values, tBatchOption
             if (!spending)
                 throw tError("the run's spending: " + why);
             options.spending = *spending;
+            if (const auto futility = run.find(kFutility); futility != run.end()) {
+                const std::string &text = futility->second;
+                const size_t comma = text.find(',');
+                const auto family = ParseSpending(text.substr(0, comma), &why);
+                if (!family || (comma != std::string::npos && text.substr(comma) != ",binding"))
+                    throw tError("the run's futility bounds " + text + " are no spending family");
+                options.test.futility = *family;
+                options.test.binding = comma != std::string::npos;
+                ApplyValue(values, tPowerSettings::kTargetName, run.at(tPowerSettings::kTargetName));
+            }
         }
+        for (const char *name : {tPowerSettings::kSidedName, tPowerSettings::kMarginName})
+            if (const auto found = run.find(name); found != run.end())
+                ApplyValue(values, name, found->second);
         options.seed = std::stoull(run.at(kSeed));
     } catch (const std::out_of_range &) {
         throw tError("a slice whose run lacks a value");

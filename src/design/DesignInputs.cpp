@@ -27,7 +27,15 @@ std::string WeightsKey(const tParameterValues &values)
     return weights.on ? "weights:" + Real(weights.rho) + Real(weights.gamma) : std::string("weights:off;");
 }
 
-std::string LevelKey(const tParameterValues &values) { return "level:" + Real(values.PowerSettings().alpha); }
+// The level with the test's sides and margin, which every power reading uses.
+std::string LevelKey(const tParameterValues &values)
+{
+    const tPowerSettings power = values.PowerSettings();
+    std::string key = "level:" + Real(power.alpha);
+    if (!power.DefaultTest())
+        key += "sided:" + std::to_string(power.sided) + ";margin:" + Real(power.margin);
+    return key;
+}
 std::string TargetKey(const tParameterValues &values) { return "target:" + Real(values.PowerSettings().targetPower); }
 
 std::string SpendingKey(const tParameterValues &values)
@@ -43,11 +51,10 @@ std::string InterimsKey(const tParameterValues &values)
     for (const double at : sequential.interims)
         key += Real(at);
     key += SpendingKey(values);
-    // The test, and with futility bounds the target whose beta they spend.
-    if (!sequential.DefaultTest())
-        key += "test:" + std::to_string(sequential.sided) + ";" + std::to_string(sequential.futilityKind) + ";" +
-               Real(sequential.futilityParameter) + ";" + (sequential.binding ? "binding" : "") + ";" +
-               Real(sequential.margin) + (sequential.futilityKind >= 0 ? TargetKey(values) : "");
+    // Futility bounds, and the target whose beta they spend.
+    if (sequential.HasFutility())
+        key += "futility:" + std::to_string(sequential.futilityKind) + ";" + Real(sequential.futilityParameter) + ";" +
+               (sequential.binding ? "binding" : "") + ";" + TargetKey(values);
     return key;
 }
 

@@ -34,17 +34,17 @@ tSpending SpendingOf(const tSequentialSettings &settings)
             settings.spendingKind >= 2 ? settings.spendingParameter : 0.0};
 }
 
-tDesignTest TestOf(const tSequentialSettings &settings, double targetPower)
+tDesignTest TestOf(const tSequentialSettings &settings, const tPowerSettings &power)
 {
     tDesignTest test;
-    test.sided = settings.sided == 1 ? 1 : 2;
-    if (test.sided == 1 && settings.futilityKind >= 0) {
+    test.sided = power.sided == 1 ? 1 : 2;
+    if (test.sided == 1 && settings.HasFutility()) {
         test.futility = SpendingOf({true, {}, settings.futilityKind, settings.futilityParameter});
         test.binding = settings.binding;
     }
-    if (test.sided == 1 && settings.margin > 1.0)
-        test.margin = settings.margin;
-    test.beta = 1.0 - targetPower;
+    if (test.sided == 1 && power.margin > 1.0)
+        test.margin = power.margin;
+    test.beta = 1.0 - power.targetPower;
     return test;
 }
 
@@ -53,7 +53,7 @@ std::string SolveLineOf(const tStamped<tSequentialSampleSize> &solve)
     const tSequentialSettings sequential = solve.stamp.inputs.values.SequentialSettings();
     const tPowerSettings power = solve.stamp.inputs.values.PowerSettings();
     return SequentialSolveLine(solve.value, SpendingOf(sequential), power.alpha, power.targetPower,
-                               TestOf(sequential, power.targetPower));
+                               TestOf(sequential, power));
 }
 
 tScenario ScenarioOf(const tDesignInputs &inputs)
@@ -118,7 +118,7 @@ std::optional<tStamped<tSampleSizeSolution>> RunSampleSize(const tDesignInputs &
     const tPowerSettings power = inputs.values.PowerSettings();
     int designs = 0;
     auto solution = SolveSampleSize(
-        tTrialSetup::From(ScenarioOf(inputs)), power.alpha, power.targetPower,
+        tTrialSetup::From(ScenarioOf(inputs)), RuleOf(power), power.targetPower,
         [&] {
             if (++designs % 16 == 0 && hooks.progress)
                 hooks.progress("finding the sample size (Esc stops it): " + std::to_string(designs) +
@@ -140,7 +140,7 @@ std::optional<tStamped<tSequentialSampleSize>> RunSequentialSampleSize(const tDe
         hooks.progress("finding the sequential design's sample size (Esc stops it)");
     auto solution = SolveSequentialSampleSize(tTrialSetup::From(ScenarioOf(inputs)), PlacementOf(sequential),
                                               power.alpha, power.targetPower, SpendingOf(sequential),
-                                              [&] { return hooks.KeepGoing(); }, TestOf(sequential, power.targetPower));
+                                              [&] { return hooks.KeepGoing(); }, TestOf(sequential, power));
     if (!solution)
         return std::nullopt;
     return tStamped<tSequentialSampleSize>{std::move(*solution), {inputs, std::nullopt}};
@@ -197,14 +197,14 @@ std::optional<tStamped<tInterimResult>> RunInterimDesign(const tDesignInputs &in
         return std::nullopt;
     const tPowerSettings power = inputs.values.PowerSettings();
     tSequentialDesign design = Design(*path, PlacementOf(sequential), power.alpha, SpendingOf(sequential), &*nullPath,
-                                      TestOf(sequential, power.targetPower));
+                                      TestOf(sequential, power));
     return tStamped<tInterimResult>{{std::move(*path), std::move(*nullPath), std::move(design)}, {inputs, std::nullopt}};
 }
 
 std::optional<tBestInterimRun> RunBestInterim(const tDesignInputs &inputs, const std::optional<tLogRankPath> &held,
                                               const tRunHooks &hooks)
 {
-    if (!inputs.values.SequentialSettings().DefaultTest())
+    if (inputs.values.SequentialSettings().HasFutility() || !inputs.values.PowerSettings().DefaultTest())
         throw tError("the best interim day is found for a two-sided design without futility bounds or a margin");
     std::optional<tLogRankPath> path = RunPath(inputs, held, hooks);
     if (!path)
@@ -241,7 +241,7 @@ std::optional<tStamped<tSimulationCounts>> RunSimulation(const tDesignInputs &in
     tSimulationRequest request;
     request.seed = inputs.seed;
     request.last = inputs.simulationTrials;
-    request.alpha = inputs.values.PowerSettings().alpha;
+    request.rule = RuleOf(inputs.values.PowerSettings());
     request.weighted = WeightedOf(inputs);
     auto counts = SimulateTrials(tTrialSetup::From(ScenarioOf(inputs)), request, threads, [&](int64_t done) {
         if (hooks.progress)

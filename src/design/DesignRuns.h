@@ -67,9 +67,9 @@ bool CompleteForReport(tDesignState &state, tSimulationState &records, const tRu
 // The spending function the stored settings name; the parameter counts
 // only for the families that take one.
 tSpending SpendingOf(const tSequentialSettings &settings);
-// The design's test as stored, its futility bounds spending what the target
-// power leaves.
-tDesignTest TestOf(const tSequentialSettings &settings, double targetPower);
+// The design's test as stored: the sides and margin of the power settings,
+// the futility bounds of the interims spending what the target power leaves.
+tDesignTest TestOf(const tSequentialSettings &settings, const tPowerSettings &power);
 // The log's line of a sequential sample size, told with the inputs it came
 // from (their level, target, spending and test).
 std::string SolveLineOf(const tStamped<tSequentialSampleSize> &solve);

@@ -81,13 +81,17 @@ std::string Switching(const tTrialSetup &setup)
     return text + StringFormat(" by day %d of participation, were nothing else to end their follow-up.", horizon);
 }
 
-std::string WeightedTest(const tWeightSettings &weights, const tTrialRow &last, double alpha, double target)
+std::string WeightedTest(const tWeightSettings &weights, const tTrialRow &last, const tPowerReader &reader,
+                         double target)
 {
+    if (!reader.Applies(tTest::FlemingHarrington))
+        return StringFormat(" The weighted log-rank test G(%g, %g) has no form against a margin.", weights.rho,
+                            weights.gamma);
     const char *why = weights.gamma > weights.rho   ? "which weights late differences more, for an effect that starts late"
                       : weights.rho > weights.gamma ? "which weights early differences more"
                                                     : "which weights early and late differences alike";
     return StringFormat(" The weighted log-rank test G(%g, %g), %s, has %s power at the same level.", weights.rho,
-                        weights.gamma, why, PowerPercent(PowerFromZ(last.ZFH, alpha), target).c_str());
+                        weights.gamma, why, PowerPercent(reader.Power(last, tTest::FlemingHarrington), target).c_str());
 }
 
 std::string DayList(const std::vector<tAnalysis> &analyses)
@@ -136,12 +140,15 @@ std::string ProtocolParagraph(const tDesignState &state, const tSearchResult &se
     paragraph += "; " + ControlRisk(setup) + ". " + Effect(inputs.values);
     if (const std::string switching = Switching(setup); !switching.empty())
         paragraph += " " + switching;
-    paragraph += StringFormat(" A two-sided log-rank test at level %g then has %s power, with %.0f deaths expected.",
-                              power.alpha, PowerPercent(PowerFromZ(last.ZLogRank, power.alpha), power.targetPower).c_str(),
-                              last.deaths);
+    const tPowerReader reader(RuleOf(power));
+    std::string test = StringFormat("A %s log-rank test", power.sided == 1 ? "one-sided" : "two-sided");
+    if (reader.rule().NonInferiority())
+        test += StringFormat(" of non-inferiority (that the new drug's relative risk is below %g)", power.margin);
+    paragraph += StringFormat(" %s at level %g then has %s power, with %.0f deaths expected.", test.c_str(), power.alpha,
+                              PowerPercent(reader.Power(last, tTest::LogRank), power.targetPower).c_str(), last.deaths);
     const tWeightSettings weights = inputs.values.WeightSettings();
     if (weights.on && search.weighted)
-        paragraph += WeightedTest(weights, last, power.alpha, power.targetPower);
+        paragraph += WeightedTest(weights, last, reader, power.targetPower);
     if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim);
         interim && !inputs.values.SequentialSettings().interims.empty())
         paragraph += Sequential(interim->design, power.alpha, power.targetPower);

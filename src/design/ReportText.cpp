@@ -63,27 +63,34 @@ std::vector<std::pair<std::string, std::string>> Options(const tDesignInputs &in
         const tSpending spending = SpendingOf(sequential);
         options.emplace_back("interim analyses", at + (sequential.byInformation ? " of the final information" : " (days)") +
                                                      ", " + spending.Name() + " spending");
-        if (!sequential.DefaultTest())
+        if (sequential.HasFutility() || !power.DefaultTest())
             options.emplace_back("the sequential design's test",
-                                 DesignName(spending, TestOf(sequential, power.targetPower)));
+                                 DesignName(spending, TestOf(sequential, power)));
     }
+    if (!power.DefaultTest())
+        options.emplace_back("test", RuleText(RuleOf(power)));
     return options;
 }
 
 std::vector<std::string> SearchLines(const tSearchResult &search, const tPowerSettings &power)
 {
     std::vector<std::string> lines;
-    const double c = CriticalValue(power.alpha);
+    const tPowerReader reader(RuleOf(power));
     std::vector<tTest> tests = {tTest::Gehan, tTest::LogRank};
     if (search.weighted)
         tests.push_back(tTest::FlemingHarrington);
     for (const tTest test : tests) {
+        if (!reader.Applies(test)) {
+            lines.push_back(StringFormat("%s: no non-inferiority form; it gives no power against a margin.",
+                                         MethodName(test)));
+            continue;
+        }
         const tTrialRow *best = nullptr;
         std::optional<int32_t> first;
         for (const tTrialRow &row : search.rows) {
-            if (ZOf(row, test) > (best ? ZOf(*best, test) : 0.0))
+            if (reader.Z(row, test) > (best ? reader.Z(*best, test) : 0.0))
                 best = &row;
-            if (!first && PowerAtCritical(ZOf(row, test), c) >= power.targetPower)
+            if (!first && reader.Power(row, test) >= power.targetPower)
                 first = row.length;
         }
         if (!best) {
@@ -92,8 +99,8 @@ std::vector<std::string> SearchLines(const tSearchResult &search, const tPowerSe
         }
         const double deaths = test == tTest::LogRank ? best->logRankDeaths : best->deaths;
         std::string line = StringFormat("%s: best at day %d, Z %.3f, %.0f deaths, power %s; ", MethodName(test),
-                                        best->length, ZOf(*best, test), deaths,
-                                        PowerPercent(PowerAtCritical(ZOf(*best, test), c), power.targetPower).c_str());
+                                        best->length, reader.Z(*best, test), deaths,
+                                        PowerPercent(reader.Power(*best, test), power.targetPower).c_str());
         line += first ? StringFormat("the target power of %s is first reached on day %d.",
                                      TargetPercent(power.targetPower).c_str(), *first)
                       : StringFormat("no trial length up to %d days reaches the target power of %s.",
@@ -112,13 +119,18 @@ std::vector<std::vector<std::string>> AnswerTable(const tDesignState &state, con
     const tSampleSizeSolution *solution = state.Current(tResultKind::SampleSize, state.sampleSize);
     std::vector<std::vector<std::string>> table = {
         {"test", "subjects, old + new", "deaths",
-         StringFormat("power on day %d, two-sided level %g", search.maximumLength, power.alpha),
+         StringFormat("power on day %d, %s", search.maximumLength, RuleText(RuleOf(power)).c_str()),
          "arms for " + TargetPercent(power.targetPower), "one fewer"}};
+    const tPowerReader reader(RuleOf(power));
     const auto row = [&](const std::string &name, tTest test, const tSampleSizeResult *answer) {
-        std::vector<std::string> cells = {name,
-                                          StringFormat("%d + %d = %d", od, nd, od + nd),
-                                          StringFormat("%.0f", last.deaths),
-                                          PowerPercent(PowerFromZ(ZOf(last, test), power.alpha), power.targetPower)};
+        std::vector<std::string> cells = {name, StringFormat("%d + %d = %d", od, nd, od + nd),
+                                          StringFormat("%.0f", last.deaths)};
+        if (!reader.Applies(test)) {
+            cells.insert(cells.end(), {"no non-inferiority form", "", ""});
+            table.push_back(cells);
+            return;
+        }
+        cells.push_back(PowerPercent(reader.Power(last, test), power.targetPower));
         if (!answer) {
             cells.insert(cells.end(), {"not sought", ""});
         } else if (!answer->reachable) {
@@ -184,11 +196,7 @@ tReportText ReportTextOf(const tDesignState &state)
     text.options = Options(inputs);
     text.search = SearchLines(*search, power);
     if (const tSampleSizeSolution *solution = state.Current(tResultKind::SampleSize, state.sampleSize)) {
-        text.sampleSize.push_back(SampleSizeLine(tTest::Gehan, solution->gehan, power.alpha, power.targetPower));
-        text.sampleSize.push_back(SampleSizeLine(tTest::LogRank, solution->logRank, power.alpha, power.targetPower));
-        if (solution->fh)
-            text.sampleSize.push_back(
-                SampleSizeLine(tTest::FlemingHarrington, *solution->fh, power.alpha, power.targetPower));
+        text.sampleSize = SampleSizeLines(*solution, power.targetPower);
     }
     const tSequentialSettings sequential = inputs.values.SequentialSettings();
     // Current: of these inputs, so its line tells them.
@@ -203,13 +211,14 @@ tReportText ReportTextOf(const tDesignState &state)
         text.interim.push_back(BestInterimLine(*best, power.targetPower));
     if (const tSimulationCounts *counts = state.Current(tResultKind::Simulation, state.simulation)) {
         const tTrialRow &last = search->rows.back();
-        text.simulation.push_back(
-            SimulationTestLine("Gehan-Wilcoxon method", counts->gehan, counts->trials, last.ZW, power.alpha));
-        text.simulation.push_back(
-            SimulationTestLine("log-rank method", counts->logRank, counts->trials, last.ZLogRank, power.alpha));
+        const tPowerReader reader(RuleOf(power));
+        const auto line = [&](tTest test, const tTestCounts &tested) {
+            text.simulation.push_back(SimulationTestLine(test, tested, counts->trials, reader.Z(last, test), reader));
+        };
+        line(tTest::Gehan, counts->gehan);
+        line(tTest::LogRank, counts->logRank);
         if (counts->weighted && search->weighted)
-            text.simulation.push_back(
-                SimulationTestLine("weighted log-rank method", counts->fh, counts->trials, last.ZFH, power.alpha));
+            line(tTest::FlemingHarrington, counts->fh);
     }
     text.paragraph = ProtocolParagraph(state, *search);
     text.answer = AnswerTable(state, *search);

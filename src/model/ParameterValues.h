@@ -24,7 +24,9 @@ public:
     // Held to the inputs' ranges.
     void SetPowerSettings(const tPowerSettings &settings)
     {
-        power_ = {tPowerSettings::HoldAlpha(settings.alpha), tPowerSettings::HoldTarget(settings.targetPower)};
+        power_ = settings;
+        power_.alpha = tPowerSettings::HoldAlpha(settings.alpha);
+        power_.targetPower = tPowerSettings::HoldTarget(settings.targetPower);
     }
 
     tSequentialSettings SequentialSettings() const override { return sequential_; }

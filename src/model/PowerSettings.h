@@ -2,10 +2,12 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 
-// The two values a power reading needs besides the scenario: the two-sided
-// significance level and the power a design should reach. They are stored
-// with a named set after its seventeen values, and a set without them reads
+// What a power reading needs besides the scenario: the significance level,
+// the power a design should reach, and the test's sides and non-inferiority
+// margin. They are stored with a named set after its seventeen values (the
+// sides and margin only when not the default), and a set without them reads
 // as these defaults.
 struct tPowerSettings {
     static constexpr double kDefaultAlpha = 0.05;
@@ -17,9 +19,16 @@ struct tPowerSettings {
 
     static constexpr const char *kAlphaName = "SignificanceLevel";
     static constexpr const char *kTargetName = "TargetPower";
+    static constexpr const char *kSidedName = "Sided";
+    static constexpr const char *kMarginName = "NonInferiorityMargin";
+    static constexpr double kMaxMargin = 10.0;
 
     double alpha = kDefaultAlpha;
     double targetPower = kDefaultTarget;
+    int32_t sided = 2;   // 1: only in the new drug's favour
+    double margin = 1.0; // non-inferiority margin above 1 (one-sided only); 1: superiority
+
+    bool DefaultTest() const { return sided == 2 && margin == 1.0; }
 
     // Held to their inputs' ranges, as the spin edits hold them.
     static double HoldAlpha(double value) { return std::clamp(value, kMinAlpha, kMaxAlpha); }

@@ -14,26 +14,21 @@ struct tSequentialSettings {
     static constexpr const char *kPositionName = "InterimPosition"; // followed by 1, 2, ...
     static constexpr const char *kSpendingName = "SpendingFunction";
     static constexpr const char *kParameterName = "SpendingParameter";
-    // How the design tests, stored with the interims when it is not the
-    // default (two-sided, no futility, no margin).
-    static constexpr const char *kSidedName = "Sided";
+    // Futility bounds of a one-sided design, stored with the interims when
+    // there are some.
     static constexpr const char *kFutilityName = "FutilityFunction";
     static constexpr const char *kFutilityParameterName = "FutilityParameter";
     static constexpr const char *kBindingName = "BindingFutility";
-    static constexpr const char *kMarginName = "NonInferiorityMargin";
-    static constexpr double kMaxMargin = 10.0;
 
     bool byInformation = true;
     std::vector<double> interims;  // K - 1 positions, increasing
     int32_t spendingKind = 0;      // tSpendingKind's order
     double spendingParameter = 0.0;
-    int32_t sided = 2;             // 1: only in the new drug's favour
     int32_t futilityKind = -1;     // tSpendingKind's order; -1: no futility bounds (one-sided only)
     double futilityParameter = 0.0;
     bool binding = false;
-    double margin = 1.0;           // non-inferiority margin above 1 (one-sided only); 1: superiority
 
-    bool DefaultTest() const { return sided == 2 && futilityKind < 0 && margin == 1.0; }
+    bool HasFutility() const { return futilityKind >= 0; }
 
     bool operator==(const tSequentialSettings &) const = default;
 };

@@ -72,6 +72,23 @@ std::optional<int32_t> OptionalWhole(const tRegKey &key, const std::string &name
     return static_cast<int32_t>(static_cast<uint32_t>(FromLittleEndian(value->data)));
 }
 
+// The level, target and test of a set; what is missing, or holds a value no
+// window could have written, reads as the default.
+tPowerSettings StoredPowerSettings(const tRegKey &key)
+{
+    tPowerSettings settings;
+    settings.alpha = tPowerSettings::HoldAlpha(OptionalReal(key, tPowerSettings::kAlphaName, tPowerSettings::kDefaultAlpha));
+    settings.targetPower =
+        tPowerSettings::HoldTarget(OptionalReal(key, tPowerSettings::kTargetName, tPowerSettings::kDefaultTarget));
+    if (OptionalWhole(key, tPowerSettings::kSidedName).value_or(2) == 1) {
+        settings.sided = 1;
+        const double margin = OptionalReal(key, tPowerSettings::kMarginName, 1.0);
+        if (margin > 1.0 && margin <= tPowerSettings::kMaxMargin)
+            settings.margin = margin;
+    }
+    return settings;
+}
+
 // The interim analyses of a set; a set without them, or with values that do
 // not make a placement, has none.
 tSequentialSettings StoredSequentialSettings(const tRegKey &key)
@@ -89,18 +106,15 @@ tSequentialSettings StoredSequentialSettings(const tRegKey &key)
     }
     settings.spendingKind = std::clamp(OptionalWhole(key, tSequentialSettings::kSpendingName).value_or(0), 0, 3);
     settings.spendingParameter = OptionalReal(key, tSequentialSettings::kParameterName, 0.0);
-    // Absent, or a value no window could have written: the default test.
-    if (OptionalWhole(key, tSequentialSettings::kSidedName).value_or(2) == 1) {
-        settings.sided = 1;
+    // Futility bounds belong to one-sided designs: absent, or a value no
+    // window could have written, there are none.
+    if (StoredPowerSettings(key).sided == 1) {
         const int32_t futility = OptionalWhole(key, tSequentialSettings::kFutilityName).value_or(-1);
         if (futility >= 0 && futility <= 3) {
             settings.futilityKind = futility;
             settings.futilityParameter = OptionalReal(key, tSequentialSettings::kFutilityParameterName, 0.0);
             settings.binding = OptionalWhole(key, tSequentialSettings::kBindingName).value_or(0) != 0;
         }
-        const double margin = OptionalReal(key, tSequentialSettings::kMarginName, 1.0);
-        if (margin > 1.0 && margin <= tSequentialSettings::kMaxMargin)
-            settings.margin = margin;
     }
     return settings;
 }
@@ -157,6 +171,11 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
     const tPowerSettings power = inputs.PowerSettings();
     key->SetValue(EncodeReal(tPowerSettings::kAlphaName, power.alpha));
     key->SetValue(EncodeReal(tPowerSettings::kTargetName, power.targetPower));
+    if (!power.DefaultTest()) {
+        key->SetValue(EncodeWhole(tPowerSettings::kSidedName, power.sided));
+        if (power.margin != 1.0)
+            key->SetValue(EncodeReal(tPowerSettings::kMarginName, power.margin));
+    }
     // A delayed effect only when there is one, and interim analyses only when
     // there are some: other sets are written as they always were.
     if (const tWeightSettings weight = inputs.WeightSettings(); weight.on) {
@@ -177,15 +196,10 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
             key->SetValue(EncodeReal(tSequentialSettings::kPositionName + std::to_string(i + 1), sequential.interims[i]));
         key->SetValue(EncodeWhole(tSequentialSettings::kSpendingName, sequential.spendingKind));
         key->SetValue(EncodeReal(tSequentialSettings::kParameterName, sequential.spendingParameter));
-        if (!sequential.DefaultTest()) {
-            key->SetValue(EncodeWhole(tSequentialSettings::kSidedName, sequential.sided));
-            if (sequential.futilityKind >= 0) {
-                key->SetValue(EncodeWhole(tSequentialSettings::kFutilityName, sequential.futilityKind));
-                key->SetValue(EncodeReal(tSequentialSettings::kFutilityParameterName, sequential.futilityParameter));
-                key->SetValue(EncodeWhole(tSequentialSettings::kBindingName, sequential.binding ? 1 : 0));
-            }
-            if (sequential.margin != 1.0)
-                key->SetValue(EncodeReal(tSequentialSettings::kMarginName, sequential.margin));
+        if (sequential.HasFutility() && power.sided == 1) {
+            key->SetValue(EncodeWhole(tSequentialSettings::kFutilityName, sequential.futilityKind));
+            key->SetValue(EncodeReal(tSequentialSettings::kFutilityParameterName, sequential.futilityParameter));
+            key->SetValue(EncodeWhole(tSequentialSettings::kBindingName, sequential.binding ? 1 : 0));
         }
     }
     try {
@@ -226,10 +240,7 @@ void RestoreSettingsSet(tSettingsStore &store, const std::string &name, tParamet
             inputs.WriteReal(id, real);
         }
     }
-    inputs.WritePowerSettings({tPowerSettings::HoldAlpha(OptionalReal(*key, tPowerSettings::kAlphaName,
-                                                                       tPowerSettings::kDefaultAlpha)),
-                               tPowerSettings::HoldTarget(OptionalReal(*key, tPowerSettings::kTargetName,
-                                                                        tPowerSettings::kDefaultTarget))});
+    inputs.WritePowerSettings(StoredPowerSettings(*key));
     inputs.WriteSequentialSettings(StoredSequentialSettings(*key));
     const auto exponent = [&](const char *name, double fallback) {
         return std::clamp(OptionalReal(*key, name, fallback), tWeightSettings::kMinExponent, tWeightSettings::kMaxExponent);

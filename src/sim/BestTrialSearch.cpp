@@ -41,7 +41,7 @@ void tTrialRunner::SimulateTrial(tTrialSweep &sweep, int32_t n)
     log_.AddToLog(logtext::ResultLine(state_.verbose, n, gehan, logRank));
     if (observer_)
         observer_({n, gehan.totalDeaths, gehan.W, gehan.Z, logRank.Z, logRank.deaths, logRank.U, logRank.V,
-                   weighted_ ? ComputeFlemingHarrington(sweep.Ledger(), n, *weighted_).Z : 0.0});
+                   weighted_ ? ComputeFlemingHarrington(sweep.Ledger(), n, *weighted_).Z : 0.0, gehan.signedZ});
 }
 
 void tTrialRunner::FindBestTrial(bool verboseChecked)

@@ -6,7 +6,9 @@
 #include "model/Error.h"
 #include "model/StringFormat.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -59,12 +61,55 @@ double PowerAtCritical(double z, double c)
     return Checked(boost::math::cdf(StandardNormal(), a - c) + boost::math::cdf(StandardNormal(), -a - c));
 }
 
-std::optional<int32_t> FirstReaching(const std::vector<tTrialRow> &rows, tTest test, double alpha, double target)
+tPowerReader::tPowerReader(const tPowerRule &rule)
+    : rule_(rule), c_(CriticalValue(rule.sided == 1 ? 2.0 * rule.alpha : rule.alpha))
 {
-    const double c = CriticalValue(alpha);
-    for (const tTrialRow &row : rows)
-        if (std::isfinite(ZOf(row, test)) && PowerAtCritical(ZOf(row, test), c) >= target)
+}
+
+double tPowerReader::Z(tTest test, double z, double V) const
+{
+    if (!Applies(test))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (rule_.NonInferiority())
+        return z + std::log(rule_.margin) * std::sqrt(std::max(0.0, V));
+    return z;
+}
+
+double tPowerReader::Z(const tTrialRow &row, tTest test) const
+{
+    if (rule_.sided != 1)
+        return ZOf(row, test);
+    return Z(test, test == tTest::Gehan ? row.ZWSigned : ZOf(row, test), row.V);
+}
+
+double tPowerReader::Power(double z) const
+{
+    if (std::isnan(z))
+        return z;
+    if (rule_.sided != 1)
+        return PowerAtCritical(z, c_);
+    return Checked(boost::math::cdf(StandardNormal(), z - c_));
+}
+
+bool tPowerReader::Rejects(double z) const { return rule_.sided == 1 ? z > c_ : std::fabs(z) > c_; }
+
+std::string RuleText(const tPowerRule &rule)
+{
+    std::string text = StringFormat("%s level %g", rule.sided == 1 ? "one-sided" : "two-sided", rule.alpha);
+    if (rule.NonInferiority())
+        text += StringFormat(" against a margin of %g", rule.margin);
+    return text;
+}
+
+std::optional<int32_t> FirstReaching(const std::vector<tTrialRow> &rows, tTest test, const tPowerRule &rule,
+                                     double target)
+{
+    const tPowerReader reader(rule);
+    for (const tTrialRow &row : rows) {
+        const double z = reader.Z(row, test);
+        if (std::isfinite(z) && reader.Power(z) >= target)
             return row.length;
+    }
     return std::nullopt;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/PowerSettings.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,12 +13,13 @@ struct tTrialRow {
     int32_t length = 0;
     double deaths = 0.0; // all events of the trial, both arms
     double W = 0.0;
-    double ZW = 0.0;
+    double ZW = 0.0;            // |W| / SD, as the search shows it
     double ZLogRank = 0.0;
     double logRankDeaths = 0.0; // events up to where the log-rank sums stop
     double U = 0.0;             // the log-rank score and its information
     double V = 0.0;
     double ZFH = 0.0;           // the weighted log-rank test's, when it is asked for
+    double ZWSigned = 0.0;      // W / SD, above 0 in the new drug's favour
 };
 
 enum class tTest { Gehan, LogRank, FlemingHarrington };
@@ -39,8 +42,57 @@ double OneSidedPower(double z, double alpha);
 // the quantile costs far more than the two cumulative probabilities.
 double PowerAtCritical(double z, double c);
 
+// How an expected statistic becomes power: the level, two sides or one (in
+// the new drug's favour), and a non-inferiority margin on the relative risk
+// (1: superiority). Only the log-rank test has a margin form: its statistic
+// against a margin M is Z + log(M) sqrt(V), V the log-rank information.
+struct tPowerRule {
+    double alpha = 0.05;
+    int32_t sided = 2;
+    double margin = 1.0;
+
+    bool NonInferiority() const { return margin != 1.0; }
+    bool operator==(const tPowerRule &) const = default;
+};
+
+inline tPowerRule RuleOf(const tPowerSettings &settings) { return {settings.alpha, settings.sided, settings.margin}; }
+
+// A rule with its critical value worked out once, for loops over many
+// trial lengths.
+class tPowerReader {
+public:
+    explicit tPowerReader(const tPowerRule &rule);
+
+    // The statistic a test's power is read from, given the test's signed Z
+    // (above 0 in the new drug's favour) and information V; NaN for a test
+    // with no form for the rule (Gehan's and the weighted test against a
+    // margin). Two-sided readings take the Z as given.
+    double Z(tTest test, double z, double V) const;
+    // The same for a search row: two-sided, the Z the row shows.
+    double Z(const tTrialRow &row, tTest test) const;
+    // The power at a statistic of Z(); NaN stays NaN.
+    double Power(double z) const;
+    double Power(const tTrialRow &row, tTest test) const { return Power(Z(row, test)); }
+    // Whether a random trial's statistic rejects.
+    bool Rejects(double z) const;
+    // Whether the test has a form under the rule.
+    bool Applies(tTest test) const { return !rule_.NonInferiority() || test == tTest::LogRank; }
+
+    const tPowerRule &rule() const { return rule_; }
+    double critical() const { return c_; }
+
+private:
+    tPowerRule rule_;
+    double c_;
+};
+
+// "two-sided level 0.05", "one-sided level 0.025", "one-sided level 0.025
+// against a margin of 1.3": how log lines name the rule.
+std::string RuleText(const tPowerRule &rule);
+
 // The first trial length whose power reaches the target, if any.
-std::optional<int32_t> FirstReaching(const std::vector<tTrialRow> &rows, tTest test, double alpha, double target);
+std::optional<int32_t> FirstReaching(const std::vector<tTrialRow> &rows, tTest test, const tPowerRule &rule,
+                                     double target);
 
 // A target power as a percentage: one decimal, more where the target has
 // them ("80.0 %", "99.99 %").

@@ -198,9 +198,9 @@ private:
 
 } // namespace
 
-void tTestCounts::Add(double z, double critical)
+void tTestCounts::Add(double z, bool rejected)
 {
-    if (std::fabs(z) > critical)
+    if (rejected)
         ++rejections;
     const auto units = static_cast<__int128>(std::llround(z * kZUnit));
     sumZ += units;
@@ -249,7 +249,8 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
 {
     const tRandomModel model(setup);
     const int32_t T = setup.MaximumTrialLength;
-    const double critical = CriticalValue(request.alpha);
+    const tPowerReader reader(request.rule);
+    const bool oneSided = request.rule.sided == 1;
     const int64_t count = std::max<int64_t>(0, request.last - request.first);
     std::atomic<int64_t> next{0}, done{0};
     std::atomic<bool> stop{false};
@@ -274,20 +275,31 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
                 pcg32 rng = TrialGenerator(request.seed, request.first + k);
                 model.Simulate(rng, subjects);
                 model.LedgerAt(subjects, T, ledger);
-                mine.gehan.Add(ComputeGehan(ledger, T).signedZ, critical);
-                mine.logRank.Add(ComputeLogRank(ledger, T).Z, critical);
-                if (request.weighted)
-                    mine.fh.Add(ComputeFlemingHarrington(ledger, T, *request.weighted).Z, critical);
+                const auto add = [&](tTestCounts &counts, tTest test, double z, double V) {
+                    counts.Add(z, reader.Rejects(reader.Z(test, z, V)));
+                };
+                add(mine.gehan, tTest::Gehan, ComputeGehan(ledger, T).signedZ, 0.0);
+                const tLogRankResult logRank = ComputeLogRank(ledger, T);
+                add(mine.logRank, tTest::LogRank, logRank.Z, logRank.V);
+                if (request.weighted) {
+                    const tLogRankResult fh = ComputeFlemingHarrington(ledger, T, *request.weighted);
+                    add(mine.fh, tTest::FlemingHarrington, fh.Z, fh.V);
+                }
                 // Interim analyses: the same subjects, the trial stopped at
                 // each analysis day in turn, until a boundary is crossed.
                 for (size_t a = 0; a < request.analysisDays.size(); ++a) {
                     const int32_t day = request.analysisDays[a];
                     if (day != T || a > 0)
                         model.LedgerAt(subjects, day, ledger);
-                    if (std::fabs(ComputeLogRank(ledger, day).Z) >= request.bounds[a]) {
+                    const tLogRankResult at = ComputeLogRank(ledger, day);
+                    const double z = oneSided ? reader.Z(tTest::LogRank, at.Z, at.V) : std::fabs(at.Z);
+                    if (z >= request.bounds[a]) {
                         ++mine.stops[a];
                         break;
                     }
+                    if (a < request.futilityBounds.size() && z <= request.futilityBounds[a])
+                        break; // stopped for futility: no rejection
+
                 }
                 ++mine.trials;
                 ++done;
@@ -359,14 +371,20 @@ std::pair<double, double> WilsonInterval(int64_t successes, int64_t trials)
     return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
 }
 
-std::string SimulationTestLine(const char *method, const tTestCounts &counts, int64_t trials, double expectedZ, double alpha)
+std::string SimulationTestLine(tTest test, const tTestCounts &counts, int64_t trials, double expectedZ,
+                               const tPowerReader &reader)
 {
+    const char *method = test == tTest::Gehan     ? "Gehan-Wilcoxon method"
+                         : test == tTest::LogRank ? "log-rank method"
+                                                  : "weighted log-rank method";
+    if (!reader.Applies(test))
+        return StringFormat("%s: no non-inferiority form; its random trials are not counted against a margin", method);
     const auto [low, high] = WilsonInterval(counts.rejections, trials);
     return StringFormat("%s: empirical power %.2f %% (95 %% interval %.2f to %.2f %%) in %s, Z mean %.3f "
                         "and SD %.3f; the expected-value trial: Z %.3f, power %.2f %%",
                         method, trials > 0 ? 100.0 * counts.rejections / trials : 0.0, 100.0 * low, 100.0 * high,
                         PluralCount(trials, "random trial").c_str(), counts.MeanZ(trials), counts.SdZ(trials), expectedZ,
-                        100.0 * PowerFromZ(expectedZ, alpha));
+                        100.0 * reader.Power(expectedZ));
 }
 
 std::vector<uint32_t> TrialDraws(uint64_t seed, int64_t trial, size_t count)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "GroupSequential.h"
+#include "Power.h"
 #include "Statistics.h"
 #include "TrialSweep.h"
 
@@ -27,7 +28,7 @@ struct tTestCounts {
     int64_t rejections = 0;
     __int128 sumZ = 0;  // units of 2^-40
     __int128 sumZ2 = 0; // units of 2^-40
-    void Add(double z, double critical);
+    void Add(double z, bool rejected);
     tTestCounts &operator+=(const tTestCounts &other);
     double MeanZ(int64_t trials) const;
     double SdZ(int64_t trials) const;
@@ -46,11 +47,13 @@ struct tSimulationRequest {
     uint64_t seed = 1;
     int64_t first = 0; // trials [first, last) of the run
     int64_t last = 0;
-    double alpha = 0.05;
+    tPowerRule rule; // what rejects: the level, sides and margin
     std::optional<tWeightedTest> weighted;
-    // Interim analyses: the analysis days and their boundaries.
+    // Interim analyses: the analysis days and their boundaries, on the
+    // rule's scale (|Z| two-sided); futility bounds, NaN where there is none.
     std::vector<int32_t> analysisDays;
     std::vector<double> bounds;
+    std::vector<double> futilityBounds;
 };
 
 // The random trials of a setup (of its maximum length). Trial k draws from its
@@ -72,7 +75,8 @@ std::pair<double, double> WilsonInterval(int64_t successes, int64_t trials);
 
 // "log-rank: empirical power 80.12 % (95 % interval ...) in 10000 random
 // trials, Z mean ... and SD ...; the expected-value trial: Z ..., power ..."
-std::string SimulationTestLine(const char *method, const tTestCounts &counts, int64_t trials, double expectedZ,
-                               double alpha);
+// A test with no form under the rule says so instead.
+std::string SimulationTestLine(tTest test, const tTestCounts &counts, int64_t trials, double expectedZ,
+                               const tPowerReader &reader);
 
 

@@ -24,25 +24,34 @@ struct tDesignRun {
     tDesignPoint fh;
 };
 
-// Z of a test on a ledger of T days.
-double ZOn(const tLedger &ledger, int32_t T, tTest test, const std::optional<tWeightedTest> &weighted)
+// The statistic a test's power is read from on a ledger of T days, under
+// the rule: two-sided |W| / SD for Gehan's, as the search shows it, else
+// the signed Z (shifted by a margin's term for the log-rank test).
+double ZOn(const tLedger &ledger, int32_t T, tTest test, const std::optional<tWeightedTest> &weighted,
+           const tPowerReader &reader)
 {
     switch (test) {
-    case tTest::Gehan:
-        return ComputeGehan(ledger, T).Z;
-    case tTest::LogRank:
-        return ComputeLogRank(ledger, T).Z;
-    case tTest::FlemingHarrington:
-        return ComputeFlemingHarrington(ledger, T, *weighted).Z;
+    case tTest::Gehan: {
+        const tGehanResult gehan = ComputeGehan(ledger, T);
+        return reader.Z(test, reader.rule().sided == 1 ? gehan.signedZ : gehan.Z, 0.0);
+    }
+    case tTest::LogRank: {
+        const tLogRankResult logRank = ComputeLogRank(ledger, T);
+        return reader.Z(test, logRank.Z, logRank.V);
+    }
+    case tTest::FlemingHarrington: {
+        const tLogRankResult fh = ComputeFlemingHarrington(ledger, T, *weighted);
+        return reader.Z(test, fh.Z, fh.V);
+    }
     }
     return 0.0;
 }
 
 class tDesignRunner {
 public:
-    tDesignRunner(const tTrialSetup &setup, double alpha, const std::function<bool()> &keepGoing,
+    tDesignRunner(const tTrialSetup &setup, const tPowerReader &reader, const std::function<bool()> &keepGoing,
                   std::optional<tWeightedTest> weighted)
-        : setup_(setup), alpha_(alpha), keepGoing_(keepGoing), weighted_(weighted)
+        : setup_(setup), reader_(reader), keepGoing_(keepGoing), weighted_(weighted)
     {
     }
 
@@ -61,13 +70,15 @@ public:
         sweep.SimulateTo(T);
         const tGehanResult gehan = ComputeGehan(sweep.Ledger(), T);
         const tLogRankResult logRank = ComputeLogRank(sweep.Ledger(), T);
-        tDesignRun run{
-            {setup.RandomizedOD, setup.RandomizedND, T, gehan.Z, PowerFromZ(gehan.Z, alpha_), gehan.totalDeaths},
-            {setup.RandomizedOD, setup.RandomizedND, T, logRank.Z, PowerFromZ(logRank.Z, alpha_), logRank.deaths},
-            {}};
+        const auto point = [&](double z, double deaths) {
+            return tDesignPoint{setup.RandomizedOD, setup.RandomizedND, T, z, reader_.Power(z), deaths};
+        };
+        tDesignRun run{point(ZOn(sweep.Ledger(), T, tTest::Gehan, weighted_, reader_), gehan.totalDeaths),
+                       point(reader_.Z(tTest::LogRank, logRank.Z, logRank.V), logRank.deaths),
+                       {}};
         if (weighted_) {
             const tLogRankResult fh = ComputeFlemingHarrington(sweep.Ledger(), T, *weighted_);
-            run.fh = {setup.RandomizedOD, setup.RandomizedND, T, fh.Z, PowerFromZ(fh.Z, alpha_), fh.deaths};
+            run.fh = point(reader_.Z(tTest::FlemingHarrington, fh.Z, fh.V), fh.deaths);
         }
         runs_.emplace(m, run);
         return run;
@@ -75,7 +86,7 @@ public:
 
 private:
     const tTrialSetup &setup_;
-    double alpha_;
+    const tPowerReader &reader_;
     const std::function<bool()> &keepGoing_;
     std::optional<tWeightedTest> weighted_;
     std::map<int32_t, tDesignRun> runs_;
@@ -162,22 +173,22 @@ bool NearTheCutoff(const tLedger &ledger, int32_t T)
 // each m that truly straddles the target. Lowers each test's answer to it.
 // Whether the grown ledger of m leaves test k's simulated trial a chance of
 // reaching the target.
-bool MayReach(const tLedger &ledger, int32_t T, tTest test, const std::optional<tWeightedTest> &weighted, double c,
-              double target, bool nearCutoff)
+bool MayReach(const tLedger &ledger, int32_t T, tTest test, const std::optional<tWeightedTest> &weighted,
+              const tPowerReader &reader, double target, bool nearCutoff)
 {
-    const double z = std::fabs(ZOn(ledger, T, test, weighted));
-    if (PowerAtCritical(z + kRoundingMargin * std::max(1.0, z), c) >= target)
+    const double z = ZOn(ledger, T, test, weighted, reader);
+    const double up = reader.rule().sided == 1 ? z : std::fabs(z);
+    if (reader.Power(up + kRoundingMargin * std::max(1.0, std::fabs(z))) >= target)
         return true;
     return test != tTest::Gehan && nearCutoff; // Gehan's sums have no cutoff at 2 at risk
 }
 
 // Returns, per test, whether a direct run confirmed its answer.
-std::vector<bool> LowerToSmallest(tDesignRunner &runner, const tTrialSetup &setup, double alpha, double target,
-                                  const std::vector<tTest> &tests, std::vector<int32_t> &answer,
+std::vector<bool> LowerToSmallest(tDesignRunner &runner, const tTrialSetup &setup, const tPowerReader &reader,
+                                  double target, const std::vector<tTest> &tests, std::vector<int32_t> &answer,
                                   const std::optional<tWeightedTest> &weighted, const std::function<bool()> &keepGoing)
 {
     const int32_t T = setup.MaximumTrialLength;
-    const double c = CriticalValue(alpha);
     tGrowingArms arms(setup, T);
     std::vector<bool> confirmed(tests.size());
     std::vector<bool> settled(tests.size());
@@ -194,7 +205,7 @@ std::vector<bool> LowerToSmallest(tDesignRunner &runner, const tTrialSetup &setu
             arms.LedgerFor(m, NewDrugArmFor(m, setup.RandomizedOD, setup.RandomizedND));
         const bool nearCutoff = NearTheCutoff(ledger, T);
         for (size_t k = 0; k < tests.size(); ++k) {
-            if (settled[k] || m >= answer[k] || !MayReach(ledger, T, tests[k], weighted, c, target, nearCutoff))
+            if (settled[k] || m >= answer[k] || !MayReach(ledger, T, tests[k], weighted, reader, target, nearCutoff))
                 continue;
             const auto run = runner.Run(m);
             if (!run)
@@ -213,15 +224,14 @@ std::vector<bool> LowerToSmallest(tDesignRunner &runner, const tTrialSetup &setu
 // An answer the grown ledgers proposed and no smaller m reached: the
 // simulated trial decides, and where it falls short of the target the next
 // m that may reach is tried, up to mMax (0: none).
-int32_t ConfirmUpward(tDesignRunner &runner, const tTrialSetup &setup, double alpha, double target, tTest test,
-                      int32_t answer, int32_t mMax, const std::optional<tWeightedTest> &weighted)
+int32_t ConfirmUpward(tDesignRunner &runner, const tTrialSetup &setup, const tPowerReader &reader, double target,
+                      tTest test, int32_t answer, int32_t mMax, const std::optional<tWeightedTest> &weighted)
 {
     const int32_t T = setup.MaximumTrialLength;
-    const double c = CriticalValue(alpha);
     tGrowingArms arms(setup, T);
     for (int32_t m = answer; m > 0 && m <= mMax; ++m) {
         const tLedger &ledger = arms.LedgerFor(m, NewDrugArmFor(m, setup.RandomizedOD, setup.RandomizedND));
-        if (m != answer && !MayReach(ledger, T, test, weighted, c, target, NearTheCutoff(ledger, T)))
+        if (m != answer && !MayReach(ledger, T, test, weighted, reader, target, NearTheCutoff(ledger, T)))
             continue;
         const auto run = runner.Run(m);
         if (!run)
@@ -261,13 +271,13 @@ int32_t LargestArmToTry(const tTrialSetup &setup)
     return mMax;
 }
 
-std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, double alpha, double target,
+std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, const tPowerRule &rule, double target,
                                                    const std::function<bool()> &keepGoing,
                                                    std::optional<tWeightedTest> weighted)
 {
     const int32_t mMax = LargestArmToTry(setup);
-
-    tDesignRunner runner(setup, alpha, keepGoing, weighted);
+    const tPowerReader reader(rule);
+    tDesignRunner runner(setup, reader, keepGoing, weighted);
     try {
         // Z grows with the square root of the arms: the design at hand says
         // roughly where the target lies.
@@ -275,23 +285,24 @@ std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, dou
         const auto here = runner.Run(std::min(m0, mMax));
         if (!here)
             return std::nullopt;
-        const double zNeeded = CriticalValue(alpha) + CriticalValue(2.0 * (1.0 - target));
+        const double zNeeded = reader.critical() + CriticalValue(2.0 * (1.0 - target));
         const auto estimate = [&](tTest test) {
-            const double z = std::fabs(Of(*here, test).Z);
+            const double z = rule.sided == 1 ? Of(*here, test).Z : std::fabs(Of(*here, test).Z);
             if (!(z > 0.0) || !std::isfinite(z))
                 return mMax;
             const double m = std::ceil(m0 * (zNeeded / z) * (zNeeded / z));
             return static_cast<int32_t>(std::clamp(m, 1.0, static_cast<double>(mMax)));
         };
-        std::vector<tTest> tests = {tTest::Gehan, tTest::LogRank};
-        if (weighted)
-            tests.push_back(tTest::FlemingHarrington);
+        // A test with no form under the rule (against a margin) is not solved.
+        std::vector<tTest> tests;
+        for (const tTest test : {tTest::Gehan, tTest::LogRank, tTest::FlemingHarrington})
+            if (reader.Applies(test) && (test != tTest::FlemingHarrington || weighted))
+                tests.push_back(test);
         std::vector<int32_t> answer(tests.size());
         // Without drop-in a grown ledger of any arms costs one pass over the
         // days, against a whole simulated trial: the halving runs on those,
         // and simulated trials confirm its answer below.
         tGrowingArms grown(setup, setup.MaximumTrialLength);
-        const double c = CriticalValue(alpha);
         for (size_t k = 0; k < tests.size(); ++k) {
             const tTest test = tests[k];
             const auto reaches = [&](int32_t m) {
@@ -300,7 +311,7 @@ std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, dou
                         throw tStopped{};
                     const tLedger &ledger =
                         grown.LedgerFor(m, NewDrugArmFor(m, setup.RandomizedOD, setup.RandomizedND));
-                    return MayReach(ledger, setup.MaximumTrialLength, test, weighted, c, target,
+                    return MayReach(ledger, setup.MaximumTrialLength, test, weighted, reader, target,
                                     NearTheCutoff(ledger, setup.MaximumTrialLength));
                 }
                 const auto run = runner.Run(m);
@@ -311,41 +322,61 @@ std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, dou
             answer[k] = BisectReaching(reaches, estimate(test), mMax);
         }
         const std::vector<bool> confirmed =
-            LowerToSmallest(runner, setup, alpha, target, tests, answer, weighted, keepGoing);
+            LowerToSmallest(runner, setup, reader, target, tests, answer, weighted, keepGoing);
         if (grown.calendarFree())
             for (size_t k = 0; k < tests.size(); ++k)
                 if (!confirmed[k])
-                    answer[k] = ConfirmUpward(runner, setup, alpha, target, tests[k], answer[k], mMax, weighted);
+                    answer[k] = ConfirmUpward(runner, setup, reader, target, tests[k], answer[k], mMax, weighted);
         tSampleSizeSolution solution;
-        solution.gehan = ResultAt(runner, tTest::Gehan, answer[0], mMax);
-        solution.logRank = ResultAt(runner, tTest::LogRank, answer[1], mMax);
+        solution.rule = rule;
         if (weighted)
-            solution.fh = ResultAt(runner, tTest::FlemingHarrington, answer[2], mMax);
+            solution.fh.emplace(); // answered below, or left empty when the rule gives it no form
+        for (size_t k = 0; k < tests.size(); ++k) {
+            const tSampleSizeResult result = ResultAt(runner, tests[k], answer[k], mMax);
+            if (tests[k] == tTest::Gehan)
+                solution.gehan = result;
+            else if (tests[k] == tTest::LogRank)
+                solution.logRank = result;
+            else
+                solution.fh = result;
+        }
         return solution;
     } catch (const tStopped &) {
         return std::nullopt;
     }
 }
 
-std::string SampleSizeLine(tTest test, const tSampleSizeResult &result, double alpha, double target)
+std::string SampleSizeLine(tTest test, const tSampleSizeResult &result, const tPowerRule &rule, double target)
 {
     const std::string method = test == tTest::Gehan     ? "Gehan-Wilcoxon method"
                                : test == tTest::LogRank ? std::string(logtext::kLogRankMethod)
                                                         : "weighted log-rank method";
+    if (!tPowerReader(rule).Applies(test))
+        return method + ": no non-inferiority form; not solved against a margin.";
+    const std::string level = RuleText(rule);
     const tDesignPoint &at = result.at;
     if (!result.reachable)
-        return StringFormat("%s: power %s at two-sided level %g is not reached with up to %d + %d subjects "
+        return StringFormat("%s: power %s at %s is not reached with up to %d + %d subjects "
                             "(old drug + new drug) in a %d-day trial; they give %s (Z %.3f).",
-                            method.c_str(), TargetPercent(target).c_str(), alpha, at.RandomizedOD, at.RandomizedND,
-                            at.length, PowerPercent(at.power, target).c_str(), at.Z);
-    std::string line = StringFormat("%s: %d + %d subjects (old drug + new drug) give power %s at two-sided level %g "
+                            method.c_str(), TargetPercent(target).c_str(), level.c_str(), at.RandomizedOD,
+                            at.RandomizedND, at.length, PowerPercent(at.power, target).c_str(), at.Z);
+    std::string line = StringFormat("%s: %d + %d subjects (old drug + new drug) give power %s at %s "
                                     "(Z %.3f, %.0f events) in a %d-day trial",
                                     method.c_str(), at.RandomizedOD, at.RandomizedND, PowerPercent(at.power, target).c_str(),
-                                    alpha, at.Z, at.deaths, at.length);
+                                    level.c_str(), at.Z, at.deaths, at.length);
     if (result.below)
         line += StringFormat("; %d + %d give %s.", result.below->RandomizedOD, result.below->RandomizedND,
                              PowerPercent(result.below->power, target).c_str());
     else
         line += "; no smaller trial is possible.";
     return line;
+}
+
+std::vector<std::string> SampleSizeLines(const tSampleSizeSolution &solution, double target)
+{
+    std::vector<std::string> lines = {SampleSizeLine(tTest::Gehan, solution.gehan, solution.rule, target),
+                                      SampleSizeLine(tTest::LogRank, solution.logRank, solution.rule, target)};
+    if (solution.fh)
+        lines.push_back(SampleSizeLine(tTest::FlemingHarrington, *solution.fh, solution.rule, target));
+    return lines;
 }

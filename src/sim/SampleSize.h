@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // One design of the sample-size search: the arms and what a trial of the
 // planned length gives one test.
@@ -49,6 +50,7 @@ tSmallestArms<tPoint> SmallestArmsAt(const tPointOf &point, int32_t answer, int3
 }
 
 struct tSampleSizeSolution {
+    tPowerRule rule; // what the power was read by; a test the rule has no form for was not solved
     tSampleSizeResult gehan;
     tSampleSizeResult logRank;
     std::optional<tSampleSizeResult> fh; // when the weighted log-rank test is asked for
@@ -75,9 +77,12 @@ int32_t LargestArmToTry(const tTrialSetup &setup);
 // the answer is confirmed by the runs at m and m − 1. `keepGoing` is asked
 // before every run; when it says no, the search ends with nullopt. A
 // floating-point error of a run ends it with that error.
-std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, double alpha, double target,
+std::optional<tSampleSizeSolution> SolveSampleSize(const tTrialSetup &setup, const tPowerRule &rule, double target,
                                                    const std::function<bool()> &keepGoing,
                                                    std::optional<tWeightedTest> weighted = std::nullopt);
 
 // "log-rank method: 1417 + 1417 subjects ..." — one line per test.
-std::string SampleSizeLine(tTest test, const tSampleSizeResult &result, double alpha, double target);
+std::string SampleSizeLine(tTest test, const tSampleSizeResult &result, const tPowerRule &rule, double target);
+// The lines of every test of a solution, in the order Gehan, log-rank,
+// weighted; a test with no form under the rule says so.
+std::vector<std::string> SampleSizeLines(const tSampleSizeSolution &solution, double target);

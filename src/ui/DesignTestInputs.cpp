@@ -4,6 +4,7 @@
 #include "PanelInputs.h"
 
 #include "controls/NumericSpinEdit.h"
+#include "model/PowerSettings.h"
 #include "sim/Spending.h"
 
 #include <QCheckBox>
@@ -23,7 +24,7 @@ tDesignTestInputs::tDesignTestInputs(QWidget *parent) : QWidget(parent)
     cbSided_->setObjectName(QStringLiteral("cbSided"));
     cbSided_->addItems({QStringLiteral("two-sided"), QStringLiteral("one-sided, for the new drug")});
     caption(QStringLiteral("test"), cbSided_);
-    spinMargin_ = MakePanelInput(this, "spinMargin", false, 1.0, tSequentialSettings::kMaxMargin, 0.05, 1.0);
+    spinMargin_ = MakePanelInput(this, "spinMargin", false, 1.0, tPowerSettings::kMaxMargin, 0.05, 1.0);
     spinMargin_->setToolTip(QStringLiteral("non-inferiority: the new drug's relative risk is below this margin "
                                            "(1 tests superiority)"));
     caption(QStringLiteral("non-inferiority margin"), spinMargin_);
@@ -39,8 +40,13 @@ tDesignTestInputs::tDesignTestInputs(QWidget *parent) : QWidget(parent)
     chkBinding_->setObjectName(QStringLiteral("chkBinding"));
     grid->addWidget(chkBinding_, row, 1, Qt::AlignLeft);
 
-    connect(cbSided_, &QComboBox::currentIndexChanged, this, &tDesignTestInputs::inputChanged);
-    connect(spinMargin_, &tNumericSpinEdit::OnChange, this, &tDesignTestInputs::inputChanged);
+    const auto ruleChanged = [this] {
+        inputChanged();
+        if (!loading_)
+            emit ruleEdited();
+    };
+    connect(cbSided_, &QComboBox::currentIndexChanged, this, ruleChanged);
+    connect(spinMargin_, &tNumericSpinEdit::OnChange, this, ruleChanged);
     connect(cbFutility_, &QComboBox::currentIndexChanged, this, [this](int index) {
         const int kind = index - 1;
         if (!loading_ && kind >= 2) {
@@ -74,31 +80,45 @@ void tDesignTestInputs::inputChanged()
 
 void tDesignTestInputs::WriteTo(tSequentialSettings &settings) const
 {
-    settings.sided = cbSided_->currentIndex() == 1 ? 1 : 2;
     settings.futilityKind = -1;
     settings.futilityParameter = 0.0;
     settings.binding = false;
-    settings.margin = 1.0;
-    if (settings.sided != 1)
+    if (Sided() != 1)
         return;
     settings.futilityKind = cbFutility_->currentIndex() - 1;
     if (settings.futilityKind >= 2)
         settings.futilityParameter = spinFutilityParameter_->FloatValue();
     settings.binding = settings.futilityKind >= 0 && chkBinding_->isChecked();
-    settings.margin = std::clamp(spinMargin_->FloatValue(), 1.0, tSequentialSettings::kMaxMargin);
+}
+
+int32_t tDesignTestInputs::Sided() const { return cbSided_->currentIndex() == 1 ? 1 : 2; }
+
+double tDesignTestInputs::Margin() const
+{
+    return Sided() == 1 ? std::clamp(spinMargin_->FloatValue(), 1.0, tPowerSettings::kMaxMargin) : 1.0;
+}
+
+void tDesignTestInputs::ShowRule(int32_t sided, double margin)
+{
+    if (sided == Sided() && margin == Margin())
+        return;
+    loading_ = true;
+    if (sided == 1)
+        spinMargin_->setFloatValue(margin);
+    cbSided_->setCurrentIndex(sided == 1 ? 1 : 0);
+    loading_ = false;
+    inputChanged();
 }
 
 void tDesignTestInputs::ReadFrom(const tSequentialSettings &settings)
 {
     loading_ = true;
-    cbSided_->setCurrentIndex(settings.sided == 1 ? 1 : 0);
     cbFutility_->setCurrentIndex(std::clamp(settings.futilityKind, -1, 3) + 1);
     spinFutilityParameter_->setMinFloatValue(settings.futilityKind == 3 ? kMinRho : kMinGamma);
     spinFutilityParameter_->setMaxFloatValue(settings.futilityKind == 3 ? kMaxRho : kMaxGamma);
     if (settings.futilityKind >= 2)
         spinFutilityParameter_->setFloatValue(settings.futilityParameter);
     chkBinding_->setChecked(settings.binding);
-    spinMargin_->setFloatValue(settings.margin);
     loading_ = false;
     enableInputs();
 }

@@ -12,15 +12,21 @@ class tNumericSpinEdit;
 // How a group-sequential design tests, as the interim analyses tab asks it:
 // two- or one-sided, and for a one-sided design a non-inferiority margin and
 // futility bounds (their spending family and parameter, binding or not).
-// Inputs that do not apply are disabled, and keep their values.
+// Inputs that do not apply are disabled, and keep their values. The sides and
+// margin are the power settings', shown here too: ShowRule takes them in, and
+// ruleEdited says the user changed them here.
 class tDesignTestInputs : public QWidget {
     Q_OBJECT
 public:
     explicit tDesignTestInputs(QWidget *parent = nullptr);
 
-    // The test's fields of `settings` from the inputs; the others kept.
+    // The futility fields of `settings` from the inputs; the others kept.
     void WriteTo(tSequentialSettings &settings) const;
     void ReadFrom(const tSequentialSettings &settings);
+    // The sides and margin, as the power settings hold them.
+    void ShowRule(int32_t sided, double margin);
+    int32_t Sided() const;
+    double Margin() const;
 
     QComboBox *sidedChoice() const { return cbSided_; }
     tNumericSpinEdit *marginInput() const { return spinMargin_; }
@@ -30,6 +36,7 @@ public:
 
 signals:
     void changed();
+    void ruleEdited();
 
 private:
     void enableInputs();

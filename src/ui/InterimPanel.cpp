@@ -131,6 +131,7 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
         inputsChanged();
     });
     connect(spinParameter_, &tNumericSpinEdit::OnChange, this, &tInterimPanel::inputsChanged);
+    connect(testInputs_, &tDesignTestInputs::ruleEdited, this, &tInterimPanel::ruleEdited);
     connect(testInputs_, &tDesignTestInputs::changed, this, [this] {
         showPositions();
         inputsChanged();
@@ -181,7 +182,8 @@ void tInterimPanel::showPositions()
     }
     btnDesign_->setEnabled(!running_);
     // The best day is found for the two-sided design without futility.
-    btnBestInterim_->setEnabled(interims == 1 && !running_ && Settings().DefaultTest());
+    btnBestInterim_->setEnabled(interims == 1 && !running_ && !Settings().HasFutility() &&
+                                testInputs_->Sided() == 2);
 }
 
 void tInterimPanel::SetRunning(bool running)
@@ -362,3 +364,9 @@ void tInterimPanel::showDesign(const tSequentialDesign &design)
     }
     lbSummary_->setText(text);
 }
+
+void tInterimPanel::ShowRule(int32_t sided, double margin) { testInputs_->ShowRule(sided, margin); }
+
+int32_t tInterimPanel::Sided() const { return testInputs_->Sided(); }
+
+double tInterimPanel::Margin() const { return testInputs_->Margin(); }

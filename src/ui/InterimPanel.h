@@ -32,6 +32,10 @@ public:
 
     tSequentialSettings Settings() const;
     void SetSettings(const tSequentialSettings &settings);
+    // The power settings' sides and margin, shown with the design's test.
+    void ShowRule(int32_t sided, double margin);
+    int32_t Sided() const;
+    double Margin() const;
     tInterimPlacement Placement() const;
     tSpending Spending() const;
 
@@ -67,6 +71,9 @@ signals:
     void bestInterimClicked();
     void stopClicked();
     void settingsChanged();
+    // The test's sides or margin were changed here (they are the power
+    // settings', shown on this tab too).
+    void ruleEdited();
 
 private:
     void inputsChanged();

@@ -7,6 +7,7 @@
 #include "sim/RandomTrials.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -73,10 +74,12 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     // The two inputs stand in a column of their own, their captions placed by
     // the inputs themselves as on the scenario tabs.
     auto *inputs = new QWidget(this);
-    const QString captions[] = {QStringLiteral("significance level (two-sided)"), QStringLiteral("target power")};
+    const QString captions[] = {QStringLiteral("significance level (two-sided)"), QStringLiteral("target power"),
+                                QStringLiteral("non-inferiority margin")};
     const QFontMetrics metrics(font());
-    const int captionWidth =
-        std::max(metrics.horizontalAdvance(captions[0]), metrics.horizontalAdvance(captions[1])) + 2 * kLabelMargin;
+    const int captionWidth = std::max({metrics.horizontalAdvance(captions[0]), metrics.horizontalAdvance(captions[1]),
+                                       metrics.horizontalAdvance(captions[2])}) +
+                             2 * kLabelMargin;
     int top = 0;
     const auto makeInput = [&](const char *name, const QString &caption, double minimum, double maximum, double step,
                                double page, double initial) {
@@ -102,8 +105,34 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
         });
         return spin;
     };
+    // Two-sided, or one-sided in the new drug's favour, beside the level it
+    // names; one-sided it may test non-inferiority against a margin.
+    cbSided_ = new QComboBox(inputs);
+    cbSided_->setObjectName(QStringLiteral("cbPowerSided"));
+    cbSided_->addItems({QStringLiteral("two-sided"), QStringLiteral("one-sided, for the new drug")});
+    cbSided_->setToolTip(QStringLiteral("the test: two-sided, or one-sided rejecting only in the new drug's favour"));
+    cbSided_->adjustSize();
+    cbSided_->move(captionWidth, top);
+    auto *sidedCaption = new QLabel(QStringLiteral("test"), inputs);
+    sidedCaption->setBuddy(cbSided_);
+    sidedCaption->adjustSize();
+    sidedCaption->move(captionWidth - kLabelMargin - sidedCaption->width(),
+                       top + (cbSided_->height() - sidedCaption->height()) / 2);
+    top += cbSided_->height() + kInputSpacing;
     spinAlpha_ = makeInput("spinSignificanceLevel", captions[0], tPowerSettings::kMinAlpha, tPowerSettings::kMaxAlpha,
                            0.01, 0.05, tPowerSettings::kDefaultAlpha);
+    spinMargin_ = makeInput("spinPowerMargin", captions[2], 1.0, tPowerSettings::kMaxMargin, 0.05, 0.1, 1.0);
+    spinMargin_->setToolTip(QStringLiteral("one-sided non-inferiority of the log-rank test: the new drug's relative "
+                                           "risk is below this margin (1 tests superiority)"));
+    spinMargin_->setEnabled(false);
+    connect(cbSided_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const bool oneSided = index == 1;
+        spinAlpha_->setLabelCaption(oneSided ? QStringLiteral("significance level (one-sided)")
+                                             : QStringLiteral("significance level (two-sided)"));
+        spinMargin_->setEnabled(oneSided);
+        redrawAll();
+        emit settingsChanged();
+    });
     spinTarget_ = makeInput("spinTargetPower", captions[1], tPowerSettings::kMinTarget, tPowerSettings::kMaxTarget,
                             0.01, 0.05, tPowerSettings::kDefaultTarget);
     ckbxWeighted_ = new QCheckBox(QStringLiteral("weighted log-rank G(\u03c1, \u03b3)"), inputs);
@@ -147,6 +176,7 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     btnSimulate_->move(captionWidth, top);
     connect(btnSimulate_, &QPushButton::clicked, this, &tPowerPanel::checkBySimulationClicked);
     inputs->setMinimumSize(std::max({captionWidth + kInputWidth, captionWidth + btnFindSampleSize_->width(),
+                                     captionWidth + cbSided_->width(),
                                      captionWidth + btnSimulate_->width(), ckbxWeighted_->x() + ckbxWeighted_->width()}),
                            top + btnSimulate_->height());
     connect(btnFindSampleSize_, &QPushButton::clicked, this, &tPowerPanel::findSampleSizeClicked);
@@ -197,13 +227,24 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
 
 tPowerSettings tPowerPanel::Settings() const
 {
-    return {tPowerSettings::HoldAlpha(spinAlpha_->FloatValue()), tPowerSettings::HoldTarget(spinTarget_->FloatValue())};
+    tPowerSettings settings;
+    settings.alpha = tPowerSettings::HoldAlpha(spinAlpha_->FloatValue());
+    settings.targetPower = tPowerSettings::HoldTarget(spinTarget_->FloatValue());
+    if (cbSided_->currentIndex() == 1) {
+        settings.sided = 1;
+        settings.margin = std::clamp(spinMargin_->FloatValue(), 1.0, tPowerSettings::kMaxMargin);
+    }
+    return settings;
 }
 
 void tPowerPanel::SetSettings(const tPowerSettings &settings)
 {
     spinAlpha_->setFloatValue(settings.alpha);
     spinTarget_->setFloatValue(settings.targetPower);
+    // The margin first: a change of sides then redraws with it in place.
+    if (settings.sided == 1 || settings.margin != 1.0)
+        spinMargin_->setFloatValue(settings.margin);
+    cbSided_->setCurrentIndex(settings.sided == 1 ? 1 : 0);
 }
 
 tWeightSettings tPowerPanel::Weights() const
@@ -331,23 +372,27 @@ void tPowerPanel::appendPoints(size_t from)
     if (from == 0)
         readings_ = {};
     const tPowerSettings settings = Settings();
-    const double c = CriticalValue(settings.alpha);
+    const tPowerReader reader(RuleOf(settings));
     for (size_t i = from; i < rows_.size(); ++i) {
         const tTrialRow &row = rows_[i];
         for (const tTest test : {tTest::Gehan, tTest::LogRank, tTest::FlemingHarrington}) {
             // The weighted test's rows count only when they were formed with
-            // the weights shown.
+            // the weights shown; a test with no form under the rule (against
+            // a margin) draws nothing.
             if (test == tTest::FlemingHarrington && (!rowsWeighted_ || rowsWeighted_ != WeightedTest()))
                 continue;
-            const double power = PowerAtCritical(ZOf(row, test), c);
+            if (!reader.Applies(test))
+                continue;
+            const double z = reader.Z(row, test);
+            const double power = reader.Power(z);
             chart_->AddXY(test == tTest::Gehan ? gehan_ : test == tTest::LogRank ? logRank_ : fh_, row.length,
                           100.0 * power);
             tReading &reading = readings_[static_cast<size_t>(test)];
             // The best length as the search names it: the largest Z, the
             // shortest trial of equal ones.
-            if (!reading.best || ZOf(row, test) > ZOf(rows_[*reading.best], test))
+            if (!reading.best || z > reader.Z(rows_[*reading.best], test))
                 reading.best = i;
-            if (!reading.firstReaching && std::isfinite(ZOf(row, test)) && power >= settings.targetPower)
+            if (!reading.firstReaching && std::isfinite(z) && power >= settings.targetPower)
                 reading.firstReaching = row.length;
         }
     }
@@ -375,9 +420,11 @@ QString Percent(const std::string &text)
         .replace(QStringLiteral(" %"), QStringLiteral("\u00a0%"));
 }
 
-QString SampleSizeSummary(const QString &method, const tSampleSizeResult &result, const tPowerSettings &settings,
-                          int32_t recruitmentPeriod)
+QString SampleSizeSummary(tTest test, const QString &method, const tSampleSizeResult &result,
+                          const tPowerSettings &settings, int32_t recruitmentPeriod)
 {
+    if (!tPowerReader(RuleOf(settings)).Applies(test))
+        return method + QStringLiteral(": no non-inferiority form; not solved against a margin.");
     const tDesignPoint &at = result.at;
     if (!result.reachable)
         return method + QStringLiteral(": the target power of %1 is not reached with up to %2 + %3 subjects (old drug + "
@@ -387,6 +434,11 @@ QString SampleSizeSummary(const QString &method, const tSampleSizeResult &result
                             .arg(at.RandomizedND)
                             .arg(at.length)
                             .arg(Percent(PowerPercent(at.power, settings.targetPower)));
+    QString level = QLocale().toString(settings.alpha, 'g', 6);
+    if (settings.sided == 1)
+        level += QStringLiteral(" (one-sided)");
+    if (settings.margin != 1.0)
+        level += QStringLiteral(" against a margin of %1").arg(QLocale().toString(settings.margin, 'g', 6));
     return method + QStringLiteral(": %1 subjects on old drug and %2 on new drug, %3 in all, give power %4 at level %5 "
                                    "with %6 events in a %7-day trial; the recruitment period stays %8 days while the "
                                    "arms grow.")
@@ -394,7 +446,7 @@ QString SampleSizeSummary(const QString &method, const tSampleSizeResult &result
                         .arg(at.RandomizedND)
                         .arg(int64_t{at.RandomizedOD} + at.RandomizedND)
                         .arg(Percent(PowerPercent(at.power, settings.targetPower)))
-                        .arg(QLocale().toString(settings.alpha, 'g', 6))
+                        .arg(level)
                         .arg(QString::number(at.deaths, 'f', 0))
                         .arg(at.length)
                         .arg(recruitmentPeriod);
@@ -420,6 +472,7 @@ QString MethodName(tTest test, const std::optional<tWeightedTest> &weighted)
 void tPowerPanel::updateSummary()
 {
     const tPowerSettings settings = Settings();
+    const tPowerReader reader(RuleOf(settings));
     lbFH_->setVisible(WeightedTest().has_value());
     fh_->InLegend = WeightedTest().has_value();
     lbSequential_->setVisible(sampleSize_ && !sampleSize_->sequentialLine.isEmpty());
@@ -452,7 +505,7 @@ void tPowerPanel::updateSummary()
                                                                        : nullptr;
             if (result) {
                 label->setText((sampleSize_->current ? QString() : changed) +
-                               SampleSizeSummary(MethodName(test, sampleSize_->weighted), *result, sampleSize_->settings,
+                               SampleSizeSummary(test, MethodName(test, sampleSize_->weighted), *result, sampleSize_->settings,
                                                  sampleSize_->recruitmentPeriod) +
                                empirical);
                 continue;
@@ -463,6 +516,11 @@ void tPowerPanel::updateSummary()
             label->setText(MethodName(test, WeightedTest()) + QStringLiteral(": find best trial again to see it"));
             continue;
         }
+        if (!reader.Applies(test)) {
+            label->setText(method + QStringLiteral(": no non-inferiority form; it gives no power against a margin") +
+                           empirical);
+            continue;
+        }
         const tReading &reading = readings_[static_cast<size_t>(test)];
         if (!reading.best) {
             label->setText(method + (searching_ ? QStringLiteral(": searching") : QStringLiteral(": no search yet")) +
@@ -471,12 +529,11 @@ void tPowerPanel::updateSummary()
         }
         const tTrialRow &best = rows_[*reading.best];
         // While the search runs, what it has seen so far, and no conclusion.
-        QString text = ZOf(best, test) > 0
+        QString text = reader.Z(best, test) > 0
                            ? method + (searching_ ? QStringLiteral(": so far best at day %1, power %2")
                                                   : QStringLiteral(": best at day %1, power %2"))
                                           .arg(best.length)
-                                          .arg(Percent(PowerPercent(PowerFromZ(ZOf(best, test), settings.alpha),
-                                                                    settings.targetPower)))
+                                          .arg(Percent(PowerPercent(reader.Power(best, test), settings.targetPower)))
                            : method + (searching_ ? QStringLiteral(": no positive Z so far")
                                                   : QStringLiteral(": no trial length gave a positive Z"));
         const QString target = Percent(TargetPercent(settings.targetPower));

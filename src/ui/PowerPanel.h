@@ -14,6 +14,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class tLineChart;
@@ -93,6 +94,8 @@ public:
     QPushButton *simulationButton() const { return btnSimulate_; }
     tNumericSpinEdit *alphaInput() const { return spinAlpha_; }
     tNumericSpinEdit *targetInput() const { return spinTarget_; }
+    QComboBox *sidedChoice() const { return cbSided_; }
+    tNumericSpinEdit *marginInput() const { return spinMargin_; }
 
 signals:
     void findSampleSizeClicked();
@@ -112,6 +115,8 @@ private:
     tLineChartSeries *target_ = nullptr;
     tNumericSpinEdit *spinAlpha_ = nullptr;
     tNumericSpinEdit *spinTarget_ = nullptr;
+    QComboBox *cbSided_ = nullptr;
+    tNumericSpinEdit *spinMargin_ = nullptr;
     QPushButton *btnFindSampleSize_ = nullptr;
     QLabel *lbGehan_ = nullptr;
     QLabel *lbLogRank_ = nullptr;

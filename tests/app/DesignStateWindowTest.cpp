@@ -242,6 +242,8 @@ TEST_F(DesignStateWindowTest, AOneSidedDesignWithFutilityFromTheTab)
     tDesignTestInputs *test = panel.testInputs();
     EXPECT_FALSE(test->futilityChoice()->isEnabled()) << "futility belongs to one-sided designs";
     test->sidedChoice()->setCurrentIndex(1);
+    EXPECT_EQ(window->powerPanel().Settings().sided, 1) << "one test, shown on the power panel too";
+    EXPECT_TRUE(window->powerPanel().marginInput()->isEnabled());
     test->futilityChoice()->setCurrentIndex(3); // Hwang-Shih-DeCani, gamma -2
     EXPECT_FALSE(find<QPushButton>("btnBestInterim")->isEnabled());
     window->btnDesignClick();
@@ -263,7 +265,8 @@ TEST_F(DesignStateWindowTest, AOneSidedDesignWithFutilityFromTheTab)
     EXPECT_EQ(futility->YValues()[2], design.analyses.back().bound);
     Restart();
     const tSequentialSettings restored = window->interimPanel().Settings();
-    EXPECT_EQ(restored.sided, 1);
+    EXPECT_EQ(window->interimPanel().Sided(), 1);
+    EXPECT_EQ(window->powerPanel().Settings().sided, 1);
     EXPECT_EQ(restored.futilityKind, 2);
     EXPECT_EQ(restored.futilityParameter, -2.0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();

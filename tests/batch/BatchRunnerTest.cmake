@@ -236,7 +236,7 @@ expect_match("${out}" "^length,information,information_fraction,deaths,Z,bound,n
 
 # One-sided designs with futility and a margin: the options that shape them
 # need each other, and the output carries both bounds.
-foreach(case "--sided 1" "--sided 3 --interim 400" "--futility hsd:-2 --interim 400"
+foreach(case "--sided 1 --futility hsd:-2" "--sided 3 --interim 400" "Sided=3" "NonInferiorityMargin=0.9" "--futility hsd:-2 --interim 400"
         "--sided 1 --binding --interim 400" "--margin 1.1 --interim 400" "--sided 1 --margin 0.9 --interim 400"
         "--sided 1 --interim 400 --best-interim")
   separate_arguments(arguments UNIX_COMMAND "${case}")
@@ -253,6 +253,35 @@ if(NOT sided EQUAL 1 OR f1 GREATER -0.23 OR f1 LESS -0.25 OR NOT f3 STREQUAL "NU
    OR b3 LESS 1.995 OR stopNull LESS 0.5)
   message(FATAL_ERROR "one-sided design with futility: ${out}")
 endif()
+# Without interims a one-sided test and a margin read the search's powers:
+# the margin's log-rank power is above the superiority test's, Gehan's has
+# no form against a margin (null, and a line in the log), and two-sided
+# output names no sides.
+run(0 ${design} --sided 1 --alpha 0.025 --format json --rows)
+string(JSON superiority GET "${out}" rows 1459 power_logrank)
+string(JSON sided GET "${out}" sided)
+run(0 ${design} --sided 1 --alpha 0.025 --margin 1.2 --format json --rows)
+string(JSON ni GET "${out}" rows 1459 power_logrank)
+string(JSON gehanPower TYPE "${out}" rows 1459 power_W)
+string(JSON bestGehan TYPE "${out}" best gehan)
+string(JSON margin GET "${out}" margin)
+if(NOT sided EQUAL 1 OR NOT ni GREATER superiority OR NOT gehanPower STREQUAL "NULL" OR NOT bestGehan STREQUAL "NULL"
+   OR NOT margin EQUAL 1.2)
+  message(FATAL_ERROR "one-sided non-inferiority search: ${out}")
+endif()
+run(0 ${design} --sided 1 --alpha 0.025 --margin 1.2)
+expect_match("${out}" "Gehan-Wilcoxon method: no non-inferiority form" "non-inferiority log")
+expect_match("${out}" "log-rank method, one-sided level 0.025 against a margin of 1.2: power 80.0 % is first reached" "non-inferiority log")
+# A margin from a scenario's values with a two-sided test: that scenario fails.
+run(1 ${design} --sided 2 NonInferiorityMargin=1.2)
+expect_match("${err}" "a non-inferiority margin is tested one-sided: Sided=1" "margin without one side")
+run(0 ${design} --format json)
+if(out MATCHES "\"sided\"")
+  message(FATAL_ERROR "a two-sided run names its sides: ${out}")
+endif()
+run(0 ${design} --sided 1 --alpha 0.025 --margin 1.2 --solve --format csv)
+expect_match("${out}" "\ngehan,,,,,,,,,,,,,\nlogrank,true," "non-inferiority solve csv")
+
 run(0 ${design} --interim 400,900 --format json)
 string(JSON f1 TYPE "${out}" sequential analyses 0 futility_bound)
 string(JSON sided GET "${out}" sequential sided)

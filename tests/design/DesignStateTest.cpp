@@ -202,7 +202,7 @@ TEST(DesignState, AReportIsOfWholeCurrentResults)
     const auto answer = RunSampleSize(inputs, {});
     const tPowerSettings power = inputs.values.PowerSettings();
     ASSERT_EQ(text.sampleSize.size(), 2u);
-    EXPECT_EQ(text.sampleSize[1], SampleSizeLine(tTest::LogRank, answer->value.logRank, power.alpha, power.targetPower));
+    EXPECT_EQ(text.sampleSize[1], SampleSizeLine(tTest::LogRank, answer->value.logRank, RuleOf(power), power.targetPower));
     EXPECT_TRUE(text.interim.empty());
     EXPECT_TRUE(text.simulation.empty());
     // The answer's table: a header and a row per test, the log-rank row

@@ -192,26 +192,50 @@ TEST_F(SettingsSetsTest, TheDesignsTestTravelsWithItsInterims)
     values.WriteSequentialSettings(sequential);
     settings::StoreSettingsSet(*store, "two-sided", values);
     const size_t plain = store->Read().Find(std::string(settings::kBaseKey) + "\\two-sided")->values().size();
-    sequential.sided = 1;
     sequential.futilityKind = 2;
     sequential.futilityParameter = -2.0;
     sequential.binding = true;
-    sequential.margin = 1.15;
+    tPowerSettings power;
+    power.sided = 1;
+    power.margin = 1.15;
     values.WriteSequentialSettings(sequential);
+    values.WritePowerSettings(power);
     settings::StoreSettingsSet(*store, "one-sided", values);
     tParameterValues restored;
     settings::RestoreSettingsSet(*store, "one-sided", restored);
     EXPECT_EQ(restored.SequentialSettings(), sequential);
+    EXPECT_EQ(restored.PowerSettings().sided, 1);
+    EXPECT_EQ(restored.PowerSettings().margin, 1.15);
     EXPECT_EQ(store->Read().Find(std::string(settings::kBaseKey) + "\\one-sided")->values().size(), plain + 5);
     settings::RestoreSettingsSet(*store, "two-sided", restored);
-    EXPECT_TRUE(restored.SequentialSettings().DefaultTest());
+    EXPECT_FALSE(restored.SequentialSettings().HasFutility());
+    EXPECT_TRUE(restored.PowerSettings().DefaultTest());
 
     tRegistryTree tree = store->Read();
     tRegKey *key = tree.Find(std::string(settings::kBaseKey) + "\\one-sided");
-    key->SetValue({tSequentialSettings::kSidedName, kRegDword, {2, 0, 0, 0}});
+    key->SetValue({tPowerSettings::kSidedName, kRegDword, {2, 0, 0, 0}});
     store->Write(tree);
     settings::RestoreSettingsSet(*store, "one-sided", restored);
-    EXPECT_TRUE(restored.SequentialSettings().DefaultTest()) << "futility and a margin belong to one-sided designs";
+    EXPECT_FALSE(restored.SequentialSettings().HasFutility()) << "futility and a margin belong to one-sided designs";
+    EXPECT_TRUE(restored.PowerSettings().DefaultTest());
+}
+
+// A one-sided test against a margin is the power settings', kept without
+// interims too.
+TEST_F(SettingsSetsTest, OneSidedMarginTravelsWithoutInterims)
+{
+    tParameterValues values;
+    tPowerSettings power;
+    power.alpha = 0.025;
+    power.sided = 1;
+    power.margin = 1.3;
+    values.WritePowerSettings(power);
+    settings::StoreSettingsSet(*store, "ni", values);
+    tParameterValues restored;
+    settings::RestoreSettingsSet(*store, "ni", restored);
+    EXPECT_EQ(restored.PowerSettings().sided, 1);
+    EXPECT_EQ(restored.PowerSettings().margin, 1.3);
+    EXPECT_EQ(restored.PowerSettings().alpha, 0.025);
 }
 
 // A delayed effect and the weighted test travel with a set; a set without

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -29,9 +30,47 @@ TEST(Power, FromZAgainstAnIndependentNormal)
 TEST(Power, FirstLengthReachingTheTarget)
 {
     const std::vector<tTrialRow> rows = {{1, 0, 0, 1.0, 0.5, 0}, {2, 0, 0, 2.9, 1.0, 0}, {3, 0, 0, 3.0, 3.1, 0}};
-    EXPECT_EQ(FirstReaching(rows, tTest::Gehan, 0.05, 0.8), 2);
-    EXPECT_EQ(FirstReaching(rows, tTest::LogRank, 0.05, 0.8), 3);
-    EXPECT_EQ(FirstReaching(rows, tTest::LogRank, 0.05, 0.99), std::nullopt);
+    EXPECT_EQ(FirstReaching(rows, tTest::Gehan, {0.05}, 0.8), 2);
+    EXPECT_EQ(FirstReaching(rows, tTest::LogRank, {0.05}, 0.8), 3);
+    EXPECT_EQ(FirstReaching(rows, tTest::LogRank, {0.05}, 0.99), std::nullopt);
+}
+
+// Hand calculations with Phi from the error function: one-sided c = 1.959964
+// at 0.025 and 1.644854 at 0.05; against a margin M the log-rank statistic is
+// Z + log(M) sqrt(V).
+TEST(Power, OneSidedAndNonInferiorityReadings)
+{
+    tTrialRow row;
+    row.ZW = 0.5;        // |W| / SD
+    row.ZWSigned = -0.5; // the old drug ahead
+    row.ZLogRank = 1.2;
+    row.V = 100.0;
+    row.ZFH = 2.9;
+    struct tCase {
+        tPowerRule rule;
+        tTest test;
+        double power; // NaN: no form under the rule
+    };
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const tCase cases[] = {
+        {{0.025, 1, 1.0}, tTest::Gehan, 0.006947547944716359},
+        {{0.05, 1, 1.0}, tTest::FlemingHarrington, 0.8952871855761564},
+        {{0.025, 1, 1.3}, tTest::LogRank, 0.9688165780413018},
+        {{0.025, 1, 1.3}, tTest::Gehan, none},
+        {{0.025, 1, 1.3}, tTest::FlemingHarrington, none},
+    };
+    for (const tCase &c : cases) {
+        const double power = tPowerReader(c.rule).Power(row, c.test);
+        if (std::isnan(c.power))
+            EXPECT_TRUE(std::isnan(power));
+        else
+            EXPECT_NEAR(power, c.power, 1e-12) << static_cast<int>(c.test);
+    }
+    // Two-sided readings are those the program always gave.
+    EXPECT_EQ(tPowerReader({0.05}).Power(row, tTest::Gehan), PowerFromZ(0.5, 0.05));
+    EXPECT_TRUE(tPowerReader({0.025, 1, 1.0}).Rejects(1.97));
+    EXPECT_FALSE(tPowerReader({0.025, 1, 1.0}).Rejects(-3.0));
+    EXPECT_TRUE(tPowerReader({0.05}).Rejects(-3.0));
 }
 
 tTrialSetup ConstantHazardDesign(double relativeRisk)
@@ -64,7 +103,7 @@ tDesignPoint Rerun(const tTrialSetup &base, int32_t od, int32_t nd, tTest test, 
 TEST(SampleSize, SolutionStraddlesTheTarget)
 {
     const tTrialSetup setup = ConstantHazardDesign(0.7);
-    const auto solution = SolveSampleSize(setup, 0.05, 0.8, [] { return true; });
+    const auto solution = SolveSampleSize(setup, {0.05}, 0.8, [] { return true; });
     ASSERT_TRUE(solution);
     for (const tTest test : {tTest::Gehan, tTest::LogRank}) {
         const tSampleSizeResult &result = test == tTest::Gehan ? solution->gehan : solution->logRank;
@@ -82,6 +121,38 @@ TEST(SampleSize, SolutionStraddlesTheTarget)
     // about 247: the log-rank design needs close to that many.
     const double schoenfeld = 4 * std::pow(1.959963984540054 + 0.8416212335729143, 2) / std::pow(std::log(0.7), 2);
     EXPECT_NEAR(solution->logRank.at.deaths / schoenfeld, 1.0, 0.1);
+}
+
+// Non-inferiority against a margin of 1.3, one-sided at 0.025, of two equal
+// drugs: the answer's power and the power one subject smaller are worked out
+// by hand from a fresh trial's U and V, Phi(Z + ln(1.3) sqrt(V) - 1.959964),
+// and the events are close to Schoenfeld's 4 (z.975 + z.8)^2 / ln(1.3)^2.
+// Gehan's test has no margin form and is not solved.
+TEST(SampleSize, NonInferioritySolveStraddlesTheTarget)
+{
+    const tTrialSetup setup = ConstantHazardDesign(1.0);
+    const tPowerRule rule{0.025, 1, 1.3};
+    const auto solution = SolveSampleSize(setup, rule, 0.8, [] { return true; });
+    ASSERT_TRUE(solution);
+    EXPECT_FALSE(solution->gehan.reachable);
+    ASSERT_TRUE(solution->logRank.reachable);
+    ASSERT_TRUE(solution->logRank.below);
+    const auto handPower = [&](int32_t m) {
+        tTrialSetup arms = setup;
+        arms.RandomizedOD = arms.RandomizedND = m;
+        tTrialSweep sweep(arms, arms.MaximumTrialLength);
+        sweep.SimulateTo(arms.MaximumTrialLength);
+        const tLogRankResult r = ComputeLogRank(sweep.Ledger(), arms.MaximumTrialLength);
+        const double x = r.Z + std::log(1.3) * std::sqrt(r.V) - 1.959963984540054;
+        return 0.5 * std::erfc(-x / std::sqrt(2.0));
+    };
+    const int32_t m = solution->logRank.at.RandomizedOD;
+    EXPECT_GE(handPower(m), 0.8);
+    EXPECT_LT(handPower(m - 1), 0.8);
+    EXPECT_NEAR(solution->logRank.at.power, handPower(m), 1e-12);
+    const double schoenfeld = 4 * std::pow(1.959963984540054 + 0.8416212335729143, 2) / std::pow(std::log(1.3), 2);
+    EXPECT_NEAR(solution->logRank.at.deaths / schoenfeld, 1.0, 0.1);
+    EXPECT_NE(SampleSizeLines(*solution, 0.8).front().find("no non-inferiority form"), std::string::npos);
 }
 
 // Whole-number daily shares of the recruitment make power dip as the arms
@@ -110,7 +181,7 @@ TEST(SampleSize, TheAnswerIsTheSmallestOfABruteForceScan)
                                                                   {tParam::MaximumTrialLength, d.maximum},
                                                                   {tParam::CensorAfter, 100000},
                                                                   {tParam::HazardFinalMagnitude, d.finalMagnitude}}));
-        const auto solution = SolveSampleSize(setup, 0.05, d.target, [] { return true; });
+        const auto solution = SolveSampleSize(setup, {0.05}, d.target, [] { return true; });
         ASSERT_TRUE(solution);
         for (const tTest test : {tTest::Gehan, tTest::LogRank}) {
             const tSampleSizeResult &result = test == tTest::Gehan ? solution->gehan : solution->logRank;
@@ -175,16 +246,16 @@ TEST(SampleSize, UnequalArmsKeepTheirRatio)
 
 TEST(SampleSize, NoEffectIsUnreachableAndAStopEndsTheSearch)
 {
-    const auto none = SolveSampleSize(ConstantHazardDesign(1.0), 0.05, 0.8, [] { return true; });
+    const auto none = SolveSampleSize(ConstantHazardDesign(1.0), {0.05}, 0.8, [] { return true; });
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->gehan.reachable);
     EXPECT_FALSE(none->logRank.reachable);
     EXPECT_EQ(none->logRank.at.RandomizedOD, kMaxArmForSampleSize);
-    EXPECT_NE(SampleSizeLine(tTest::LogRank, none->logRank, 0.05, 0.8).find("is not reached with up to 10000000"),
+    EXPECT_NE(SampleSizeLine(tTest::LogRank, none->logRank, {0.05}, 0.8).find("is not reached with up to 10000000"),
               std::string::npos);
 
     int runs = 0;
-    EXPECT_FALSE(SolveSampleSize(ConstantHazardDesign(0.7), 0.05, 0.8, [&] { return ++runs < 3; }));
+    EXPECT_FALSE(SolveSampleSize(ConstantHazardDesign(0.7), {0.05}, 0.8, [&] { return ++runs < 3; }));
 }
 
 } // namespace
@@ -197,7 +268,7 @@ TEST(SampleSize, AFigureShortOfTheTargetNeverReadsAsReachingIt)
     result.reachable = true;
     result.at = {306, 306, 1460, 2.806, 0.8006, 250};
     result.below = tDesignPoint{305, 305, 1460, 2.801, 0.79996, 249};
-    EXPECT_EQ(SampleSizeLine(tTest::LogRank, result, 0.05, 0.8),
+    EXPECT_EQ(SampleSizeLine(tTest::LogRank, result, {0.05}, 0.8),
               "log-rank method: 306 + 306 subjects (old drug + new drug) give power 80.1 % at two-sided level 0.05 "
               "(Z 2.806, 250 events) in a 1460-day trial; 305 + 305 give 79.996 %.");
 }

@@ -98,7 +98,7 @@ TEST(RandomTrials, NoEffectRejectsAtTheLevel)
     tSimulationRequest request;
     request.seed = 99;
     request.last = 4000;
-    request.alpha = 0.05;
+    request.rule.alpha = 0.05;
     const auto counts = SimulateTrials(Design(1.0, 150, 150), request, 2);
     ASSERT_TRUE(counts);
     for (const tTestCounts *test : {&counts->gehan, &counts->logRank}) {
@@ -111,6 +111,22 @@ TEST(RandomTrials, NoEffectRejectsAtTheLevel)
         EXPECT_NEAR(test->MeanZ(counts->trials), 0.0, 0.1);
         EXPECT_NEAR(test->SdZ(counts->trials), 1.0, 0.08);
     }
+    // One-sided at 0.05 rejects in the upper tail of the two-sided test at
+    // 0.1 only, about half as often; against a margin of 1.3 two equal drugs
+    // are found non-inferior far more often than at the level.
+    request.rule = {0.1, 2, 1.0};
+    const auto twoSided = SimulateTrials(Design(1.0, 150, 150), request, 2);
+    request.rule = {0.05, 1, 1.0};
+    const auto oneSided = SimulateTrials(Design(1.0, 150, 150), request, 2);
+    request.rule = {0.05, 1, 1.3};
+    const auto margin = SimulateTrials(Design(1.0, 150, 150), request, 2);
+    ASSERT_TRUE(twoSided && oneSided && margin);
+    EXPECT_LT(oneSided->logRank.rejections, twoSided->logRank.rejections);
+    const auto [low, high] = WilsonInterval(oneSided->logRank.rejections, oneSided->trials);
+    EXPECT_LT(low, 0.05 + 0.01);
+    EXPECT_GT(high, 0.05 - 0.01);
+    EXPECT_GT(margin->logRank.rejections, 4 * oneSided->logRank.rejections);
+    EXPECT_EQ(margin->gehan.rejections, 0) << "Gehan's test has no margin form";
 }
 
 // Pearson's chi-square of values in `bins` equal bins, in standard deviations
