@@ -109,10 +109,10 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     // names; one-sided it may test non-inferiority against a margin.
     cbSided_ = new QComboBox(inputs);
     cbSided_->setObjectName(QStringLiteral("cbPowerSided"));
-    cbSided_->addItems({QStringLiteral("two-sided"), QStringLiteral("one-sided, for the new drug")});
+    cbSided_->addItems({QStringLiteral("two-sided"), QStringLiteral("one-sided")});
     cbSided_->setToolTip(QStringLiteral("the test: two-sided, or one-sided rejecting only in the new drug's favour"));
     cbSided_->adjustSize();
-    cbSided_->move(captionWidth, top);
+    cbSided_->setGeometry(captionWidth, top, std::max(kInputWidth, cbSided_->sizeHint().width()), cbSided_->height());
     auto *sidedCaption = new QLabel(QStringLiteral("test"), inputs);
     sidedCaption->setBuddy(cbSided_);
     sidedCaption->adjustSize();
