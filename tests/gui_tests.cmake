@@ -44,7 +44,8 @@ foreach(sample blanks other_block)
 endforeach()
 target_compile_definitions(gui_tests PRIVATE
   QUARVEL_EXE="$<TARGET_FILE:quarvel>"
+  QUARVEL_BATCH_EXE="$<TARGET_FILE:quarvel-batch>"
   SAMPLE_NONE="$<TARGET_FILE:version_sample_none>"
   SAMPLE_BLANKS="$<TARGET_FILE:version_sample_blanks>"
   SAMPLE_OTHER_BLOCK="$<TARGET_FILE:version_sample_other_block>")
-add_dependencies(gui_tests quarvel version_sample_none version_sample_blanks version_sample_other_block)
+add_dependencies(gui_tests quarvel quarvel-batch version_sample_none version_sample_blanks version_sample_other_block)

@@ -487,7 +487,7 @@ void tPowerPanel::updateSummary()
             continue;
         // Random trials of the design, beside what the model predicts.
         QString empirical;
-        if (empirical_ && empirical_->trials > 0) {
+        if (empirical_ && empirical_->trials > 0 && reader.Applies(test)) {
             const int64_t hits = empirical_->rejections[static_cast<size_t>(test)];
             const auto [low, high] = WilsonInterval(hits, empirical_->trials);
             empirical = QStringLiteral("; in %1 random trials of the maximum length, power %2 (95\u00a0%\u00a0interval %3 "
@@ -517,8 +517,7 @@ void tPowerPanel::updateSummary()
             continue;
         }
         if (!reader.Applies(test)) {
-            label->setText(method + QStringLiteral(": no non-inferiority form; it gives no power against a margin") +
-                           empirical);
+            label->setText(method + QStringLiteral(": no non-inferiority form; it gives no power against a margin"));
             continue;
         }
         const tReading &reading = readings_[static_cast<size_t>(test)];

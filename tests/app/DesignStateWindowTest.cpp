@@ -272,6 +272,47 @@ TEST_F(DesignStateWindowTest, AOneSidedDesignWithFutilityFromTheTab)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
 }
 
+// One-sided against a margin from the power panel: the log-rank power is read
+// by the margin's statistic (the runner's own for the same inputs), Gehan's
+// test says it has no margin form, the interim tab shows the same test, and
+// the test comes back after a restart.
+TEST_F(DesignStateWindowTest, AMarginFromThePowerPanel)
+{
+    EnterDesign({{tParam::RandomizedOD, "300"}, {tParam::RandomizedND, "300"}, {tParam::RecruitmentPeriod, "365"},
+                 {tParam::RelativeRisk, "0.9"}, {tParam::MaximumTrialLength, "1460"}, {tParam::CensorAfter, "100000"},
+                 {tParam::HazardFinalMagnitude, "0.73"}});
+    tPowerPanel &panel = window->powerPanel();
+    window->btnFindBestTrialClick();
+    window->WaitForRun();
+    panel.sidedChoice()->setCurrentIndex(1);
+    Enter(panel.alphaInput(), QStringLiteral("0.025"));
+    Enter(panel.marginInput(), QStringLiteral("1.2"));
+    EXPECT_EQ(window->interimPanel().Sided(), 1);
+    EXPECT_EQ(window->interimPanel().Margin(), 1.2);
+    EXPECT_TRUE(panel.summary(tTest::Gehan)->text().contains(QStringLiteral("no non-inferiority form")));
+
+    QProcess batch;
+    batch.start(QStringLiteral(QUARVEL_BATCH_EXE), Arguments() << QStringLiteral("--sided") << QStringLiteral("1")
+                                                               << QStringLiteral("--alpha") << QStringLiteral("0.025")
+                                                               << QStringLiteral("--margin") << QStringLiteral("1.2")
+                                                               << QStringLiteral("--format") << QStringLiteral("json")
+                                                               << QStringLiteral("--rows"));
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    const QByteArray json = batch.readAllStandardOutput();
+    const QRegularExpression last(QStringLiteral("\"length\":1460,[^}]*\"power_logrank\":([0-9.e-]+)"));
+    const auto match = last.match(QString::fromUtf8(json));
+    ASSERT_TRUE(match.hasMatch()) << json.toStdString();
+    const double expected = match.captured(1).toDouble();
+    EXPECT_EQ(tPowerReader(RuleOf(panel.Settings())).Power(panel.Rows().back(), tTest::LogRank), expected);
+    EXPECT_EQ(panel.logRankSeries()->YValues().back(), 100.0 * expected);
+
+    Restart();
+    EXPECT_EQ(window->powerPanel().Settings().sided, 1);
+    EXPECT_EQ(window->powerPanel().Settings().margin, 1.2);
+    EXPECT_EQ(window->interimPanel().Sided(), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
+}
+
 // A search stopped with Esc, then "save report": the report runs the search
 // to its end first and says what the whole search says, as a report written
 // without a window does; an input changed while the report runs leaves the
