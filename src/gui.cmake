@@ -23,6 +23,7 @@ add_library(quarvel_ui STATIC
   ui/EffectInputs.cpp
   ui/InterimPanel.cpp
   ui/ReportFigures.cpp
+  ui/ReportFigureObjects.cpp
   ui/DesignTestInputs.cpp
   ui/PanelInputs.cpp
   ui/PowerPanel.cpp

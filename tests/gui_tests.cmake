@@ -49,3 +49,7 @@ target_compile_definitions(gui_tests PRIVATE
   SAMPLE_BLANKS="$<TARGET_FILE:version_sample_blanks>"
   SAMPLE_OTHER_BLOCK="$<TARGET_FILE:version_sample_other_block>")
 add_dependencies(gui_tests quarvel quarvel-batch version_sample_none version_sample_blanks version_sample_other_block)
+
+# Headless reports read back with poppler's tools, against quarvel-batch.
+add_test(NAME report_parse_back
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/app/ReportParseBackTest.py $<TARGET_FILE:quarvel> $<TARGET_FILE:quarvel-batch>)

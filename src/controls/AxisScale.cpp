@@ -16,11 +16,12 @@ constexpr double kMaximumLabels = 10000;
 double LabelStep(double minimum, double maximum, int axisLengthPixels, int labelSizePixels, int separationPercent)
 {
     const double range = std::fabs(maximum - minimum);
+    // How many labels fit side by side, the last without a gap after it:
+    // rounded down, so that labels drawn never run into each other.
     double fit = 1;
     if (labelSizePixels > 0) {
-        const double perLabel =
-            labelSizePixels + std::round(labelSizePixels * static_cast<double>(separationPercent) / 100.0);
-        fit = std::round(axisLengthPixels / perLabel);
+        const double gap = std::round(labelSizePixels * static_cast<double>(separationPercent) / 100.0);
+        fit = std::floor((axisLengthPixels + gap) / (labelSizePixels + gap));
     }
     if (fit < 1)
         fit = 1;
@@ -32,7 +33,8 @@ double LabelStep(double minimum, double maximum, int axisLengthPixels, int label
     int power = range >= 1 ? 0 : -12;
     auto value = [&] { return power >= 0 ? mantissa * std::pow(10.0, power) : mantissa / std::pow(10.0, -power); };
     double step = value();
-    while (std::round(range / step) > fit && power < 308) {
+    // A range of n steps has up to n + 1 labels.
+    while (std::floor(range / step + 1e-9) + 1 > fit && power < 308) {
         if (mantissa == 1)
             mantissa = 2;
         else if (mantissa == 2)

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DesignReport.h"
 
+#include "ReportFigureObjects.h"
 #include "controls/LineChart.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDateTime>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -16,11 +20,78 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace {
 
 QString Escaped(const QString &text) { return text.toHtmlEscaped(); }
+
+// The PDF's body text and page margins: A4 with 15 mm all round.
+constexpr double kBodyPoints = 9.0;
+constexpr double kMarginMm = 15.0;
+
+// The report's document laid out in pages of `page` (in its own units of
+// 1/96 inch) from `html`. A heading, or a figure whose caption would go on
+// without it, does not stand at a page's foot: the document is made again
+// with a page break before it (and before the heading a figure follows).
+void LayOutPages(QTextDocument &document, tReportFigureObjects &figures, const QString &html, const QSizeF &page)
+{
+    std::set<int> breaks; // block numbers that start a page
+    for (int pass = 0; pass < 64; ++pass) {
+        document.setPageSize(QSizeF()); // no layout until the text is whole
+        document.setHtml(html);
+        figures.Place();
+        // Text without shaping has no ligatures, so that text copied from
+        // the PDF reads "significance", not a ligature glyph (Latin text
+        // needs nothing else of shaping).
+        QTextCursor all(&document);
+        all.select(QTextCursor::Document);
+        QTextCharFormat plain;
+        plain.setFontStyleStrategy(QFont::PreferNoShaping);
+        all.mergeCharFormat(plain);
+        for (const int number : breaks) {
+            const QTextBlock block = document.findBlockByNumber(number);
+            QTextBlockFormat format = block.blockFormat();
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(block).setBlockFormat(format);
+        }
+        document.setPageSize(page);
+        QAbstractTextDocumentLayout *layout = document.documentLayout();
+        const auto pageAt = [&](double y) { return static_cast<int>(y / page.height()); };
+        const auto firstLine = [](const QTextBlock &block) {
+            const QTextLayout *text = block.layout();
+            return text && text->lineCount() > 0 ? text->lineAt(0).height() : 0.0;
+        };
+        std::optional<int> more;
+        for (QTextBlock block = document.begin(); block.isValid() && !more; block = block.next()) {
+            const QTextBlock next = block.next();
+            // Only the text's own blocks move: a table's cells break with it.
+            if (!next.isValid() || QTextCursor(block).currentTable())
+                continue;
+            const bool heading = block.blockFormat().headingLevel() > 0;
+            const bool figure = block.text().contains(QChar::ObjectReplacementCharacter);
+            if (!heading && !figure)
+                continue;
+            // The block and the first line of the next (a figure, a table's
+            // first row, a caption) on one page.
+            const QRectF box = layout->blockBoundingRect(block);
+            if (pageAt(box.top()) == pageAt(box.bottom() + firstLine(next)))
+                continue;
+            QTextBlock first = block;
+            if (const QTextBlock previous = first.previous();
+                figure && previous.isValid() && previous.blockFormat().headingLevel() > 0 &&
+                pageAt(layout->blockBoundingRect(previous).top()) == pageAt(box.top()))
+                first = previous;
+            if (!breaks.count(first.blockNumber()))
+                more = first.blockNumber();
+        }
+        if (!more)
+            return;
+        breaks.insert(*more);
+    }
+}
 
 // A table with ruled cells, its first row the header.
 QString GridTable(const std::vector<std::vector<QString>> &rows)
@@ -29,9 +100,28 @@ QString GridTable(const std::vector<std::vector<QString>> &rows)
     for (size_t r = 0; r < rows.size(); ++r) {
         html += QStringLiteral("<tr>");
         for (const QString &cell : rows[r])
-            html += r == 0 ? QStringLiteral("<th>%1</th>").arg(Escaped(cell)) : QStringLiteral("<td>%1</td>").arg(Escaped(cell));
+            // A short header stays on one line.
+            html += r == 0 ? QStringLiteral("<th%1>%2</th>")
+                                 .arg(cell.size() <= 12 ? QStringLiteral(" style=\"white-space:nowrap\"") : QString(), Escaped(cell))
+                           : QStringLiteral("<td>%1</td>").arg(Escaped(cell));
         html += QStringLiteral("</tr>");
     }
+    return html + QStringLiteral("</table>");
+}
+
+// Small figures side by side, two to a row.
+QString FigureRows(const std::vector<QString> &figures, bool forBrowser)
+{
+    if (forBrowser) {
+        QString html = QStringLiteral("<div class=\"panels\">");
+        for (const QString &figure : figures)
+            html += figure;
+        return html + QStringLiteral("</div>");
+    }
+    QString html = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\">");
+    for (size_t i = 0; i < figures.size(); i += 2)
+        html += QStringLiteral("<tr><td width=\"50%\">%1</td><td width=\"50%\">%2</td></tr>")
+                    .arg(figures[i], i + 1 < figures.size() ? figures[i + 1] : QString());
     return html + QStringLiteral("</table>");
 }
 
@@ -46,7 +136,10 @@ QString Html(const tDesignReport &report, const std::function<QString(const tLin
             "table{border-collapse:collapse}td{padding:.15em .8em .15em 0;vertical-align:top}"
             "td.n{text-align:right;font-variant-numeric:tabular-nums}"
             "figure{margin:1em 0}figure svg{max-width:100%;height:auto}figcaption{font-size:.9em}"
-            "th,td{border:1px solid #999}th{text-align:left}</style>");
+            ".panels{display:flex;flex-wrap:wrap;gap:0 2%}.panels figure{flex:0 0 49%}"
+            "th,td{border:1px solid #999}th{text-align:left}"
+            "@media print{body{max-width:none;margin:0}h2{break-after:avoid}figure,table{break-inside:avoid}}"
+            "</style>");
     html += QStringLiteral("</head><body>");
     html += QStringLiteral("<h1>%1</h1><p>%2, %3</p>")
                 .arg(Escaped(report.name.isEmpty() ? QStringLiteral("Design report")
@@ -57,25 +150,37 @@ QString Html(const tDesignReport &report, const std::function<QString(const tLin
     if (!report.answer.empty())
         html += QStringLiteral("<h2>The answer</h2>") + GridTable(report.answer);
     html += QStringLiteral("<h2>For the protocol</h2><p>%1</p>").arg(Escaped(report.paragraph));
-    if (report.survival || report.events)
-        html += QStringLiteral("<h2>Survival and events</h2>");
+    // Side by side, as small panels of one figure.
+    std::vector<QString> overTime;
     if (report.survival)
-        html += figure(*report.survival, QStringLiteral("The share of each arm free of the event, by day of participation"));
+        overTime.push_back(figure(*report.survival, QStringLiteral("Each arm's share free of the event, by day of "
+                                                                  "participation")));
     if (report.events)
-        html += figure(*report.events, QStringLiteral("Expected deaths by calendar day, with the end of recruitment"));
-    const auto table = [&](const std::vector<std::pair<QString, QString>> &rows) {
-        QString text = QStringLiteral("<table>");
-        for (const auto &[caption, value] : rows)
-            text += QStringLiteral("<tr><td>%1</td><td class=\"n\" align=\"right\">%2</td></tr>")
-                        .arg(Escaped(caption), Escaped(value));
-        return text + QStringLiteral("</table>");
+        overTime.push_back(figure(*report.events, QStringLiteral("Expected deaths by calendar day; the dashed line "
+                                                                "ends recruitment")));
+    if (!overTime.empty())
+        html += QStringLiteral("<h2>Survival and events</h2>") + FigureRows(overTime, forBrowser);
+    // The inputs, then the settings, in two columns of captions and values.
+    std::vector<std::pair<QString, QString>> rows = report.inputs;
+    rows.insert(rows.end(), report.options.begin(), report.options.end());
+    const size_t half = (rows.size() + 1) / 2;
+    const auto cells = [&](size_t i) {
+        return i < rows.size() ? QStringLiteral("<td width=\"30%\">%1</td><td class=\"n\" width=\"18%\" align=\"right\">%2</td>")
+                                     .arg(Escaped(rows[i].first), Escaped(rows[i].second))
+                               : QStringLiteral("<td></td><td></td>");
     };
-    html += QStringLiteral("<h2>Scenario</h2>") + table(report.inputs);
-    html += QStringLiteral("<h2>Settings</h2>") + table(report.options);
-    if (!report.hazards.empty())
+    html += QStringLiteral("<h2>Scenario and settings</h2><table width=\"100%\" cellpadding=\"1\">");
+    for (size_t i = 0; i < half; ++i)
+        html += QStringLiteral("<tr>%1<td width=\"4%\"></td>%2</tr>").arg(cells(i), cells(half + i));
+    html += QStringLiteral("</table>");
+    // The hazards that are not flat zero, as small panels of one figure.
+    if (!report.hazards.empty()) {
         html += QStringLiteral("<h2>Hazard curves</h2>");
-    for (const auto &[title, chart] : report.hazards)
-        html += figure(*chart, title);
+        std::vector<QString> panels;
+        for (const auto &[title, chart] : report.hazards)
+            panels.push_back(figure(*chart, title));
+        html += FigureRows(panels, forBrowser);
+    }
     html += QStringLiteral("<h2>Best trial length</h2>");
     for (const QString &line : report.search)
         html += QStringLiteral("<p>%1</p>").arg(Escaped(line));
@@ -113,29 +218,30 @@ void WriteDesignReport(const QString &path, const tDesignReport &report)
         throw std::runtime_error("Cannot create file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
     if (QFileInfo(path).suffix().toLower() == QLatin1String("pdf")) {
         QTextDocument document;
-        int figures = 0;
+        QFont body = document.defaultFont();
+        body.setPointSizeF(kBodyPoints);
+        document.setDefaultFont(body);
+        document.setDocumentMargin(0);
+        tReportFigureObjects figures(document);
         const QString html = Html(
             report,
             [&](const tLineChart &chart, const QString &title) {
-                const QString name = QStringLiteral("figure-%1").arg(++figures);
-                document.addResource(QTextDocument::ImageResource, QUrl(name), chart.ToImage(1600));
-                return QStringLiteral("<p><img src=\"%1\" width=\"560\"><br><small>%2</small></p>")
-                    .arg(name, title.toHtmlEscaped());
+                // Drawn at the size it was laid out at, so its text prints at
+                // the chart's own point sizes.
+                const QSizeF size = QSizeF(chart.ExportSize()) * (96.0 / chart.logicalDpiX());
+                return QStringLiteral("<p align=\"center\">%1</p><p align=\"center\"><i>%2</i></p>")
+                    .arg(figures.Add(chart.ToSvg(title), size), title.toHtmlEscaped());
             },
             false);
-        document.setHtml(html);
-        // Text without shaping has no ligatures, so that text copied from
-        // the PDF reads "significance", not a ligature glyph (Latin text
-        // needs nothing else of shaping).
-        QTextCursor all(&document);
-        all.select(QTextCursor::Document);
-        QTextCharFormat plain;
-        plain.setFontStyleStrategy(QFont::PreferNoShaping);
-        all.mergeCharFormat(plain);
         QPdfWriter pdf(&file);
         pdf.setTitle(QStringLiteral("Quarvel design report"));
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
-                                      QPageLayout::Millimeter));
+        pdf.setCreator(report.version);
+        const QMarginsF margins(kMarginMm, kMarginMm, kMarginMm, kMarginMm);
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins, QPageLayout::Millimeter));
+        // Paginated here, in the document's own units (1/96 inch), so that
+        // headings and captions can be kept with what they name.
+        const QSizeF page = QPageSize(QPageSize::A4).size(QPageSize::Millimeter).shrunkBy(margins * 1.0) / 25.4 * 96.0;
+        LayOutPages(document, figures, html, page);
         document.print(&pdf);
     } else {
         const QString html = Html(

@@ -28,6 +28,25 @@ std::unique_ptr<tLineChart> PlainChart(const QString &left, const QString &botto
 
 } // namespace
 
+void LayOutForReport(tLineChart &chart, const QSize &size)
+{
+    const auto sized = [](QFont font) {
+        font.setPointSizeF(kReportFigurePoints);
+        return font;
+    };
+    chart.setFont(sized(chart.font()));
+    for (tLineChartAxis *axis : {&chart.LeftAxis, &chart.RightAxis, &chart.BottomAxis, &chart.TopAxis}) {
+        axis->LabelsFont = sized(axis->LabelsFont);
+        axis->Title.Font = sized(axis->Title.Font);
+    }
+    chart.Legend.Font = sized(chart.Legend.Font);
+    chart.TitleFont = sized(chart.TitleFont);
+    // Laid out at the size of the chart's own pixels: the chart measures its
+    // text at its device's resolution.
+    const double scale = chart.logicalDpiX() / 96.0;
+    chart.resize(QSize(static_cast<int>(size.width() * scale), static_cast<int>(size.height() * scale)));
+}
+
 std::unique_ptr<tLineChart> SurvivalChart(const tTrialSetup &setup)
 {
     auto chart = PlainChart(QStringLiteral("free of the event (%)"), QStringLiteral("day of participation"));
@@ -56,6 +75,8 @@ std::unique_ptr<tLineChart> SurvivalChart(const tTrialSetup &setup)
 std::unique_ptr<tLineChart> EventsChart(const tSearchResult &search, int32_t recruitmentPeriod)
 {
     auto chart = PlainChart(QStringLiteral("expected deaths"), QStringLiteral("calendar day of the trial"));
+    // A small panel: its caption names the one curve and the dashed line.
+    chart->Legend.Visible = false;
     tLineChartSeries *deaths = chart->AddSeries(QStringLiteral("seriesEvents"));
     deaths->Title = QStringLiteral("deaths, both arms");
     deaths->SeriesColor = QColor(0xe0, 0x44, 0x33);

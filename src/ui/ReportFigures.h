@@ -4,11 +4,24 @@
 #include "design/DesignState.h"
 #include "sim/TrialSweep.h"
 
+#include <QSize>
+
 #include <memory>
 
 class tLineChart;
 
 // Figures of the design report that the window has no tab for.
+
+// The size a report lays its figures out at, in pixels of 1/96 inch: the
+// width of a page's text, and half of it for small panels.
+inline constexpr QSize kReportFigureSize{640, 250};
+inline constexpr QSize kReportPanelSize{318, 200};
+// The point size of every text in a report's figure: they print at the size
+// they are laid out at, so none is smaller.
+inline constexpr double kReportFigurePoints = 8.5;
+
+// Lays `chart` out at `size` with every text at kReportFigurePoints.
+void LayOutForReport(tLineChart &chart, const QSize &size);
 
 // The expected share of each arm still free of the event against the day of
 // participation, from the primary hazard and the new drug's relative risk

@@ -15,10 +15,6 @@
 
 namespace {
 
-// The size the report's charts are laid out at before they are drawn.
-constexpr int kChartWidth = 900;
-constexpr int kChartHeight = 520;
-
 QString Text(const std::string &text) { return QString::fromStdString(text); }
 
 std::vector<QString> Texts(const std::vector<std::string> &lines)
@@ -54,7 +50,7 @@ void WriteReportOf(const QString &path, const tDesignState &state, const QString
         holders.push_back(std::make_unique<QWidget>());
         auto &view = views[static_cast<size_t>(kind)];
         view = std::make_unique<tHazardView>(kind, holders.back().get());
-        view->chart()->resize(kChartWidth, kChartHeight);
+        LayOutForReport(*view->chart(), kReportPanelSize);
         view->Redraw(scenario);
         // A hazard that is flat zero says nothing a figure should show.
         if (scenario.Hazard(kind)->Description() != "0")
@@ -62,10 +58,10 @@ void WriteReportOf(const QString &path, const tDesignState &state, const QString
     }
 
     const std::unique_ptr<tLineChart> survival = SurvivalChart(tTrialSetup::From(scenario));
-    survival->resize(kChartWidth, kChartHeight);
+    LayOutForReport(*survival, kReportPanelSize);
     report.survival = survival.get();
     const std::unique_ptr<tLineChart> events = EventsChart(search.value, scenario.RecruitmentPeriod);
-    events->resize(kChartWidth, kChartHeight);
+    LayOutForReport(*events, kReportPanelSize);
     report.events = events.get();
 
     // The power chart as the window draws it, from the search's rows.
@@ -76,7 +72,7 @@ void WriteReportOf(const QString &path, const tDesignState &state, const QString
     for (const tTrialRow &row : search.value.rows)
         panel.AddRow(row);
     panel.EndSearch(std::nullopt);
-    panel.chart()->resize(kChartWidth, kChartHeight);
+    LayOutForReport(*panel.chart(), kReportFigureSize);
     report.power = panel.chart();
 
     report.search = Texts(text.search);
@@ -89,7 +85,7 @@ void WriteReportOf(const QString &path, const tDesignState &state, const QString
     if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim);
         interim && !text.analyses.empty()) {
         interimPanel.ShowDesign(interim->path, interim->design, true);
-        interimPanel.chart()->resize(kChartWidth, kChartHeight);
+        LayOutForReport(*interimPanel.chart(), kReportFigureSize);
         report.interimChart = interimPanel.chart();
     }
     report.simulation = Texts(text.simulation);

@@ -13,7 +13,10 @@ TEST(AxisScale, LabelStepFitsTheAxis)
     EXPECT_DOUBLE_EQ(axisscale::LabelStep(0, 1000, 400, 15, 50), 100); // 23 pixels a label: 17 fit
     EXPECT_DOUBLE_EQ(axisscale::LabelStep(0, 3, 400, 0, 10), 5) << "a zero label size fits one label";
     EXPECT_DOUBLE_EQ(axisscale::LabelStep(0, 0, 400, 10, 10), 1e-12);
-    EXPECT_DOUBLE_EQ(axisscale::LabelStep(0, 5, 3, 10, 10), 5) << "a tiny axis still ends";
+    EXPECT_DOUBLE_EQ(axisscale::LabelStep(0, 5, 3, 10, 10), 10) << "a tiny axis still ends, with one label";
+    // 1460 days on 240 pixels with 30-pixel labels: 8 labels of 200 days
+    // would take 264 pixels and run into each other; 500 days give 4.
+    EXPECT_DOUBLE_EQ(axisscale::LabelStep(0, 1460, 240, 30, 10), 500);
 }
 
 TEST(AxisScale, LabelValues)

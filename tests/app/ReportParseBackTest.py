@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Headless reports of a fixed, a sequential and a delayed-effect design, read
+back as a reader would: the PDF's text (pdftotext) and the HTML file carry
+the numbers quarvel-batch gives for the same inputs; every figure is drawn
+as vectors (no picture in the PDF, inline SVG in HTML); no text is smaller
+than 8 points; the PDF keeps to its pages (two for a fixed design, three for
+a sequential one).
+
+usage: ReportParseBackTest.py QUARVEL QUARVEL_BATCH
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+QUARVEL, BATCH = sys.argv[1], sys.argv[2]
+DESIGN = ["RandomizedOD=300", "RandomizedND=300", "RecruitmentPeriod=365", "RelativeRisk=0.7",
+          "Maximum,TrialLength=1460", "CensorAfter=100000", "HazardFinalMagnitude=0.73"]
+# Poppler's word box spans the font's ascent to descent: 1.164 em for DejaVu
+# Sans, the face Debian's Qt draws with, so 8 points give a box 9.31 high.
+SMALLEST_BOX = 8.0 * 1.164 - 0.01
+SMALLEST_SVG_PX = 8.0 * 96 / 72 - 0.01  # the figures' own units are 1/96 inch
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def run(command):
+    done = subprocess.run(command, capture_output=True, text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    if done.returncode != 0:
+        sys.exit(f"{' '.join(command)}: exit {done.returncode}\n{done.stderr}")
+    return done.stdout
+
+
+def batch_json(arguments):
+    return json.loads(run([BATCH] + arguments + ["--format", "json"]))
+
+
+def percent(value):
+    return f"{100 * value:.1f} %"
+
+
+def read_back(name, arguments, most_pages, expected):
+    """Writes the report both ways and checks each against `expected`, the
+    texts quarvel-batch's numbers make."""
+    with tempfile.TemporaryDirectory() as folder:
+        pdf, html = os.path.join(folder, "r.pdf"), os.path.join(folder, "r.html")
+        run([QUARVEL, "--report", pdf] + arguments)
+        run([QUARVEL, "--report", html] + arguments)
+        text = " ".join(run(["pdftotext", pdf, "-"]).split())
+        pages = int(re.search(r"Pages:\s+(\d+)", run(["pdfinfo", pdf])).group(1))
+        check(pages <= most_pages, f"{name}: {pages} pages, more than {most_pages}")
+        images = run(["pdfimages", "-list", pdf]).splitlines()[2:]
+        check(not images, f"{name}: the PDF holds {len(images)} pictures; figures are vectors")
+        boxes = [float(m.group(2)) - float(m.group(1))
+                 for m in re.finditer(r'<word xMin="[^"]*" yMin="([^"]*)" xMax="[^"]*" yMax="([^"]*)"',
+                                      run(["pdftotext", "-bbox", pdf, "-"]))]
+        check(boxes and min(boxes) >= SMALLEST_BOX, f"{name}: PDF text below 8 pt (box {min(boxes or [0])})")
+        with open(html, encoding="utf-8") as file:
+            page = file.read()
+        check("<img" not in page and page.count("<svg") >= 4, f"{name}: HTML figures are not all inline SVG")
+        sizes = [float(s) for s in re.findall(r'font-size="([0-9.]+)"', page)]
+        check(sizes and min(sizes) >= SMALLEST_SVG_PX, f"{name}: figure text below 8 pt ({min(sizes or [0])} px)")
+        # The text a reader copies: tags and entities gone, blanks as one.
+        plain = " ".join(re.sub(r"<[^>]+>", " ", re.sub(r"<svg.*?</svg>", " ", page, flags=re.S))
+                         .replace("&amp;", "&").split())
+        for number in expected:
+            check(number in text, f"{name}: the PDF lacks {number!r}")
+            check(number in plain, f"{name}: the HTML lacks {number!r}")
+        check(not re.search("[\ufb00-\ufb06]", text), f"{name}: ligature glyphs in the PDF's text")
+
+
+# A fixed design: power of each test on the last day, deaths, the arms the
+# solve finds and one fewer's power.
+search = batch_json(DESIGN + ["--rows"])
+solve = batch_json(DESIGN + ["--solve"])["solve"]
+last = search["rows"][-1]
+read_back("fixed design", DESIGN, 2, [
+    percent(last["power_W"]), percent(last["power_logrank"]), f"{last['deaths']:.0f}",
+    f"{solve['logrank']['RandomizedOD']} + {solve['logrank']['RandomizedND']}",
+    f"{solve['gehan']['RandomizedOD']} + {solve['gehan']['RandomizedND']}",
+    "level 0.05",
+])
+
+# A one-sided sequential design with futility bounds: the analyses' days,
+# bounds and stop chances, and the sequential sample size.
+sequential = DESIGN + ["--interim-information", "0.33,0.67", "--sided", "1", "--alpha", "0.025",
+                       "--futility", "hsd:-2"]
+design = batch_json(sequential)["sequential"]
+arms = batch_json(sequential + ["--solve"])["solve"]["sequential"]
+numbers = [f"{arms['RandomizedOD']} + {arms['RandomizedND']}", "one-sided"]
+for analysis in design["analyses"]:
+    numbers += [str(analysis["length"]), f"{analysis['bound']:.3f}", f"{analysis['efficacy_stop_probability']:.4f}"]
+    if analysis["futility_bound"] is not None:
+        numbers += [f"{analysis['futility_bound']:.3f}", f"{analysis['futility_stop_probability']:.4f}"]
+read_back("sequential design", sequential, 3, numbers)
+
+# A delayed effect with the weighted test: the delay and the weighted test's
+# power.
+delayed = DESIGN + ["EffectDelay=180", "--fh", "0,1"]
+last = batch_json(delayed + ["--rows"])["rows"][-1]
+read_back("delayed effect", delayed, 2, [percent(last["power_FH"]), percent(last["power_logrank"]), "G(0, 1)",
+                                         "from day 181"])
+
+for failure in failures:
+    print(failure, file=sys.stderr)
+sys.exit(1 if failures else 0)
