@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SimulationRun.h"
 
+#include "DesignSimulation.h"
 #include "GridRun.h"
 #include "Output.h"
 #include "RowWriter.h"
@@ -17,37 +18,6 @@
 #include <iterator>
 
 namespace {
-
-struct tExpected {
-    double gehan = 0.0, logRank = 0.0, fh = 0.0;
-};
-
-// The expected-value trial's statistics as the rule reads them (NaN for a
-// test with no form under it).
-tExpected ExpectedZ(const tTrialSetup &setup, const std::optional<tWeightedTest> &weighted, const tPowerReader &reader)
-{
-    const int32_t T = setup.MaximumTrialLength;
-    tTrialSweep sweep(setup, T);
-    sweep.SimulateTo(T);
-    tExpected z;
-    const tGehanResult gehan = ComputeGehan(sweep.Ledger(), T);
-    z.gehan = reader.Z(tTest::Gehan, reader.rule().sided == 1 ? gehan.signedZ : gehan.Z, 0.0);
-    const tLogRankResult logRank = ComputeLogRank(sweep.Ledger(), T);
-    z.logRank = reader.Z(tTest::LogRank, logRank.Z, logRank.V);
-    if (weighted) {
-        const tLogRankResult fh = ComputeFlemingHarrington(sweep.Ledger(), T, *weighted);
-        z.fh = reader.Z(tTest::FlemingHarrington, fh.Z, fh.V);
-    }
-    return z;
-}
-
-// The empirical power of a test, null for one with no form under the rule.
-double EmpiricalPower(const tTestCounts &counts, int64_t trials, double expectedZ)
-{
-    if (std::isnan(expectedZ))
-        return expectedZ;
-    return trials > 0 ? static_cast<double>(counts.rejections) / trials : 0.0;
-}
 
 std::string TestJson(const tTestCounts &counts, int64_t trials, double expectedZ, const tPowerReader &reader)
 {
@@ -108,28 +78,11 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
     CaptureBasicData(scenario, values, quiet);
     const tTrialSetup setup = tTrialSetup::From(scenario);
     const tPowerSettings power = values.PowerSettings();
-    const double alpha = power.alpha;
     const tPowerReader reader(RuleOf(power));
 
-    tSimulationRequest request;
-    request.seed = options.seed;
-    request.rule = RuleOf(power);
-    request.weighted = options.weighted;
-    std::optional<tSequentialDesign> design;
-    if (options.Sequential()) {
-        const tLogRankPath path = PathOf(setup);
-        const tLogRankPath nullPath = HasNoEffect(setup) ? path : PathOf(NullSetupOf(setup));
-        tDesignTest test = options.test;
-        test.sided = power.sided;
-        test.margin = power.margin;
-        test.beta = 1.0 - power.targetPower;
-        design = Design(path, options.interims, alpha, options.spending, &nullPath, test);
-        for (const tAnalysis &analysis : design->analyses) {
-            request.analysisDays.push_back(analysis.length);
-            request.bounds.push_back(analysis.bound);
-            request.futilityBounds.push_back(analysis.futilityBound);
-        }
-    }
+    tDesignSimulation plan = PlanSimulation(setup, options, power);
+    tSimulationRequest &request = plan.request;
+    const std::optional<tSequentialDesign> &design = plan.design;
 
     tSimulationCounts counts;
     if (merged) {
@@ -155,7 +108,7 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
 
     if (design && counts.stops.size() != design->analyses.size())
         throw tInputError("the slices were not run with these interim analyses");
-    const tExpected z = ExpectedZ(setup, options.weighted, reader);
+    const tExpectedZ z = ExpectedZ(setup, options.weighted, reader);
     const int64_t n = counts.trials;
     const double sequentialPower = [&] {
         int64_t crossed = 0;

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "BatchOptions.h"
+#include "sim/Power.h"
+#include "sim/RandomTrials.h"
+#include "sim/SequentialDesign.h"
+
+#include <optional>
+
+// Random trials of one design as the runner's options ask for them: the
+// request (level, sides, margin, weights, and with interims the design's
+// bounds) and what the expected-value trial says beside them.
+struct tDesignSimulation {
+    tSimulationRequest request;
+    std::optional<tSequentialDesign> design; // with interims
+};
+tDesignSimulation PlanSimulation(const tTrialSetup &setup, const tBatchOptions &options, const tPowerSettings &power);
+
+// The expected-value trial's statistic of each test as the rule reads it
+// (NaN for a test with no form under the rule).
+struct tExpectedZ {
+    double gehan = 0.0, logRank = 0.0, fh = 0.0;
+};
+tExpectedZ ExpectedZ(const tTrialSetup &setup, const std::optional<tWeightedTest> &weighted, const tPowerReader &reader);
+
+// The empirical power of a test; NaN for one with no form under the rule,
+// whose expected Z is NaN.
+double EmpiricalPower(const tTestCounts &counts, int64_t trials, double expectedZ);
