@@ -1,0 +1,28 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+#' The smallest arms that reach the target power
+#'
+#' Finds, for each test, the smallest arms in the design's ratio whose trial
+#' of the maximum length reaches the target power, and the power one subject
+#' fewer gives: the exact answer of `quarvel-batch --solve`.
+#'
+#' @param d A `quarvel_design`.
+#' @param power,alpha The target power and level, when not the design's.
+#' @return A data frame of class `quarvel_sample_size`, a row per test:
+#'   `reachable`, the arms, trial `length`, `Z`, `power`, `deaths`, and the
+#'   same of the arms one fewer (`below_...`); `NA` for a test with no
+#'   margin form. Attribute `log`: the run log's lines.
+#' @examples
+#' d <- quarvel_design(RandomizedOD = 100, RandomizedND = 100, RecruitmentPeriod = 100,
+#'                     RelativeRisk = 0.6, MaximumTrialLength = 400, CensorAfter = 400,
+#'                     HazardFinalMagnitude = 0.5)
+#' sample_size(d, power = 0.8)
+#' @export
+sample_size <- function(d, power = NULL, alpha = NULL) {
+  check_design(d)
+  args <- design_arguments(d)
+  if (!is.null(power)) args <- c(args, "--power", value_text(power))
+  if (!is.null(alpha)) args <- c(args, "--alpha", value_text(alpha))
+  run <- .quarvel_solve(args)
+  structure(run$solve, class = c("quarvel_sample_size", "data.frame"), log = run$log)
+}

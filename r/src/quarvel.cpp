@@ -1,0 +1,383 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The R package's entry points: each takes the runner's own arguments
+// (NAME=VALUE texts and options), so the values are checked with the same
+// messages, and returns what quarvel-batch prints as R values.
+#include <Rcpp.h>
+#include <R_ext/Utils.h>
+
+#include "batch/BatchOptions.h"
+#include "batch/DesignSimulation.h"
+#include "batch/ScenarioRun.h"
+#include "batch/StoredSet.h"
+#include "model/Scenario.h"
+#include "sim/LogSink.h"
+#include "sim/Power.h"
+#include "sim/RandomTrials.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The values every design names, in the order quarvel-batch's files use.
+std::vector<std::string> DesignNames()
+{
+    std::vector<std::string> names;
+    for (const auto &info : Parameters())
+        names.emplace_back(info.storedName);
+    for (const char *name : {tEffectSettings::kDelayName, tEffectSettings::kEarlyName, tPowerSettings::kAlphaName,
+                             tPowerSettings::kTargetName, tPowerSettings::kSidedName, tPowerSettings::kMarginName})
+        names.emplace_back(name);
+    return names;
+}
+
+// The options and values of the arguments, as quarvel-batch reads them; a
+// value held to its input's limits is a warning.
+struct tPrepared {
+    tBatchOptions options;
+    tParameterValues values;
+    std::vector<std::string> warnings;
+};
+
+tPrepared Prepare(const std::vector<std::string> &arguments)
+{
+    tPrepared prepared;
+    prepared.options = ParseBatchArguments(arguments);
+    const std::vector<tAssignment> assignments = MergedAssignments(prepared.options);
+    ApplyStoredSet(prepared.options, prepared.values,
+                   [&](const std::string &text) { prepared.warnings.push_back(text); });
+    for (const tAssignment &assignment : assignments) {
+        if (assignment.grid)
+            throw tError(assignment.name + ": a design takes one value per input; lists and ranges make the grids "
+                                           "of quarvel-batch");
+        std::string warning = ApplyValue(prepared.values, assignment.name, assignment.values.front());
+        // R says "Warning" itself.
+        if (warning.rfind("warning: ", 0) == 0)
+            warning.erase(0, 9);
+        if (!warning.empty())
+            prepared.warnings.push_back(warning);
+    }
+    return prepared;
+}
+
+// R's interrupt (Ctrl+C), asked without leaving the C++ code: R_ToplevelExec
+// catches the jump an interrupt makes.
+void CheckInterrupt(void *) { R_CheckUserInterrupt(); }
+bool InterruptPending() { return R_ToplevelExec(CheckInterrupt, nullptr) == FALSE; }
+
+class tLines : public tLogSink {
+public:
+    void AddToLog(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+};
+
+// A run of the scenario, its error an R error and its interruption R's.
+tScenarioOutcome Run(const tPrepared &prepared, tRunMode mode, bool keepRows, tLines &log)
+{
+    tSequentialRequest sequential{prepared.options.interims, prepared.options.spending, prepared.options.bestInterim,
+                                  prepared.options.test};
+    tRunExtras extras;
+    extras.sequential = prepared.options.Sequential() ? &sequential : nullptr;
+    extras.weighted = prepared.options.weighted;
+    tScenarioOutcome outcome = RunScenario(prepared.values, mode, false, keepRows, log, InterruptPending, extras);
+    if (outcome.interrupted)
+        throw Rcpp::internal::InterruptedException();
+    if (outcome.error)
+        throw tError(*outcome.error);
+    return outcome;
+}
+
+double OrNA(const std::optional<int32_t> &value) { return value ? *value : NA_REAL; }
+double NumberOrNA(double value) { return std::isnan(value) ? NA_REAL : value; }
+
+Rcpp::DataFrame Best(const tScenarioOutcome &outcome)
+{
+    const tPowerReader reader(outcome.rule());
+    std::vector<std::string> tests = {"gehan", "logrank"};
+    std::vector<const std::optional<tBestRecord> *> bests = {&outcome.bestGehan, &outcome.bestLogRank};
+    std::vector<std::optional<int32_t>> firsts = {outcome.firstGehan, outcome.firstLogRank};
+    if (outcome.weighted) {
+        tests.emplace_back("fh");
+        bests.push_back(&outcome.bestFH);
+        firsts.push_back(outcome.firstFH);
+    }
+    Rcpp::NumericVector length, z, deaths, power, first;
+    for (size_t k = 0; k < tests.size(); ++k) {
+        const std::optional<tBestRecord> &best = *bests[k];
+        length.push_back(best ? best->length : NA_REAL);
+        z.push_back(best ? best->Z : NA_REAL);
+        deaths.push_back(best ? best->deaths : NA_REAL);
+        power.push_back(best ? NumberOrNA(reader.Power(best->Z)) : NA_REAL);
+        first.push_back(OrNA(firsts[k]));
+    }
+    return Rcpp::DataFrame::create(Rcpp::Named("test") = tests, Rcpp::Named("length") = length,
+                                   Rcpp::Named("Z") = z, Rcpp::Named("deaths") = deaths,
+                                   Rcpp::Named("power") = power, Rcpp::Named("first_reaching_target") = first,
+                                   Rcpp::Named("stringsAsFactors") = false);
+}
+
+Rcpp::DataFrame Rows(const tScenarioOutcome &outcome)
+{
+    const tPowerReader reader(outcome.rule());
+    const size_t n = outcome.rows.size();
+    Rcpp::NumericVector length(n), deaths(n), W(n), ZW(n), ZLogRank(n), powerW(n), powerLogRank(n), ZFH(n), powerFH(n);
+    for (size_t i = 0; i < n; ++i) {
+        const tTrialRow &row = outcome.rows[i];
+        length[i] = row.length;
+        deaths[i] = row.deaths;
+        W[i] = row.W;
+        ZW[i] = row.ZW;
+        ZLogRank[i] = row.ZLogRank;
+        powerW[i] = NumberOrNA(reader.Power(row, tTest::Gehan));
+        powerLogRank[i] = NumberOrNA(reader.Power(row, tTest::LogRank));
+        ZFH[i] = row.ZFH;
+        powerFH[i] = NumberOrNA(reader.Power(row, tTest::FlemingHarrington));
+    }
+    Rcpp::List columns = Rcpp::List::create(Rcpp::Named("length") = length, Rcpp::Named("deaths") = deaths,
+                                            Rcpp::Named("W") = W, Rcpp::Named("Z_W") = ZW,
+                                            Rcpp::Named("Z_logrank") = ZLogRank, Rcpp::Named("power_W") = powerW,
+                                            Rcpp::Named("power_logrank") = powerLogRank);
+    if (outcome.weighted) {
+        columns["Z_FH"] = ZFH;
+        columns["power_FH"] = powerFH;
+    }
+    return Rcpp::DataFrame(columns);
+}
+
+Rcpp::DataFrame Analyses(const tSequentialDesign &design)
+{
+    const size_t n = design.analyses.size();
+    Rcpp::NumericVector length(n), information(n), fraction(n), deaths(n), Z(n), bound(n), nominalP(n), alphaSpent(n),
+        reach(n), efficacy(n), cumulative(n), futilityBound(n), futilityStop(n);
+    for (size_t k = 0; k < n; ++k) {
+        const tAnalysis &a = design.analyses[k];
+        length[k] = a.length;
+        information[k] = a.information;
+        fraction[k] = a.informationFraction;
+        deaths[k] = a.deaths;
+        Z[k] = a.Z;
+        bound[k] = a.bound;
+        nominalP[k] = a.nominalP;
+        alphaSpent[k] = a.alphaSpent;
+        reach[k] = a.reach;
+        efficacy[k] = a.efficacyStop;
+        cumulative[k] = a.cumulativePower;
+        futilityBound[k] = NumberOrNA(a.futilityBound);
+        futilityStop[k] = NumberOrNA(a.futilityStop);
+    }
+    return Rcpp::DataFrame::create(
+        Rcpp::Named("length") = length, Rcpp::Named("information") = information,
+        Rcpp::Named("information_fraction") = fraction, Rcpp::Named("deaths") = deaths, Rcpp::Named("Z") = Z,
+        Rcpp::Named("bound") = bound, Rcpp::Named("nominal_p") = nominalP, Rcpp::Named("alpha_spent") = alphaSpent,
+        Rcpp::Named("cumulative_power") = cumulative, Rcpp::Named("reach_probability") = reach,
+        Rcpp::Named("efficacy_stop_probability") = efficacy, Rcpp::Named("futility_bound") = futilityBound,
+        Rcpp::Named("futility_stop_probability") = futilityStop);
+}
+
+Rcpp::List SequentialSummary(const tSequentialDesign &design)
+{
+    const tDesignTest &test = design.test;
+    return Rcpp::List::create(
+        Rcpp::Named("spending") = design.spending.Name(), Rcpp::Named("sided") = test.sided,
+        Rcpp::Named("futility") = test.futility ? Rcpp::wrap(test.futility->Name()) : R_NilValue,
+        Rcpp::Named("binding") = test.binding, Rcpp::Named("margin") = test.margin,
+        Rcpp::Named("power") = design.power, Rcpp::Named("fixed_power") = design.fixedPower,
+        Rcpp::Named("expected_length") = design.expectedLength, Rcpp::Named("expected_deaths") = design.expectedDeaths,
+        Rcpp::Named("expected_length_null") = design.expectedLengthNull,
+        Rcpp::Named("expected_deaths_null") = design.expectedDeathsNull,
+        Rcpp::Named("futility_stop_null") = design.futilityStopNull);
+}
+
+Rcpp::CharacterVector Lines(const std::vector<std::string> &lines) { return Rcpp::wrap(lines); }
+
+std::vector<std::string> Arguments(const Rcpp::CharacterVector &arguments)
+{
+    return Rcpp::as<std::vector<std::string>>(arguments);
+}
+
+} // namespace
+
+// [[Rcpp::export(.quarvel_values)]]
+Rcpp::List QuarvelValues(Rcpp::CharacterVector arguments)
+{
+    try {
+        const tPrepared prepared = Prepare(Arguments(arguments));
+        // The values as the design holds them, in their shortest text: read
+        // back they are the same numbers.
+        const std::vector<std::string> names = DesignNames();
+        Rcpp::CharacterVector values(names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            values[i] = ValueText(prepared.values, names[i]);
+        values.attr("names") = names;
+        // Caught now, as a run would: an input that makes no scenario.
+        tScenario scenario;
+        tCaptureListener quiet;
+        CaptureBasicData(scenario, prepared.values, quiet);
+        return Rcpp::List::create(Rcpp::Named("values") = values, Rcpp::Named("warnings") = Lines(prepared.warnings));
+    } catch (const tError &error) {
+        Rcpp::stop(error.what());
+    }
+}
+
+// [[Rcpp::export(.quarvel_search)]]
+Rcpp::List QuarvelSearch(Rcpp::CharacterVector arguments, bool oneTrial)
+{
+    try {
+        const tPrepared prepared = Prepare(Arguments(arguments));
+        tLines log;
+        const tScenarioOutcome outcome = Run(prepared, oneTrial ? tRunMode::OneTrial : tRunMode::Search, true, log);
+        Rcpp::List result = Rcpp::List::create(Rcpp::Named("rows") = Rows(outcome), Rcpp::Named("log") = Lines(log.lines));
+        if (!oneTrial) {
+            result["best"] = Best(outcome);
+            result["stopped_early_at"] = OrNA(outcome.stoppedEarlyAt);
+        }
+        if (outcome.sequential) {
+            result["analyses"] = Analyses(*outcome.sequential);
+            result["design"] = SequentialSummary(*outcome.sequential);
+        }
+        return result;
+    } catch (const tError &error) {
+        Rcpp::stop(error.what());
+    }
+}
+
+// [[Rcpp::export(.quarvel_solve)]]
+Rcpp::List QuarvelSolve(Rcpp::CharacterVector arguments)
+{
+    try {
+        tPrepared prepared = Prepare(Arguments(arguments));
+        prepared.options.solve = true;
+        tLines log;
+        const tScenarioOutcome outcome = Run(prepared, tRunMode::Solve, false, log);
+        const tSampleSizeSolution &solution = *outcome.solve;
+        const tPowerReader reader(solution.rule);
+        std::vector<std::string> tests;
+        Rcpp::LogicalVector reachable;
+        Rcpp::NumericVector od, nd, length, z, power, deaths, belowOD, belowND, belowZ, belowPower, belowDeaths;
+        const auto add = [&](const char *name, tTest test, const tSampleSizeResult &result) {
+            tests.emplace_back(name);
+            const bool applies = reader.Applies(test);
+            const auto value = [&](double v) { return applies ? v : NA_REAL; };
+            reachable.push_back(applies ? static_cast<int>(result.reachable) : NA_LOGICAL);
+            od.push_back(value(result.at.RandomizedOD));
+            nd.push_back(value(result.at.RandomizedND));
+            length.push_back(value(result.at.length));
+            z.push_back(value(result.at.Z));
+            power.push_back(value(result.at.power));
+            deaths.push_back(value(result.at.deaths));
+            const bool below = applies && result.below;
+            belowOD.push_back(below ? result.below->RandomizedOD : NA_REAL);
+            belowND.push_back(below ? result.below->RandomizedND : NA_REAL);
+            belowZ.push_back(below ? result.below->Z : NA_REAL);
+            belowPower.push_back(below ? result.below->power : NA_REAL);
+            belowDeaths.push_back(below ? result.below->deaths : NA_REAL);
+        };
+        add("gehan", tTest::Gehan, solution.gehan);
+        add("logrank", tTest::LogRank, solution.logRank);
+        if (solution.fh)
+            add("fh", tTest::FlemingHarrington, *solution.fh);
+        Rcpp::List result = Rcpp::List::create(
+            Rcpp::Named("solve") = Rcpp::DataFrame::create(
+                Rcpp::Named("test") = tests, Rcpp::Named("reachable") = reachable, Rcpp::Named("RandomizedOD") = od,
+                Rcpp::Named("RandomizedND") = nd, Rcpp::Named("length") = length, Rcpp::Named("Z") = z,
+                Rcpp::Named("power") = power, Rcpp::Named("deaths") = deaths,
+                Rcpp::Named("below_RandomizedOD") = belowOD, Rcpp::Named("below_RandomizedND") = belowND,
+                Rcpp::Named("below_Z") = belowZ, Rcpp::Named("below_power") = belowPower,
+                Rcpp::Named("below_deaths") = belowDeaths, Rcpp::Named("stringsAsFactors") = false),
+            Rcpp::Named("log") = Lines(log.lines));
+        if (const auto &s = outcome.sequentialSolve) {
+            const auto point = [](const std::optional<tSequentialPoint> &p) {
+                return p ? Rcpp::List::create(Rcpp::Named("RandomizedOD") = p->RandomizedOD,
+                                              Rcpp::Named("RandomizedND") = p->RandomizedND,
+                                              Rcpp::Named("power") = p->power,
+                                              Rcpp::Named("expected_length") = p->expectedLength)
+                         : Rcpp::List();
+            };
+            result["sequential"] = Rcpp::List::create(Rcpp::Named("reachable") = s->reachable,
+                                                      Rcpp::Named("at") = point(s->at), Rcpp::Named("below") = point(s->below));
+        }
+        return result;
+    } catch (const tError &error) {
+        Rcpp::stop(error.what());
+    }
+}
+
+// [[Rcpp::export(.quarvel_simulate)]]
+Rcpp::List QuarvelSimulate(Rcpp::CharacterVector arguments, int threads)
+{
+    try {
+        const tPrepared prepared = Prepare(Arguments(arguments));
+        tScenario scenario;
+        tCaptureListener quiet;
+        CaptureBasicData(scenario, prepared.values, quiet);
+        const tTrialSetup setup = tTrialSetup::From(scenario);
+        const tPowerSettings power = prepared.values.PowerSettings();
+        tDesignSimulation plan = PlanSimulation(setup, prepared.options, power);
+        plan.request.first = 0;
+        plan.request.last = prepared.options.simulate;
+        const auto counts = SimulateTrials(setup, plan.request, std::max(1, threads),
+                                           [](int64_t) { return !InterruptPending(); });
+        if (!counts)
+            throw Rcpp::internal::InterruptedException();
+        const tPowerReader reader(RuleOf(power));
+        const tExpectedZ expected = ExpectedZ(setup, prepared.options.weighted, reader);
+        const int64_t n = counts->trials;
+        std::vector<std::string> tests;
+        Rcpp::NumericVector trials, rejections, empirical, low, high, meanZ, sdZ, expectedZ, expectedPower;
+        const auto add = [&](const char *name, const tTestCounts &c, double z) {
+            tests.emplace_back(name);
+            const auto [lo, hi] = WilsonInterval(c.rejections, n);
+            trials.push_back(static_cast<double>(n));
+            rejections.push_back(static_cast<double>(c.rejections));
+            empirical.push_back(NumberOrNA(EmpiricalPower(c, n, z)));
+            low.push_back(lo);
+            high.push_back(hi);
+            meanZ.push_back(c.MeanZ(n));
+            sdZ.push_back(c.SdZ(n));
+            expectedZ.push_back(NumberOrNA(z));
+            expectedPower.push_back(NumberOrNA(reader.Power(z)));
+        };
+        add("gehan", counts->gehan, expected.gehan);
+        add("logrank", counts->logRank, expected.logRank);
+        if (prepared.options.weighted)
+            add("fh", counts->fh, expected.fh);
+        Rcpp::List result = Rcpp::List::create(
+            Rcpp::Named("tests") = Rcpp::DataFrame::create(
+                Rcpp::Named("test") = tests, Rcpp::Named("trials") = trials, Rcpp::Named("rejections") = rejections,
+                Rcpp::Named("power") = empirical, Rcpp::Named("ci_low") = low, Rcpp::Named("ci_high") = high,
+                Rcpp::Named("mean_Z") = meanZ, Rcpp::Named("sd_Z") = sdZ, Rcpp::Named("expected_Z") = expectedZ,
+                Rcpp::Named("expected_power") = expectedPower, Rcpp::Named("stringsAsFactors") = false),
+            Rcpp::Named("seed") = static_cast<double>(plan.request.seed));
+        if (plan.design) {
+            Rcpp::NumericVector stops;
+            int64_t crossed = 0;
+            for (const int64_t s : counts->stops) {
+                stops.push_back(n > 0 ? static_cast<double>(s) / n : 0.0);
+                crossed += s;
+            }
+            result["sequential"] = Rcpp::List::create(
+                Rcpp::Named("stop_probability") = stops,
+                Rcpp::Named("power") = n > 0 ? static_cast<double>(crossed) / n : 0.0,
+                Rcpp::Named("expected_power") = plan.design->power);
+        }
+        return result;
+    } catch (const tError &error) {
+        Rcpp::stop(error.what());
+    }
+}
+
+// Numbers in the shortest text that reads back as the same double, as
+// quarvel-batch prints them (NA: "NA"). R's own reading of decimal text is not
+// always the nearest double, so values go to the runner, and are compared
+// with its output, as this text.
+// [[Rcpp::export(.quarvel_number_text)]]
+Rcpp::CharacterVector QuarvelNumberText(Rcpp::NumericVector values)
+{
+    Rcpp::CharacterVector texts(values.size());
+    for (R_xlen_t i = 0; i < values.size(); ++i)
+        texts[i] = Rcpp::NumericVector::is_na(values[i]) ? std::string("NA") : ShortestText(values[i]);
+    return texts;
+}

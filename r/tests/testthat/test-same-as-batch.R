@@ -1,0 +1,59 @@
+# Every number equals quarvel-batch's for the same inputs, bit for bit: its
+# CSV prints each double in the shortest text that reads back exactly, and
+# the package's doubles are compared in that text.
+
+test_that("the search's rows equal quarvel-batch's, with and without weights", {
+  for (d in list(design_300(), design_300(EffectDelay = 180, fh = c(0, 1)),
+                 design_300(sided = 1, alpha = 0.025, margin = 1.2))) {
+    mine <- as.data.frame(search_lengths(d))
+    theirs <- batch_csv(d, "--rows")
+    expect_identical(names(mine), names(theirs))
+    for (column in names(mine)) expect_same_numbers(mine[[column]], theirs[[column]], info = column)
+  }
+})
+
+test_that("the sample size equals quarvel-batch's", {
+  d <- design_300(fh = c(0, 1))
+  mine <- as.data.frame(sample_size(d, power = 0.85))
+  theirs <- batch_csv(d, "--solve", "--power", "0.85")
+  for (test in c("gehan", "logrank")) {
+    for (column in c("RandomizedOD", "RandomizedND", "length", "Z", "power", "deaths", "below_power")) {
+      expect_same_numbers(mine[mine$test == test, column], theirs[theirs$test == test, column],
+                          info = paste(test, column))
+    }
+  }
+  expect_true(all(mine$power >= 0.85) && all(mine$below_power < 0.85))
+})
+
+test_that("the sequential design's analyses equal quarvel-batch's", {
+  d <- design_300(sided = 1, alpha = 0.025)
+  mine <- sequential(d, information = c(0.3, 0.6), spending = "hsd:-4", futility = "hsd:-2", binding = TRUE)
+  theirs <- batch_csv(d, "--interim-information", "0.3,0.6", "--spending", "hsd:-4", "--futility", "hsd:-2",
+                      "--binding")
+  for (column in c("length", "information", "information_fraction", "deaths", "Z", "bound", "nominal_p",
+                   "alpha_spent", "cumulative_power", "efficacy_stop_probability", "futility_bound")) {
+    expect_same_numbers(mine$analyses[[column]], theirs[[column]], info = column)
+  }
+})
+
+test_that("random trials equal quarvel-batch's for the seed, whatever the threads", {
+  d <- design_300()
+  mine <- as.data.frame(simulate_trials(d, n = 600, seed = 11, threads = 1))
+  theirs <- batch_csv(d, "--simulate", "600", "--seed", "11")
+  for (column in c("rejections", "power", "ci_low", "ci_high", "mean_Z", "sd_Z", "expected_power")) {
+    expect_same_numbers(mine[[column]], theirs[[column]], info = column)
+  }
+  expect_identical(as.data.frame(simulate_trials(d, n = 600, seed = 11, threads = 3))$rejections, mine$rejections)
+})
+
+test_that("bad input is an R error with quarvel-batch's message, a held value a warning", {
+  for (bad in list(list(RelativeRisk = "x"), list(Foo = 1), list(RandomizedOD = 1.5))) {
+    message <- tryCatch(do.call(quarvel_design, bad), error = conditionMessage)
+    text <- paste0(names(bad), "=", bad[[1]])
+    expect_identical(paste0("quarvel-batch: ", message), batch_error(text))
+  }
+  expect_warning(quarvel_design(RelativeRisk = 50), "is held to")
+  expect_error(quarvel_design(RelativeRisk = c(0.5, 0.7)), "one number")
+  expect_error(sequential(design_300(), interim = c(900, 400)), "increase")
+  expect_error(quarvel_design(set = "none", store = tempfile()), "cannot be read")
+})
