@@ -14,12 +14,11 @@
 #' @param program The desktop program.
 #' @return `file`, invisibly.
 #' @examples
-#' \dontrun{
 #' d <- quarvel_design(RandomizedOD = 300, RandomizedND = 300, RecruitmentPeriod = 365,
 #'                     RelativeRisk = 0.7, MaximumTrialLength = 1460, CensorAfter = 100000,
 #'                     HazardFinalMagnitude = 0.73)
-#' report(d, "design.pdf")
-#' }
+#' # With the desktop program installed:
+#' if (nzchar(Sys.which("quarvel"))) report(d, file.path(tempdir(), "design.html"))
 #' @export
 report <- function(d, file, interim = NULL, information = NULL, spending = "ldof", futility = NULL,
                    binding = FALSE, simulate = 0, program = Sys.which("quarvel")) {

@@ -37,10 +37,9 @@ figures, by the file's suffix), written headless by the program: the
 answer first, the protocol paragraph, figures and tables.
 }
 \examples{
-\dontrun{
 d <- quarvel_design(RandomizedOD = 300, RandomizedND = 300, RecruitmentPeriod = 365,
                     RelativeRisk = 0.7, MaximumTrialLength = 1460, CensorAfter = 100000,
                     HazardFinalMagnitude = 0.73)
-report(d, "design.pdf")
-}
+# With the desktop program installed:
+if (nzchar(Sys.which("quarvel"))) report(d, file.path(tempdir(), "design.html"))
 }
