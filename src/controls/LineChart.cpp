@@ -475,7 +475,7 @@ void tLineChart::drawSeries(QPainter &painter, const tLayout &layout) const
 QSize tLineChart::ExportSize() const
 {
     // A chart never shown (on a tab not yet opened) has no size of its own.
-    return (isVisible() || testAttribute(Qt::WA_Resized)) && width() >= 300 && height() >= 200 ? size() : QSize(900, 560);
+    return (isVisible() || testAttribute(Qt::WA_Resized)) && width() >= 160 && height() >= 120 ? size() : QSize(900, 560);
 }
 
 QImage tLineChart::ToImage(int minimumWidth) const

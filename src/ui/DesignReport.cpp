@@ -222,6 +222,10 @@ void WriteDesignReport(const QString &path, const tDesignReport &report)
         body.setPointSizeF(kBodyPoints);
         document.setDefaultFont(body);
         document.setDocumentMargin(0);
+        // Paragraphs closer than a browser sets them: the pages hold the
+        // answer, not white space.
+        document.setDefaultStyleSheet(QStringLiteral("p { margin-top: 2px; margin-bottom: 4px; } "
+                                                     "h1 { margin-bottom: 2px; } h2 { margin-top: 10px; margin-bottom: 4px; }"));
         tReportFigureObjects figures(document);
         const QString html = Html(
             report,

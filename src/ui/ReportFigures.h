@@ -14,8 +14,8 @@ class tLineChart;
 
 // The size a report lays its figures out at, in pixels of 1/96 inch: the
 // width of a page's text, and half of it for small panels.
-inline constexpr QSize kReportFigureSize{640, 250};
-inline constexpr QSize kReportPanelSize{318, 200};
+inline constexpr QSize kReportFigureSize{640, 230};
+inline constexpr QSize kReportPanelSize{318, 180};
 // The point size of every text in a report's figure: they print at the size
 // they are laid out at, so none is smaller.
 inline constexpr double kReportFigurePoints = 8.5;
