@@ -474,7 +474,9 @@ void tPowerPanel::updateSummary()
     const tPowerSettings settings = Settings();
     const tPowerReader reader(RuleOf(settings));
     lbFH_->setVisible(WeightedTest().has_value());
-    fh_->InLegend = WeightedTest().has_value();
+    // A test with no form against a margin draws no curve and leaves the legend.
+    gehan_->InLegend = reader.Applies(tTest::Gehan);
+    fh_->InLegend = WeightedTest().has_value() && reader.Applies(tTest::FlemingHarrington);
     lbSequential_->setVisible(sampleSize_ && !sampleSize_->sequentialLine.isEmpty());
     if (lbSequential_->isVisibleTo(this))
         lbSequential_->setText((sampleSize_->current ? QString() : QStringLiteral("(out of date: an input changed since) ")) +
