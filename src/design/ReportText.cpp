@@ -45,7 +45,8 @@ std::vector<std::pair<std::string, std::string>> Options(const tDesignInputs &in
     const tParameterValues &values = inputs.values;
     std::vector<std::pair<std::string, std::string>> options;
     const tPowerSettings power = values.PowerSettings();
-    options.emplace_back("significance level (two-sided)", StringFormat("%g", power.alpha));
+    options.emplace_back(power.sided == 1 ? "significance level (one-sided)" : "significance level (two-sided)",
+                         StringFormat("%g", power.alpha));
     options.emplace_back("target power", TargetPercent(power.targetPower));
     const tEffectSettings effect = values.EffectSettings();
     if (effect.delay > 0) {
