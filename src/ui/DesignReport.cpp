@@ -10,6 +10,7 @@
 #include <QTextLayout>
 #include <QFileInfo>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPageSize>
 #include <QFont>
 #include <QPdfWriter>
@@ -230,11 +231,19 @@ void WriteDesignReport(const QString &path, const tDesignReport &report)
         const QString html = Html(
             report,
             [&](const tLineChart &chart, const QString &title) {
-                // Drawn at the size it was laid out at, so its text prints at
-                // the chart's own point sizes.
-                const QSizeF size = QSizeF(chart.ExportSize()) * (96.0 / chart.logicalDpiX());
+                // Drawn by the chart's own code onto the PDF's painter, so
+                // its labels are text; at the size it was laid out at, so
+                // they print at the chart's own sizes.
+                const QSize logical = chart.ExportSize();
+                const auto draw = [&chart, logical](QPainter &painter, const QRectF &rect) {
+                    painter.translate(rect.topLeft());
+                    painter.scale(rect.width() / logical.width(), rect.height() / logical.height());
+                    painter.fillRect(QRect(QPoint(0, 0), logical), chart.palette().color(QPalette::Window));
+                    chart.Draw(painter, logical);
+                };
+                const QSizeF size = QSizeF(logical) * (96.0 / chart.logicalDpiX());
                 return QStringLiteral("<p align=\"center\">%1</p><p align=\"center\"><i>%2</i></p>")
-                    .arg(figures.Add(chart.ToSvg(title), size), title.toHtmlEscaped());
+                    .arg(figures.Add(draw, size), title.toHtmlEscaped());
             },
             false);
         QPdfWriter pdf(&file);

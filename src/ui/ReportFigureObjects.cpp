@@ -3,7 +3,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -21,9 +20,9 @@ tReportFigureObjects::tReportFigureObjects(QTextDocument &document) : QObject(&d
     document.documentLayout()->registerHandler(kObjectType, this);
 }
 
-QString tReportFigureObjects::Add(const QByteArray &svg, const QSizeF &size)
+QString tReportFigureObjects::Add(tDraw draw, const QSizeF &size)
 {
-    figures_.push_back({svg, size});
+    figures_.push_back({std::move(draw), size});
     return Marker(figures_.size() - 1);
 }
 
@@ -59,6 +58,7 @@ void tReportFigureObjects::drawObject(QPainter *painter, const QRectF &rect, QTe
     const auto index = static_cast<size_t>(format.property(kFigureIndex).toInt());
     if (index >= figures_.size())
         return;
-    QSvgRenderer renderer(figures_[index].svg);
-    renderer.render(painter, rect);
+    painter->save();
+    figures_[index].draw(*painter, rect);
+    painter->restore();
 }

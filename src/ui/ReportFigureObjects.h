@@ -5,14 +5,15 @@
 #include <QSizeF>
 #include <QTextObjectInterface>
 
+#include <functional>
 #include <vector>
 
 class QTextDocument;
 
-// The report's figures inside a text document as vector drawings: each is an
-// SVG drawn by the document's painter wherever the document is laid out, so
-// a PDF carries curves and text, not pictures. A figure takes its size in
-// the document's units of 1/96 inch.
+// The report's figures inside a text document as vector drawings: each is
+// drawn by the document's painter wherever the document is laid out, so a PDF
+// carries curves and text, not pictures. A figure takes its size in the
+// document's units of 1/96 inch.
 class tReportFigureObjects : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
@@ -22,9 +23,11 @@ public:
     // Registers the handler with `document`, which must outlive neither.
     explicit tReportFigureObjects(QTextDocument &document);
 
+    // Draws a figure into a rectangle of the painter's.
+    using tDraw = std::function<void(QPainter &, const QRectF &)>;
     // Adds a figure and returns the text that stands for it in the document's
     // HTML until Place() puts the figure there.
-    QString Add(const QByteArray &svg, const QSizeF &size);
+    QString Add(tDraw draw, const QSizeF &size);
     // Puts each figure where its text stands.
     void Place();
 
@@ -34,7 +37,7 @@ public:
 
 private:
     struct tFigure {
-        QByteArray svg;
+        tDraw draw;
         QSizeF size;
     };
     QTextDocument &document_;

@@ -5,6 +5,7 @@
 #include "sim/ArmSurvival.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -30,8 +31,11 @@ std::unique_ptr<tLineChart> PlainChart(const QString &left, const QString &botto
 
 void LayOutForReport(tLineChart &chart, const QSize &size)
 {
-    const auto sized = [](QFont font) {
-        font.setPointSizeF(kReportFigurePoints);
+    // In pixels of the chart's device, so that the text keeps its size on
+    // any painter the chart is drawn on (a printer's included), rounded up.
+    const int pixels = static_cast<int>(std::ceil(kReportFigurePoints * chart.logicalDpiY() / 72.0));
+    const auto sized = [pixels](QFont font) {
+        font.setPixelSize(pixels);
         return font;
     };
     chart.setFont(sized(chart.font()));
@@ -49,7 +53,7 @@ void LayOutForReport(tLineChart &chart, const QSize &size)
 
 std::unique_ptr<tLineChart> SurvivalChart(const tTrialSetup &setup)
 {
-    auto chart = PlainChart(QStringLiteral("free of the event (%)"), QStringLiteral("day of participation"));
+    auto chart = PlainChart(QStringLiteral("event-free (%)"), QStringLiteral("day of participation"));
     chart->LeftAxis.Automatic = chart->LeftAxis.AutomaticMinimum = chart->LeftAxis.AutomaticMaximum = false;
     chart->LeftAxis.Minimum = 0.0;
     chart->LeftAxis.Maximum = 100.0;

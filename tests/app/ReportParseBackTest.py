@@ -47,7 +47,22 @@ def percent(value):
     return f"{100 * value:.1f} %"
 
 
-def read_back(name, arguments, most_pages, expected):
+def font_boxes(bbox):
+    """The font box of every word: its height, or for a word set upright
+    (an axis title, whose words share their left and right edges) its width."""
+    boxes = []
+    for page in re.findall(r"<page.*?</page>", bbox, flags=re.S):
+        words = [tuple(float(v) for v in m.groups())
+                 for m in re.finditer(r'<word xMin="([^"]*)" yMin="([^"]*)" xMax="([^"]*)" yMax="([^"]*)"', page)]
+        columns = {}
+        for x0, _, x1, _ in words:
+            columns[(x0, x1)] = columns.get((x0, x1), 0) + 1
+        for x0, y0, x1, y1 in words:
+            boxes.append(x1 - x0 if columns[(x0, x1)] > 1 and y1 - y0 < x1 - x0 else y1 - y0)
+    return boxes
+
+
+def read_back(name, arguments, most_pages, expected, last_day=1400):
     """Writes the report both ways and checks each against `expected`, the
     texts quarvel-batch's numbers make."""
     with tempfile.TemporaryDirectory() as folder:
@@ -59,10 +74,9 @@ def read_back(name, arguments, most_pages, expected):
         check(pages <= most_pages, f"{name}: {pages} pages, more than {most_pages}")
         images = run(["pdfimages", "-list", pdf]).splitlines()[2:]
         check(not images, f"{name}: the PDF holds {len(images)} pictures; figures are vectors")
-        boxes = [float(m.group(2)) - float(m.group(1))
-                 for m in re.finditer(r'<word xMin="[^"]*" yMin="([^"]*)" xMax="[^"]*" yMax="([^"]*)"',
-                                      run(["pdftotext", "-bbox", pdf, "-"]))]
+        boxes = font_boxes(run(["pdftotext", "-bbox", pdf, "-"]))
         check(boxes and min(boxes) >= SMALLEST_BOX, f"{name}: PDF text below 8 pt (box {min(boxes or [0])})")
+        check(f"{last_day:,}" in text, f"{name}: the figures' axis labels are not text in the PDF")
         with open(html, encoding="utf-8") as file:
             page = file.read()
         check("<img" not in page and page.count("<svg") >= 4, f"{name}: HTML figures are not all inline SVG")
