@@ -712,7 +712,7 @@ std::string BatchUsage()
         "every combination of the lists and ranges is run as a grid, the last name varying fastest.\n"
         "example: quarvel-batch --format csv RelativeRisk=0.6:0.9:0.1 RandomizedOD=200,300 "
         "RandomizedND=300 Maximum,TrialLength=1460\n"
-        "NAME is one of: SignificanceLevel TargetPower EffectDelay EarlyRelativeRisk";
+        "NAME is one of: SignificanceLevel TargetPower Sided NonInferiorityMargin EffectDelay EarlyRelativeRisk";
     for (const auto &info : Parameters())
         usage += std::string(" ") + info.storedName;
     usage += "\n";
