@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The R package's entry points: each takes the runner's own arguments
 // (NAME=VALUE texts and options), so the values are checked with the same
-// messages, and returns what quarvel-batch prints as R values.
+// messages, and returns what quarvel-batch prints as R values. A failure
+// (tError and any other std::exception) becomes an R error with its message
+// through Rcpp's wrappers of these functions.
 #include <Rcpp.h>
 #include <R_ext/Utils.h>
 
@@ -67,6 +69,15 @@ tPrepared Prepare(const std::vector<std::string> &arguments)
 // catches the jump an interrupt makes.
 void CheckInterrupt(void *) { R_CheckUserInterrupt(); }
 bool InterruptPending() { return R_ToplevelExec(CheckInterrupt, nullptr) == FALSE; }
+
+// The trial the values describe; fails as the capture does.
+tTrialSetup SetupOf(const tParameterValues &values)
+{
+    tScenario scenario;
+    tCaptureListener quiet;
+    CaptureBasicData(scenario, values, quiet);
+    return tTrialSetup::From(scenario);
+}
 
 class tLines : public tLogSink {
 public:
@@ -203,170 +214,149 @@ std::vector<std::string> Arguments(const Rcpp::CharacterVector &arguments)
 // [[Rcpp::export(.quarvel_values)]]
 Rcpp::List QuarvelValues(Rcpp::CharacterVector arguments)
 {
-    try {
-        const tPrepared prepared = Prepare(Arguments(arguments));
-        // The values as the design holds them, in their shortest text: read
-        // back they are the same numbers.
-        const std::vector<std::string> names = DesignNames();
-        Rcpp::CharacterVector values(names.size());
-        for (size_t i = 0; i < names.size(); ++i)
-            values[i] = ValueText(prepared.values, names[i]);
-        values.attr("names") = names;
-        // Caught now, as a run would: an input that makes no scenario.
-        tScenario scenario;
-        tCaptureListener quiet;
-        CaptureBasicData(scenario, prepared.values, quiet);
-        return Rcpp::List::create(Rcpp::Named("values") = values, Rcpp::Named("warnings") = Lines(prepared.warnings));
-    } catch (const tError &error) {
-        Rcpp::stop(error.what());
-    }
+    const tPrepared prepared = Prepare(Arguments(arguments));
+    // The values as the design holds them, in their shortest text: read
+    // back they are the same numbers.
+    const std::vector<std::string> names = DesignNames();
+    Rcpp::CharacterVector values(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        values[i] = ValueText(prepared.values, names[i]);
+    values.attr("names") = names;
+    // Caught now, as a run would: an input that makes no scenario.
+    SetupOf(prepared.values);
+    return Rcpp::List::create(Rcpp::Named("values") = values, Rcpp::Named("warnings") = Lines(prepared.warnings));
 }
 
 // [[Rcpp::export(.quarvel_search)]]
 Rcpp::List QuarvelSearch(Rcpp::CharacterVector arguments, bool oneTrial)
 {
-    try {
-        const tPrepared prepared = Prepare(Arguments(arguments));
-        tLines log;
-        const tScenarioOutcome outcome = Run(prepared, oneTrial ? tRunMode::OneTrial : tRunMode::Search, true, log);
-        Rcpp::List result = Rcpp::List::create(Rcpp::Named("rows") = Rows(outcome), Rcpp::Named("log") = Lines(log.lines));
-        if (!oneTrial) {
-            result["best"] = Best(outcome);
-            result["stopped_early_at"] = OrNA(outcome.stoppedEarlyAt);
-        }
-        if (outcome.sequential) {
-            result["analyses"] = Analyses(*outcome.sequential);
-            result["design"] = SequentialSummary(*outcome.sequential);
-        }
-        return result;
-    } catch (const tError &error) {
-        Rcpp::stop(error.what());
+    const tPrepared prepared = Prepare(Arguments(arguments));
+    tLines log;
+    const tScenarioOutcome outcome = Run(prepared, oneTrial ? tRunMode::OneTrial : tRunMode::Search, true, log);
+    Rcpp::List result = Rcpp::List::create(Rcpp::Named("rows") = Rows(outcome), Rcpp::Named("log") = Lines(log.lines));
+    if (!oneTrial) {
+        result["best"] = Best(outcome);
+        result["stopped_early_at"] = OrNA(outcome.stoppedEarlyAt);
     }
+    if (outcome.sequential) {
+        result["analyses"] = Analyses(*outcome.sequential);
+        result["design"] = SequentialSummary(*outcome.sequential);
+    }
+    return result;
 }
 
 // [[Rcpp::export(.quarvel_solve)]]
 Rcpp::List QuarvelSolve(Rcpp::CharacterVector arguments)
 {
-    try {
-        tPrepared prepared = Prepare(Arguments(arguments));
-        prepared.options.solve = true;
-        tLines log;
-        const tScenarioOutcome outcome = Run(prepared, tRunMode::Solve, false, log);
-        const tSampleSizeSolution &solution = *outcome.solve;
-        const tPowerReader reader(solution.rule);
-        std::vector<std::string> tests;
-        Rcpp::LogicalVector reachable;
-        Rcpp::NumericVector od, nd, length, z, power, deaths, belowOD, belowND, belowZ, belowPower, belowDeaths;
-        const auto add = [&](const char *name, tTest test, const tSampleSizeResult &result) {
-            tests.emplace_back(name);
-            const bool applies = reader.Applies(test);
-            const auto value = [&](double v) { return applies ? v : NA_REAL; };
-            reachable.push_back(applies ? static_cast<int>(result.reachable) : NA_LOGICAL);
-            od.push_back(value(result.at.RandomizedOD));
-            nd.push_back(value(result.at.RandomizedND));
-            length.push_back(value(result.at.length));
-            z.push_back(value(result.at.Z));
-            power.push_back(value(result.at.power));
-            deaths.push_back(value(result.at.deaths));
-            const bool below = applies && result.below;
-            belowOD.push_back(below ? result.below->RandomizedOD : NA_REAL);
-            belowND.push_back(below ? result.below->RandomizedND : NA_REAL);
-            belowZ.push_back(below ? result.below->Z : NA_REAL);
-            belowPower.push_back(below ? result.below->power : NA_REAL);
-            belowDeaths.push_back(below ? result.below->deaths : NA_REAL);
+    tPrepared prepared = Prepare(Arguments(arguments));
+    prepared.options.solve = true;
+    tLines log;
+    const tScenarioOutcome outcome = Run(prepared, tRunMode::Solve, false, log);
+    const tSampleSizeSolution &solution = *outcome.solve;
+    const tPowerReader reader(solution.rule);
+    std::vector<std::string> tests;
+    Rcpp::LogicalVector reachable;
+    Rcpp::NumericVector od, nd, length, z, power, deaths, belowOD, belowND, belowZ, belowPower, belowDeaths;
+    const auto add = [&](const char *name, tTest test, const tSampleSizeResult &result) {
+        tests.emplace_back(name);
+        const bool applies = reader.Applies(test);
+        const auto value = [&](double v) { return applies ? v : NA_REAL; };
+        reachable.push_back(applies ? static_cast<int>(result.reachable) : NA_LOGICAL);
+        od.push_back(value(result.at.RandomizedOD));
+        nd.push_back(value(result.at.RandomizedND));
+        length.push_back(value(result.at.length));
+        z.push_back(value(result.at.Z));
+        power.push_back(value(result.at.power));
+        deaths.push_back(value(result.at.deaths));
+        const bool below = applies && result.below;
+        belowOD.push_back(below ? result.below->RandomizedOD : NA_REAL);
+        belowND.push_back(below ? result.below->RandomizedND : NA_REAL);
+        belowZ.push_back(below ? result.below->Z : NA_REAL);
+        belowPower.push_back(below ? result.below->power : NA_REAL);
+        belowDeaths.push_back(below ? result.below->deaths : NA_REAL);
+    };
+    add("gehan", tTest::Gehan, solution.gehan);
+    add("logrank", tTest::LogRank, solution.logRank);
+    if (solution.fh)
+        add("fh", tTest::FlemingHarrington, *solution.fh);
+    Rcpp::List result = Rcpp::List::create(
+        Rcpp::Named("solve") = Rcpp::DataFrame::create(
+            Rcpp::Named("test") = tests, Rcpp::Named("reachable") = reachable, Rcpp::Named("RandomizedOD") = od,
+            Rcpp::Named("RandomizedND") = nd, Rcpp::Named("length") = length, Rcpp::Named("Z") = z,
+            Rcpp::Named("power") = power, Rcpp::Named("deaths") = deaths,
+            Rcpp::Named("below_RandomizedOD") = belowOD, Rcpp::Named("below_RandomizedND") = belowND,
+            Rcpp::Named("below_Z") = belowZ, Rcpp::Named("below_power") = belowPower,
+            Rcpp::Named("below_deaths") = belowDeaths, Rcpp::Named("stringsAsFactors") = false),
+        Rcpp::Named("log") = Lines(log.lines));
+    if (const auto &s = outcome.sequentialSolve) {
+        const auto point = [](const std::optional<tSequentialPoint> &p) {
+            return p ? Rcpp::List::create(Rcpp::Named("RandomizedOD") = p->RandomizedOD,
+                                          Rcpp::Named("RandomizedND") = p->RandomizedND,
+                                          Rcpp::Named("power") = p->power,
+                                          Rcpp::Named("expected_length") = p->expectedLength)
+                     : Rcpp::List();
         };
-        add("gehan", tTest::Gehan, solution.gehan);
-        add("logrank", tTest::LogRank, solution.logRank);
-        if (solution.fh)
-            add("fh", tTest::FlemingHarrington, *solution.fh);
-        Rcpp::List result = Rcpp::List::create(
-            Rcpp::Named("solve") = Rcpp::DataFrame::create(
-                Rcpp::Named("test") = tests, Rcpp::Named("reachable") = reachable, Rcpp::Named("RandomizedOD") = od,
-                Rcpp::Named("RandomizedND") = nd, Rcpp::Named("length") = length, Rcpp::Named("Z") = z,
-                Rcpp::Named("power") = power, Rcpp::Named("deaths") = deaths,
-                Rcpp::Named("below_RandomizedOD") = belowOD, Rcpp::Named("below_RandomizedND") = belowND,
-                Rcpp::Named("below_Z") = belowZ, Rcpp::Named("below_power") = belowPower,
-                Rcpp::Named("below_deaths") = belowDeaths, Rcpp::Named("stringsAsFactors") = false),
-            Rcpp::Named("log") = Lines(log.lines));
-        if (const auto &s = outcome.sequentialSolve) {
-            const auto point = [](const std::optional<tSequentialPoint> &p) {
-                return p ? Rcpp::List::create(Rcpp::Named("RandomizedOD") = p->RandomizedOD,
-                                              Rcpp::Named("RandomizedND") = p->RandomizedND,
-                                              Rcpp::Named("power") = p->power,
-                                              Rcpp::Named("expected_length") = p->expectedLength)
-                         : Rcpp::List();
-            };
-            result["sequential"] = Rcpp::List::create(Rcpp::Named("reachable") = s->reachable,
-                                                      Rcpp::Named("at") = point(s->at), Rcpp::Named("below") = point(s->below));
-        }
-        return result;
-    } catch (const tError &error) {
-        Rcpp::stop(error.what());
+        result["sequential"] = Rcpp::List::create(Rcpp::Named("reachable") = s->reachable,
+                                                  Rcpp::Named("at") = point(s->at), Rcpp::Named("below") = point(s->below));
     }
+    return result;
 }
 
 // [[Rcpp::export(.quarvel_simulate)]]
 Rcpp::List QuarvelSimulate(Rcpp::CharacterVector arguments, int threads)
 {
-    try {
-        const tPrepared prepared = Prepare(Arguments(arguments));
-        tScenario scenario;
-        tCaptureListener quiet;
-        CaptureBasicData(scenario, prepared.values, quiet);
-        const tTrialSetup setup = tTrialSetup::From(scenario);
-        const tPowerSettings power = prepared.values.PowerSettings();
-        tDesignSimulation plan = PlanSimulation(setup, prepared.options, power);
-        plan.request.first = 0;
-        plan.request.last = prepared.options.simulate;
-        const auto counts = SimulateTrials(setup, plan.request, std::max(1, threads),
-                                           [](int64_t) { return !InterruptPending(); });
-        if (!counts)
-            throw Rcpp::internal::InterruptedException();
-        const tPowerReader reader(RuleOf(power));
-        const tExpectedZ expected = ExpectedZ(setup, prepared.options.weighted, reader);
-        const int64_t n = counts->trials;
-        std::vector<std::string> tests;
-        Rcpp::NumericVector trials, rejections, empirical, low, high, meanZ, sdZ, expectedZ, expectedPower;
-        const auto add = [&](const char *name, const tTestCounts &c, double z) {
-            tests.emplace_back(name);
-            const auto [lo, hi] = WilsonInterval(c.rejections, n);
-            trials.push_back(static_cast<double>(n));
-            rejections.push_back(static_cast<double>(c.rejections));
-            empirical.push_back(NumberOrNA(EmpiricalPower(c, n, z)));
-            low.push_back(lo);
-            high.push_back(hi);
-            meanZ.push_back(c.MeanZ(n));
-            sdZ.push_back(c.SdZ(n));
-            expectedZ.push_back(NumberOrNA(z));
-            expectedPower.push_back(NumberOrNA(reader.Power(z)));
-        };
-        add("gehan", counts->gehan, expected.gehan);
-        add("logrank", counts->logRank, expected.logRank);
-        if (prepared.options.weighted)
-            add("fh", counts->fh, expected.fh);
-        Rcpp::List result = Rcpp::List::create(
-            Rcpp::Named("tests") = Rcpp::DataFrame::create(
-                Rcpp::Named("test") = tests, Rcpp::Named("trials") = trials, Rcpp::Named("rejections") = rejections,
-                Rcpp::Named("power") = empirical, Rcpp::Named("ci_low") = low, Rcpp::Named("ci_high") = high,
-                Rcpp::Named("mean_Z") = meanZ, Rcpp::Named("sd_Z") = sdZ, Rcpp::Named("expected_Z") = expectedZ,
-                Rcpp::Named("expected_power") = expectedPower, Rcpp::Named("stringsAsFactors") = false),
-            Rcpp::Named("seed") = static_cast<double>(plan.request.seed));
-        if (plan.design) {
-            Rcpp::NumericVector stops;
-            int64_t crossed = 0;
-            for (const int64_t s : counts->stops) {
-                stops.push_back(n > 0 ? static_cast<double>(s) / n : 0.0);
-                crossed += s;
-            }
-            result["sequential"] = Rcpp::List::create(
-                Rcpp::Named("stop_probability") = stops,
-                Rcpp::Named("power") = n > 0 ? static_cast<double>(crossed) / n : 0.0,
-                Rcpp::Named("expected_power") = plan.design->power);
+    const tPrepared prepared = Prepare(Arguments(arguments));
+    const tTrialSetup setup = SetupOf(prepared.values);
+    const tPowerSettings power = prepared.values.PowerSettings();
+    tDesignSimulation plan = PlanSimulation(setup, prepared.options, power);
+    plan.request.first = 0;
+    plan.request.last = prepared.options.simulate;
+    const auto counts = SimulateTrials(setup, plan.request, std::max(1, threads),
+                                       [](int64_t) { return !InterruptPending(); });
+    if (!counts)
+        throw Rcpp::internal::InterruptedException();
+    const tPowerReader reader(RuleOf(power));
+    const tExpectedZ expected = ExpectedZ(setup, prepared.options.weighted, reader);
+    const int64_t n = counts->trials;
+    std::vector<std::string> tests;
+    Rcpp::NumericVector trials, rejections, empirical, low, high, meanZ, sdZ, expectedZ, expectedPower;
+    const auto add = [&](const char *name, const tTestCounts &c, double z) {
+        tests.emplace_back(name);
+        const auto [lo, hi] = WilsonInterval(c.rejections, n);
+        trials.push_back(static_cast<double>(n));
+        rejections.push_back(static_cast<double>(c.rejections));
+        empirical.push_back(NumberOrNA(EmpiricalPower(c, n, z)));
+        low.push_back(lo);
+        high.push_back(hi);
+        meanZ.push_back(c.MeanZ(n));
+        sdZ.push_back(c.SdZ(n));
+        expectedZ.push_back(NumberOrNA(z));
+        expectedPower.push_back(NumberOrNA(reader.Power(z)));
+    };
+    add("gehan", counts->gehan, expected.gehan);
+    add("logrank", counts->logRank, expected.logRank);
+    if (prepared.options.weighted)
+        add("fh", counts->fh, expected.fh);
+    Rcpp::List result = Rcpp::List::create(
+        Rcpp::Named("tests") = Rcpp::DataFrame::create(
+            Rcpp::Named("test") = tests, Rcpp::Named("trials") = trials, Rcpp::Named("rejections") = rejections,
+            Rcpp::Named("power") = empirical, Rcpp::Named("ci_low") = low, Rcpp::Named("ci_high") = high,
+            Rcpp::Named("mean_Z") = meanZ, Rcpp::Named("sd_Z") = sdZ, Rcpp::Named("expected_Z") = expectedZ,
+            Rcpp::Named("expected_power") = expectedPower, Rcpp::Named("stringsAsFactors") = false),
+        Rcpp::Named("seed") = static_cast<double>(plan.request.seed));
+    if (plan.design) {
+        Rcpp::NumericVector stops;
+        int64_t crossed = 0;
+        for (const int64_t s : counts->stops) {
+            stops.push_back(n > 0 ? static_cast<double>(s) / n : 0.0);
+            crossed += s;
         }
-        return result;
-    } catch (const tError &error) {
-        Rcpp::stop(error.what());
+        result["sequential"] = Rcpp::List::create(
+            Rcpp::Named("stop_probability") = stops,
+            Rcpp::Named("power") = n > 0 ? static_cast<double>(crossed) / n : 0.0,
+            Rcpp::Named("expected_power") = plan.design->power);
     }
+    return result;
 }
 
 // Numbers in the shortest text that reads back as the same double, as
