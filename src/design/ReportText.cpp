@@ -111,6 +111,20 @@ std::vector<std::string> SearchLines(const tSearchResult &search, const tPowerSe
     return lines;
 }
 
+// The answer table's last two cells: the smallest arms reaching the target
+// with their power, and the power of one subject fewer.
+template <typename tPoint>
+std::vector<std::string> ArmsCells(const tSmallestArms<tPoint> *answer, double target)
+{
+    if (!answer)
+        return {"not sought", ""};
+    if (!answer->reachable)
+        return {StringFormat("not reached up to %d + %d", answer->at.RandomizedOD, answer->at.RandomizedND), ""};
+    return {StringFormat("%d + %d: %s", answer->at.RandomizedOD, answer->at.RandomizedND,
+                         PowerPercent(answer->at.power, target).c_str()),
+            answer->below ? PowerPercent(answer->below->power, target) : "none smaller"};
+}
+
 std::vector<std::vector<std::string>> AnswerTable(const tDesignState &state, const tSearchResult &search)
 {
     const tDesignInputs &inputs = state.inputs();
@@ -132,17 +146,8 @@ std::vector<std::vector<std::string>> AnswerTable(const tDesignState &state, con
             return;
         }
         cells.push_back(PowerPercent(reader.Power(last, test), power.targetPower));
-        if (!answer) {
-            cells.insert(cells.end(), {"not sought", ""});
-        } else if (!answer->reachable) {
-            cells.insert(cells.end(), {StringFormat("not reached up to %d + %d", answer->at.RandomizedOD,
-                                                    answer->at.RandomizedND),
-                                       ""});
-        } else {
-            cells.push_back(StringFormat("%d + %d: %s", answer->at.RandomizedOD, answer->at.RandomizedND,
-                                         PowerPercent(answer->at.power, power.targetPower).c_str()));
-            cells.push_back(answer->below ? PowerPercent(answer->below->power, power.targetPower) : "none smaller");
-        }
+        for (std::string &cell : ArmsCells(answer, power.targetPower))
+            cells.push_back(std::move(cell));
         table.push_back(cells);
     };
     row("Gehan-Wilcoxon", tTest::Gehan, solution ? &solution->gehan : nullptr);
@@ -150,6 +155,21 @@ std::vector<std::vector<std::string>> AnswerTable(const tDesignState &state, con
     if (search.weighted)
         row(StringFormat("weighted log-rank G(%g, %g)", search.weighted->rho, search.weighted->gamma),
             tTest::FlemingHarrington, solution && solution->fh ? &*solution->fh : nullptr);
+    // With interims, the group-sequential design: its power, the deaths at
+    // its last analysis and those it expects, and its own smallest arms.
+    const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim);
+    if (interim && !inputs.values.SequentialSettings().interims.empty()) {
+        const tSequentialDesign &design = interim->design;
+        std::vector<std::string> cells = {
+            StringFormat("group-sequential log-rank, %zu analyses", design.analyses.size()),
+            StringFormat("%d + %d = %d", od, nd, od + nd),
+            StringFormat("%.0f, %.0f expected", design.analyses.back().deaths, design.expectedDeaths),
+            PowerPercent(design.power, power.targetPower)};
+        for (std::string &cell : ArmsCells(state.Current(tResultKind::SequentialSampleSize, state.sequentialSampleSize),
+                                           power.targetPower))
+            cells.push_back(std::move(cell));
+        table.push_back(cells);
+    }
     return table;
 }
 

@@ -94,6 +94,16 @@ void LayOutPages(QTextDocument &document, tReportFigureObjects &figures, const Q
     }
 }
 
+// A cell's text with a number and its unit, and the arms of a sum, kept on
+// one line.
+QString CellText(const QString &text)
+{
+    QString html = Escaped(text);
+    html.replace(QStringLiteral(" %"), QStringLiteral("&nbsp;%"));
+    html.replace(QStringLiteral(" + "), QStringLiteral("&nbsp;+&nbsp;"));
+    return html;
+}
+
 // A table with ruled cells, its first row the header.
 QString GridTable(const std::vector<std::vector<QString>> &rows)
 {
@@ -104,7 +114,7 @@ QString GridTable(const std::vector<std::vector<QString>> &rows)
             // A short header stays on one line.
             html += r == 0 ? QStringLiteral("<th%1>%2</th>")
                                  .arg(cell.size() <= 12 ? QStringLiteral(" style=\"white-space:nowrap\"") : QString(), Escaped(cell))
-                           : QStringLiteral("<td>%1</td>").arg(Escaped(cell));
+                           : QStringLiteral("<td>%1</td>").arg(CellText(cell));
         html += QStringLiteral("</tr>");
     }
     return html + QStringLiteral("</table>");

@@ -69,7 +69,8 @@ def read_back(name, arguments, most_pages, expected, last_day=1400):
         pdf, html = os.path.join(folder, "r.pdf"), os.path.join(folder, "r.html")
         run([QUARVEL, "--report", pdf] + arguments)
         run([QUARVEL, "--report", html] + arguments)
-        text = " ".join(run(["pdftotext", pdf, "-"]).split())
+        # A table keeps a number and its unit together with a no-break space.
+        text = " ".join(run(["pdftotext", pdf, "-"]).replace("\u00a0", " ").split())
         pages = int(re.search(r"Pages:\s+(\d+)", run(["pdfinfo", pdf])).group(1))
         check(pages <= most_pages, f"{name}: {pages} pages, more than {most_pages}")
         images = run(["pdfimages", "-list", pdf]).splitlines()[2:]
@@ -84,7 +85,7 @@ def read_back(name, arguments, most_pages, expected, last_day=1400):
         check(sizes and min(sizes) >= SMALLEST_SVG_PX, f"{name}: figure text below 8 pt ({min(sizes or [0])} px)")
         # The text a reader copies: tags and entities gone, blanks as one.
         plain = " ".join(re.sub(r"<[^>]+>", " ", re.sub(r"<svg.*?</svg>", " ", page, flags=re.S))
-                         .replace("&amp;", "&").split())
+                         .replace("&amp;", "&").replace("&nbsp;", " ").replace("\u00a0", " ").split())
         for number in expected:
             check(number in text, f"{name}: the PDF lacks {number!r}")
             check(number in plain, f"{name}: the HTML lacks {number!r}")
@@ -109,7 +110,8 @@ sequential = DESIGN + ["--interim-information", "0.33,0.67", "--sided", "1", "--
                        "--futility", "hsd:-2"]
 design = batch_json(sequential)["sequential"]
 arms = batch_json(sequential + ["--solve"])["solve"]["sequential"]
-numbers = [f"{arms['RandomizedOD']} + {arms['RandomizedND']}", "one-sided"]
+numbers = [f"{arms['RandomizedOD']} + {arms['RandomizedND']}", "one-sided", percent(design["power"]),
+           f"{design['expected_deaths']:.0f} expected"]
 for analysis in design["analyses"]:
     numbers += [str(analysis["length"]), f"{analysis['bound']:.3f}", f"{analysis['efficacy_stop_probability']:.4f}"]
     if analysis["futility_bound"] is not None:
