@@ -149,7 +149,11 @@ QString Html(const tDesignReport &report, const std::function<QString(const tLin
             "figure{margin:1em 0}figure svg{max-width:100%;height:auto}figcaption{font-size:.9em}"
             ".panels{display:flex;flex-wrap:wrap;gap:0 2%}.panels figure{flex:0 0 49%}"
             "th,td{border:1px solid #999}th{text-align:left}"
-            "@media print{body{max-width:none;margin:0}h2{break-after:avoid}figure,table{break-inside:avoid}}"
+            // Printed as the PDF is laid out: A4, 15 mm margins, 9 pt text,
+            // headings kept with what follows them.
+            "@page{size:A4;margin:15mm}"
+            "@media print{body{max-width:none;margin:0;font-size:9pt;line-height:1.25}h2{break-after:avoid}"
+            "figure,table{break-inside:avoid}p{margin:.2em 0 .4em}}"
             "</style>");
     html += QStringLiteral("</head><body>");
     html += QStringLiteral("<h1>%1</h1><p>%2, %3</p>")
