@@ -107,7 +107,7 @@ QString CellText(const QString &text)
 // A table with ruled cells, its first row the header.
 QString GridTable(const std::vector<std::vector<QString>> &rows)
 {
-    QString html = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">");
+    QString html = QStringLiteral("<table class=\"grid\" width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">");
     for (size_t r = 0; r < rows.size(); ++r) {
         html += QStringLiteral("<tr>");
         for (const QString &cell : rows[r])
@@ -148,12 +148,14 @@ QString Html(const tDesignReport &report, const std::function<QString(const tLin
             "td.n{text-align:right;font-variant-numeric:tabular-nums}"
             "figure{margin:1em 0}figure svg{max-width:100%;height:auto}figcaption{font-size:.9em}"
             ".panels{display:flex;flex-wrap:wrap;gap:0 2%}.panels figure{flex:0 0 49%}"
-            "th,td{border:1px solid #999}th{text-align:left}"
+            "table.grid th,table.grid td{border:1px solid #999;padding:.15em .4em}th{text-align:left}"
             // Printed as the PDF is laid out: A4, 15 mm margins, 9 pt text,
             // headings kept with what follows them.
             "@page{size:A4;margin:15mm}"
-            "@media print{body{max-width:none;margin:0;font-size:9pt;line-height:1.25}h2{break-after:avoid}"
-            "figure,table{break-inside:avoid}p{margin:.2em 0 .4em}}"
+            "@media print{body{max-width:none;margin:0;padding:0;font-size:9pt;line-height:1.2}"
+            "h1{font-size:16pt;margin:0 0 .2em}h2{font-size:12pt;margin:.7em 0 .3em;break-after:avoid}"
+            "figure{margin:.3em 0;break-inside:avoid}table{break-inside:avoid}p{margin:.2em 0 .4em}"
+            "td{padding:0 .6em 0 0}}"
             "</style>");
     html += QStringLiteral("</head><body>");
     html += QStringLiteral("<h1>%1</h1><p>%2, %3</p>")
@@ -275,6 +277,9 @@ void WriteDesignReport(const QString &path, const tDesignReport &report)
             report,
             [](const tLineChart &chart, const QString &title) {
                 QString svg = QString::fromUtf8(chart.ToSvg(title));
+                // Qt names its default face "Sans Serif"; a browser knows the
+                // generic family as "sans-serif".
+                svg.replace(QStringLiteral("font-family=\"Sans Serif\""), QStringLiteral("font-family=\"sans-serif\""));
                 // Inline SVG: the XML declaration has no place inside HTML.
                 if (svg.startsWith(QLatin1String("<?xml")))
                     svg = svg.mid(svg.indexOf(QLatin1String("?>")) + 2);
