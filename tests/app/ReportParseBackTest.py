@@ -5,13 +5,15 @@ back as a reader would: the PDF's text (pdftotext) and the HTML file carry
 the numbers quarvel-batch gives for the same inputs; every figure is drawn
 as vectors (no picture in the PDF, inline SVG in HTML); no text is smaller
 than 8 points; the PDF keeps to its pages (two for a fixed design, three for
-a sequential one).
+a sequential one), and so does the HTML printed by a browser where one is
+installed.
 
 usage: ReportParseBackTest.py QUARVEL QUARVEL_BATCH
 """
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -90,6 +92,14 @@ def read_back(name, arguments, most_pages, expected, last_day=1400):
             check(number in text, f"{name}: the PDF lacks {number!r}")
             check(number in plain, f"{name}: the HTML lacks {number!r}")
         check(not re.search("[\ufb00-\ufb06]", text), f"{name}: ligature glyphs in the PDF's text")
+        # Where a browser is at hand, the HTML prints on no more pages.
+        browser = shutil.which("chromium")
+        if browser:
+            printed = os.path.join(folder, "printed.pdf")
+            subprocess.run([browser, "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
+                            f"--print-to-pdf={printed}", "file://" + html], capture_output=True, timeout=120)
+            printed_pages = int(re.search(r"Pages:\s+(\d+)", run(["pdfinfo", printed])).group(1))
+            check(printed_pages <= most_pages, f"{name}: the HTML prints on {printed_pages} pages")
 
 
 # A fixed design: power of each test on the last day, deaths, the arms the
