@@ -199,6 +199,57 @@ TEST(SampleSize, TheAnswerIsTheSmallestOfABruteForceScan)
     }
 }
 
+// One-sided, and one-sided against a margin, the answer is still the first m
+// of a scan of every arm size, each simulated afresh and its power worked out
+// by hand: Phi(Z - c) with Gehan's signed W / SD, and for the margin the
+// log-rank Phi(Z + log(M) sqrt(V) - c), c = 1.959964 at one-sided 0.025.
+TEST(SampleSize, OneSidedAnswersAreTheSmallestOfABruteForceScan)
+{
+    const struct {
+        int32_t recruitment, maximum, od, nd;
+        double relativeRisk, finalMagnitude;
+    } designs[] = {{282, 231, 322, 135, 0.678, 1.675}, {218, 74, 486, 212, 0.611, 2.633}};
+    const auto phi = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
+    const double c = 1.959963984540054;
+    for (const auto &d : designs) {
+        const tTrialSetup setup = tTrialSetup::From(MakeScenario({{tParam::RandomizedOD, d.od},
+                                                                  {tParam::RandomizedND, d.nd},
+                                                                  {tParam::RecruitmentPeriod, d.recruitment},
+                                                                  {tParam::RelativeRisk, d.relativeRisk},
+                                                                  {tParam::MaximumTrialLength, d.maximum},
+                                                                  {tParam::CensorAfter, 100000},
+                                                                  {tParam::HazardFinalMagnitude, d.finalMagnitude}}));
+        for (const double margin : {1.0, 1.2}) {
+            const auto solution = SolveSampleSize(setup, {0.025, 1, margin}, 0.85, [] { return true; });
+            ASSERT_TRUE(solution);
+            for (const tTest test : {tTest::Gehan, tTest::LogRank}) {
+                if (margin != 1.0 && test == tTest::Gehan)
+                    continue; // no margin form: not solved
+                const tSampleSizeResult &result = test == tTest::Gehan ? solution->gehan : solution->logRank;
+                ASSERT_TRUE(result.reachable);
+                const auto handPower = [&](int32_t m) {
+                    tTrialSetup arms = setup;
+                    arms.RandomizedOD = m;
+                    arms.RandomizedND = static_cast<int32_t>(NewDrugArmFor(m, d.od, d.nd));
+                    tTrialSweep sweep(arms, arms.MaximumTrialLength);
+                    sweep.SimulateTo(arms.MaximumTrialLength);
+                    const int32_t T = arms.MaximumTrialLength;
+                    if (test == tTest::Gehan)
+                        return phi(ComputeGehan(sweep.Ledger(), T).signedZ - c);
+                    const tLogRankResult r = ComputeLogRank(sweep.Ledger(), T);
+                    return phi(r.Z + std::log(margin) * std::sqrt(r.V) - c);
+                };
+                int32_t first = 0;
+                for (int32_t m = 1; first == 0; ++m)
+                    if (handPower(m) >= 0.85)
+                        first = m;
+                EXPECT_EQ(result.at.RandomizedOD, first) << d.od << " margin " << margin << " test " << int(test);
+                EXPECT_NEAR(result.at.power, handPower(first), 1e-12);
+            }
+        }
+    }
+}
+
 // A grown ledger is the simulated trial's ledger summed in another order:
 // its statistics agree to rounding, far inside the margin the solve allows
 // them, with drop-in (grown subject by subject) and without (one trajectory
