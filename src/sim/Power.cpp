@@ -44,13 +44,17 @@ double CriticalValue(double alpha)
 
 double PowerFromZ(double z, double alpha) { return PowerAtCritical(z, CriticalValue(alpha)); }
 
+namespace {
+// Power of a one-sided test with critical value c: Φ(z − c).
+double UpperTail(double z, double c) { return Checked(boost::math::cdf(StandardNormal(), z - c)); }
+} // namespace
+
 double OneSidedPower(double z, double alpha)
 {
-    // c = Φ⁻¹(1 − α) is the two-sided critical value at 2α.
-    const double c = CriticalValue(2.0 * alpha);
     if (std::isnan(z))
         throw tError(msg::kFloatInvalid);
-    return Checked(boost::math::cdf(StandardNormal(), z - c));
+    // c = Φ⁻¹(1 − α) is the two-sided critical value at 2α.
+    return UpperTail(z, CriticalValue(2.0 * alpha));
 }
 
 double PowerAtCritical(double z, double c)
@@ -86,9 +90,7 @@ double tPowerReader::Power(double z) const
 {
     if (std::isnan(z))
         return z;
-    if (rule_.sided != 1)
-        return PowerAtCritical(z, c_);
-    return Checked(boost::math::cdf(StandardNormal(), z - c_));
+    return rule_.sided != 1 ? PowerAtCritical(z, c_) : UpperTail(z, c_);
 }
 
 bool tPowerReader::Rejects(double z) const { return rule_.sided == 1 ? z > c_ : std::fabs(z) > c_; }
