@@ -121,7 +121,7 @@ Rcpp::DataFrame Best(const tScenarioOutcome &outcome)
         length.push_back(best ? best->length : NA_REAL);
         z.push_back(best ? best->Z : NA_REAL);
         deaths.push_back(best ? best->deaths : NA_REAL);
-        power.push_back(best ? NumberOrNA(reader.Power(best->Z)) : NA_REAL);
+        power.push_back(best ? NumberOrNA(reader.Power(best->Z, best->spread)) : NA_REAL);
         first.push_back(OrNA(firsts[k]));
     }
     return Rcpp::DataFrame::create(Rcpp::Named("test") = tests, Rcpp::Named("length") = length,
@@ -320,7 +320,8 @@ Rcpp::List QuarvelSimulate(Rcpp::CharacterVector arguments, int threads)
     const int64_t n = counts->trials;
     std::vector<std::string> tests;
     Rcpp::NumericVector trials, rejections, empirical, low, high, meanZ, sdZ, expectedZ, expectedPower;
-    const auto add = [&](const char *name, const tTestCounts &c, double z) {
+    const auto add = [&](const char *name, const tTestCounts &c, const tTestReading &reading) {
+        const double z = reading.z;
         tests.emplace_back(name);
         const auto [lo, hi] = WilsonInterval(c.rejections, n);
         trials.push_back(static_cast<double>(n));
@@ -331,7 +332,7 @@ Rcpp::List QuarvelSimulate(Rcpp::CharacterVector arguments, int threads)
         meanZ.push_back(c.MeanZ(n));
         sdZ.push_back(c.SdZ(n));
         expectedZ.push_back(NumberOrNA(z));
-        expectedPower.push_back(NumberOrNA(reader.Power(z)));
+        expectedPower.push_back(NumberOrNA(reading.Power(reader)));
     };
     add("gehan", counts->gehan, expected.gehan);
     add("logrank", counts->logRank, expected.logRank);

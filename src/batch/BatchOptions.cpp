@@ -599,6 +599,7 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
             if (error != std::errc{} || end != text.data() + text.size() || text.empty())
                 throw tError("--seed takes a whole number from 0 to 18446744073709551615, not " + text);
             options.seed = seed;
+            options.seedGiven = true;
         } else if (argument == "--merge") {
             // Every argument after it that is no option names a slice's file.
             while (i + 1 < arguments.size() && arguments[i + 1].rfind("--", 0) != 0 &&
@@ -655,9 +656,12 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
         throw tError(options.interimOption + " needs the search or --solve, not --one-trial");
     if (options.test.futility && !options.Sequential())
         throw tError("--futility bounds the interim analyses of --interim or --interim-information");
-    if (options.test.futility && options.test.sided != 1)
+    // Without --sided the sides are an input like any other (Sided=1 in the
+    // arguments, a scenario file or a stored set): each scenario's run checks
+    // them.
+    if (options.test.futility && options.sided == "2")
         throw tError("--futility needs a one-sided design: --sided 1");
-    if (options.test.margin != 1.0 && options.test.sided != 1)
+    if (options.test.margin != 1.0 && options.sided == "2")
         throw tError("--margin tests non-inferiority one-sided: --sided 1");
     if (options.test.binding && !options.test.futility)
         throw tError("--binding makes futility bounds binding: give them with --futility");

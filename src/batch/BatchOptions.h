@@ -64,6 +64,7 @@ struct tBatchOptions {
     // --simulate N random trials (--seed S), or --merge the slices' files.
     int64_t simulate = 0;
     uint64_t seed = 1;
+    bool seedGiven = false; // --seed on the command line
     std::vector<std::string> mergeFiles;
     // --fh RHO,GAMMA: the weighted log-rank test beside the other two.
     std::optional<tWeightedTest> weighted;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DesignSimulation.h"
 
+#include "sim/TestReading.h"
+
 #include <cmath>
 
 tDesignSimulation PlanSimulation(const tTrialSetup &setup, const tBatchOptions &options, const tPowerSettings &power)
@@ -11,13 +13,16 @@ tDesignSimulation PlanSimulation(const tTrialSetup &setup, const tBatchOptions &
     request.rule = RuleOf(power);
     request.weighted = options.weighted;
     if (options.Sequential()) {
-        const tLogRankPath path = PathOf(setup);
-        const tLogRankPath nullPath = HasNoEffect(setup) ? path : PathOf(NullSetupOf(setup));
+        const tLogRankPath path = PathOf(setup, {}, power.margin);
+        const tLogRankPath nullPath = HasNoEffect(setup) ? path : PathOf(NullSetupOf(setup), {}, power.margin);
         tDesignTest test = options.test;
         test.sided = power.sided;
         test.margin = power.margin;
         test.beta = 1.0 - power.targetPower;
-        plan.design = Design(path, options.interims, power.alpha, options.spending, &nullPath, test);
+        const tLogRankPath marginPath =
+            power.margin != 1.0 ? PathOf(MarginSetupOf(setup, power.margin), {}, power.margin) : tLogRankPath{};
+        plan.design = Design(path, options.interims, power.alpha, options.spending, &nullPath, test,
+                             marginPath.empty() ? nullptr : &marginPath);
         for (const tAnalysis &analysis : plan.design->analyses) {
             request.analysisDays.push_back(analysis.length);
             request.bounds.push_back(analysis.bound);
@@ -33,14 +38,10 @@ tExpectedZ ExpectedZ(const tTrialSetup &setup, const std::optional<tWeightedTest
     tTrialSweep sweep(setup, T);
     sweep.SimulateTo(T);
     tExpectedZ z;
-    const tGehanResult gehan = ComputeGehan(sweep.Ledger(), T);
-    z.gehan = reader.Z(tTest::Gehan, reader.rule().sided == 1 ? gehan.signedZ : gehan.Z, 0.0);
-    const tLogRankResult logRank = ComputeLogRank(sweep.Ledger(), T);
-    z.logRank = reader.Z(tTest::LogRank, logRank.Z, logRank.V);
-    if (weighted) {
-        const tLogRankResult fh = ComputeFlemingHarrington(sweep.Ledger(), T, *weighted);
-        z.fh = reader.Z(tTest::FlemingHarrington, fh.Z, fh.V);
-    }
+    z.gehan = ReadTest(sweep.Ledger(), T, tTest::Gehan, weighted, reader);
+    z.logRank = ReadTest(sweep.Ledger(), T, tTest::LogRank, weighted, reader);
+    if (weighted)
+        z.fh = ReadTest(sweep.Ledger(), T, tTest::FlemingHarrington, weighted, reader);
     return z;
 }
 

@@ -5,6 +5,7 @@
 #include "sim/Power.h"
 #include "sim/RandomTrials.h"
 #include "sim/SequentialDesign.h"
+#include "sim/TestReading.h"
 
 #include <optional>
 
@@ -18,9 +19,9 @@ struct tDesignSimulation {
 tDesignSimulation PlanSimulation(const tTrialSetup &setup, const tBatchOptions &options, const tPowerSettings &power);
 
 // The expected-value trial's statistic of each test as the rule reads it
-// (NaN for a test with no form under the rule).
+// (NaN for a test with no form under the rule), with its standard deviation.
 struct tExpectedZ {
-    double gehan = 0.0, logRank = 0.0, fh = 0.0;
+    tTestReading gehan, logRank, fh;
 };
 tExpectedZ ExpectedZ(const tTrialSetup &setup, const std::optional<tWeightedTest> &weighted, const tPowerReader &reader);
 

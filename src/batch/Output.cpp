@@ -92,7 +92,7 @@ std::string BestJson(const std::optional<tBestRecord> &best, const tPowerReader 
         .Integer("length", best->length)
         .Number("Z", best->Z)
         .Number("deaths", best->deaths)
-        .Number("power", reader.Power(best->Z))
+        .Number("power", reader.Power(best->Z, best->spread))
         .Close();
 }
 
@@ -162,7 +162,7 @@ std::string BestCsv(const std::optional<tBestRecord> &best, const std::optional<
     if (!best)
         return ",,,," + (first ? Int(*first) : std::string());
     return Int(best->length) + "," + CsvNumber(best->Z) + "," + CsvNumber(best->deaths) + "," +
-           CsvNumber(reader.Power(best->Z)) + "," + (first ? Int(*first) : std::string());
+           CsvNumber(reader.Power(best->Z, best->spread)) + "," + (first ? Int(*first) : std::string());
 }
 
 std::string SequentialJson(const tSequentialDesign &design)

@@ -42,7 +42,7 @@ std::vector<std::string> RuleLines(const tScenarioOutcome &outcome, const tPower
             text += StringFormat("power %s is not reached", TargetPercent(outcome.target()).c_str());
         if (best)
             text += StringFormat("; the largest Z, %.3f, at %d days gives %s.", best->Z, best->length,
-                                 PowerPercent(tPowerReader(rule).Power(best->Z), outcome.target()).c_str());
+                                 PowerPercent(tPowerReader(rule).Power(best->Z, best->spread), outcome.target()).c_str());
         else
             text += "; no trial length gives a Z above 0.";
         lines.push_back(text);
@@ -67,12 +67,15 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
     const tPowerRule rule = outcome.rule();
     const tPowerReader reader(rule);
     // Under another rule than the search's own (two-sided superiority) the
-    // best of each test is read from the rows by that rule.
+    // log says what the rows give under that rule.
     const bool ownRule = rule.sided != 1;
-    const auto offer = [](std::optional<tBestRecord> &best, double z, const tTrialRow &row) {
-        // The largest Z above 0, the shortest trial of equal ones.
+    const auto offer = [&](std::optional<tBestRecord> &best, tTest test, const tTrialRow &row) {
+        // The largest Z above 0, the shortest trial of equal ones: each test
+        // read by the rule, with the deaths it counts.
+        const double z = reader.Z(row, test);
         if (z > (best ? best->Z : 0.0))
-            best = tBestRecord{row.length, z, row.deaths};
+            best = tBestRecord{row.length, z, test == tTest::Gehan ? row.deaths : row.logRankDeaths,
+                               reader.Spread(row, test)};
     };
     tSimulationState state;
     // The first length reaching the target is read as the rows go by, so it
@@ -83,20 +86,18 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
     const auto observe = [&](const tTrialRow &row) {
         lastDone = row.length;
         if (sequential)
-            path.push_back({row.length, row.deaths, row.U, row.V});
+            path.push_back(PathPointOf(row));
         const auto reaches = [&](tTest test) { return reader.Power(row, test) >= target; };
         if (!outcome.firstGehan && reaches(tTest::Gehan))
             outcome.firstGehan = row.length;
         if (!outcome.firstLogRank && reaches(tTest::LogRank))
             outcome.firstLogRank = row.length;
-        if (!ownRule) {
-            offer(outcome.bestGehan, reader.Z(row, tTest::Gehan), row);
-            offer(outcome.bestLogRank, reader.Z(row, tTest::LogRank), row);
-        }
+        offer(outcome.bestGehan, tTest::Gehan, row);
+        offer(outcome.bestLogRank, tTest::LogRank, row);
         if (extras.weighted) {
             if (!outcome.firstFH && reaches(tTest::FlemingHarrington))
                 outcome.firstFH = row.length;
-            offer(outcome.bestFH, reader.Z(row, tTest::FlemingHarrington), row);
+            offer(outcome.bestFH, tTest::FlemingHarrington, row);
         }
         if (keepRows)
             outcome.rows.push_back(row);
@@ -139,6 +140,7 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
             });
             runner.SetTrialObserver(observe);
             runner.SetWeightedTest(extras.weighted);
+            runner.SetMargin(rule.margin);
             if (mode == tRunMode::OneTrial)
                 runner.RunOneTrial();
             else
@@ -167,11 +169,18 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
                     // trial without one.
                     const tTrialSetup setup = tTrialSetup::From(scenario);
                     const tLogRankPath nullPath =
-                        HasNoEffect(setup) ? path : PathOf(NullSetupOf(setup), [&] { return !stop(); });
+                        HasNoEffect(setup) ? path : PathOf(NullSetupOf(setup), [&] { return !stop(); }, rule.margin);
                     if (nullPath.size() != path.size())
                         throw tInterrupted{};
+                    // Against a margin, the trial at the margin gives the size.
+                    const tLogRankPath marginPath =
+                        rule.NonInferiority()
+                            ? PathOf(MarginSetupOf(setup, rule.margin), [&] { return !stop(); }, rule.margin)
+                            : tLogRankPath{};
+                    if (rule.NonInferiority() && marginPath.size() != path.size())
+                        throw tInterrupted{};
                     outcome.sequential = Design(path, sequential->placement, alpha, sequential->spending, &nullPath,
-                                                TestOf(*sequential, power));
+                                                TestOf(*sequential, power), marginPath.empty() ? nullptr : &marginPath);
                     for (const std::string &line : SequentialLogLines(*outcome.sequential))
                         log.AddToLog(line);
                 }
@@ -190,12 +199,6 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
         // length after its last).
         outcome.failedAt = mode == tRunMode::Search && !searched ? lastDone + 1 : scenario.MaximumTrialLength;
     outcome.lastTotalDeaths = state.lastTotalDeaths;
-    if (mode != tRunMode::Solve && ownRule) {
-        if (state.gehan.bestDay != -1)
-            outcome.bestGehan = tBestRecord{state.gehan.bestDay, state.gehan.bestZ, state.gehan.bestDeaths};
-        if (state.logRank.bestDay != -1)
-            outcome.bestLogRank = tBestRecord{state.logRank.bestDay, state.logRank.bestZ, state.logRank.bestDeaths};
-    }
     if (mode != tRunMode::Solve && state.endedEarlyAt != -1)
         outcome.stoppedEarlyAt = state.endedEarlyAt;
     return outcome;

@@ -33,7 +33,8 @@ struct tRunExtras {
 struct tBestRecord {
     int32_t length = 0;
     double Z = 0.0;
-    double deaths = 0.0;
+    double deaths = 0.0; // the deaths the test counts
+    tSpread spread;      // how Z varies under the trial's hazards
 };
 
 // Everything one scenario's run produced, also when it ended in an error.

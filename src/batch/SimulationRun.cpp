@@ -13,22 +13,32 @@
 #include "sim/SequentialDesign.h"
 #include "SimulationSlices.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 namespace {
 
-std::string TestJson(const tTestCounts &counts, int64_t trials, double expectedZ, const tPowerReader &reader)
+// A test with no form under the rule (Gehan's and the weighted test against
+// a margin) was not tested: its row says so and holds no numbers.
+std::string TestJson(const tTestCounts &counts, int64_t trials, const tTestReading &expected,
+                     const tPowerReader &reader)
 {
+    if (std::isnan(expected.z))
+        return "{\"tested\":false,\"rejections\":null,\"power\":null,\"ci_low\":null,\"ci_high\":null,"
+               "\"mean_Z\":null,\"sd_Z\":null,\"expected_Z\":null,\"expected_power\":null}";
     const auto [low, high] = WilsonInterval(counts.rejections, trials);
     return "{\"rejections\":" + std::to_string(counts.rejections) +
-           ",\"power\":" + NumberText(EmpiricalPower(counts, trials, expectedZ)) +
+           ",\"power\":" + NumberText(EmpiricalPower(counts, trials, expected.z)) +
            ",\"ci_low\":" + NumberText(low) + ",\"ci_high\":" + NumberText(high) +
            ",\"mean_Z\":" + NumberText(counts.MeanZ(trials)) + ",\"sd_Z\":" + NumberText(counts.SdZ(trials)) +
-           ",\"expected_Z\":" + NumberText(expectedZ) + ",\"expected_power\":" + NumberText(reader.Power(expectedZ)) +
-           "}";
+           ",\"expected_Z\":" + NumberText(expected.z) +
+           ",\"expected_power\":" + NumberText(expected.Power(reader)) + "}";
 }
+
+// A share of the trials.
+double Share(int64_t count, int64_t trials) { return trials > 0 ? static_cast<double>(count) / trials : 0.0; }
 
 } // namespace
 
@@ -61,6 +71,10 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
         } catch (const tError &error) {
             throw tInputError(error.what());
         }
+        // The seed is the slices' own: one given beside them must be theirs.
+        if (given.seedGiven && std::to_string(given.seed) != merged->run.at("seed"))
+            throw tInputError(options.mergeFiles.front() + ": the slices were run with seed " +
+                              merged->run.at("seed") + ", not " + std::to_string(given.seed));
         if (NamesInputs(given)) {
             tRunDescription mine = DescribeRun(givenValues, given, 0);
             tRunDescription theirs = merged->run;
@@ -126,9 +140,28 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
         if (design) {
             std::string stops;
             for (size_t k = 0; k < counts.stops.size(); ++k)
-                stops += (k ? "," : "") + NumberText(n > 0 ? static_cast<double>(counts.stops[k]) / n : 0.0);
-            text += ",\"sequential\":{\"stop_probability\":[" + stops + "],\"power\":" + NumberText(sequentialPower) +
-                    ",\"expected_power\":" + NumberText(design->power) + "}";
+                stops += (k ? "," : "") + NumberText(Share(counts.stops[k], n));
+            text += ",\"sequential\":{\"stop_probability\":[" + stops + "]";
+            // With futility bounds, each analysis's stops of either kind
+            // beside the design's own chances.
+            if (design->test.futility) {
+                std::string efficacy, expectedEfficacy, futility, expectedFutility;
+                for (size_t k = 0; k < design->analyses.size(); ++k) {
+                    const tAnalysis &a = design->analyses[k];
+                    const std::string comma = k ? "," : "";
+                    efficacy += comma + NumberText(Share(counts.stops[k], n));
+                    expectedEfficacy += comma + NumberText(a.efficacyStop);
+                    const bool interim = k + 1 < design->analyses.size();
+                    futility += comma + (interim && k < counts.futilityStops.size()
+                                             ? NumberText(Share(counts.futilityStops[k], n))
+                                             : std::string("null"));
+                    expectedFutility += comma + (interim ? NumberText(a.futilityStop) : std::string("null"));
+                }
+                text += ",\"efficacy_stop\":[" + efficacy + "],\"expected_efficacy_stop\":[" + expectedEfficacy +
+                        "],\"futility_stop\":[" + futility + "],\"expected_futility_stop\":[" + expectedFutility + "]";
+            }
+            text += ",\"power\":" + NumberText(sequentialPower) + ",\"expected_power\":" + NumberText(design->power) +
+                    "}";
         }
         text += "}";
         // Beside the search's own object, or alone for a merge.
@@ -140,12 +173,17 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
     }
     if (options.format == tOutputFormat::Csv) {
         std::string rows = "test,trials,rejections,power,ci_low,ci_high,mean_Z,sd_Z,expected_power\n";
-        const auto row = [&](const char *test, const tTestCounts &c, double expectedZ) {
+        const auto row = [&](const char *test, const tTestCounts &c, const tTestReading &expected) {
+            // Not tested under the rule: the row's numbers stay empty.
+            if (std::isnan(expected.z)) {
+                rows += std::string(test) + "," + std::to_string(n) + ",,,,,,,\n";
+                return;
+            }
             const auto [low, high] = WilsonInterval(c.rejections, n);
             rows += std::string(test) + "," + std::to_string(n) + "," + std::to_string(c.rejections) + "," +
-                    NumberText(EmpiricalPower(c, n, expectedZ)) + "," + NumberText(low) + "," +
+                    NumberText(EmpiricalPower(c, n, expected.z)) + "," + NumberText(low) + "," +
                     NumberText(high) + "," + NumberText(c.MeanZ(n)) + "," + NumberText(c.SdZ(n)) + "," +
-                    NumberText(reader.Power(expectedZ)) + "\n";
+                    NumberText(expected.Power(reader)) + "\n";
         };
         row("gehan", counts.gehan, z.gehan);
         row("logrank", counts.logRank, z.logRank);
@@ -154,15 +192,23 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
         WriteRow(rows);
         return 0;
     }
-    WriteRow(SimulationTestLine(tTest::Gehan, counts.gehan, n, z.gehan, reader) + "\n");
-    WriteRow(SimulationTestLine(tTest::LogRank, counts.logRank, n, z.logRank, reader) + "\n");
+    WriteRow(SimulationTestLine(tTest::Gehan, counts.gehan, n, z.gehan.z, reader, z.gehan.spread) + "\n");
+    WriteRow(SimulationTestLine(tTest::LogRank, counts.logRank, n, z.logRank.z, reader, z.logRank.spread) + "\n");
     if (options.weighted)
-        WriteRow(SimulationTestLine(tTest::FlemingHarrington, counts.fh, n, z.fh, reader) + "\n");
+        WriteRow(SimulationTestLine(tTest::FlemingHarrington, counts.fh, n, z.fh.z, reader, z.fh.spread) + "\n");
     if (design) {
-        for (size_t k = 0; k < counts.stops.size(); ++k)
-            WriteRow(StringFormat("analysis %zu at day %d: stopped in %.2f %% of the random trials (expected %.2f %%)\n",
-                                  k + 1, design->analyses[k].length, n > 0 ? 100.0 * counts.stops[k] / n : 0.0,
-                                  100.0 * design->analyses[k].efficacyStop));
+        for (size_t k = 0; k < counts.stops.size(); ++k) {
+            const tAnalysis &a = design->analyses[k];
+            if (design->test.futility && k + 1 < counts.stops.size() && k < counts.futilityStops.size())
+                WriteRow(StringFormat("analysis %zu at day %d: stopped for efficacy in %.2f %% of the random trials "
+                                      "(expected %.2f %%) and for futility in %.2f %% (expected %.2f %%)\n",
+                                      k + 1, a.length, 100.0 * Share(counts.stops[k], n), 100.0 * a.efficacyStop,
+                                      100.0 * Share(counts.futilityStops[k], n), 100.0 * a.futilityStop));
+            else
+                WriteRow(StringFormat("analysis %zu at day %d: stopped in %.2f %% of the random trials (expected "
+                                      "%.2f %%)\n",
+                                      k + 1, a.length, 100.0 * Share(counts.stops[k], n), 100.0 * a.efficacyStop));
+        }
         WriteRow(StringFormat("group-sequential log-rank design: empirical power %.2f %%, expected %.2f %%\n",
                               100.0 * sequentialPower, 100.0 * design->power));
     }

@@ -82,6 +82,13 @@ tTestCounts TestCountsOf(const json &slice, const char *name, int64_t trials, co
         throw tError(file + ": " + name + "'s sum_Z2 is no sum of " + std::to_string(trials) + " squares of Z");
     if (counts.sumZ > trials * mostPerTrial || counts.sumZ < -trials * mostPerTrial)
         throw tError(file + ": " + name + "'s sum_Z is no sum of " + std::to_string(trials) + " Zs");
+    // n sum(Z^2) >= (sum Z)^2 for any n numbers, up to the units' rounding.
+    const long double n = static_cast<long double>(trials), unit = 1099511627776.0L;
+    const long double sum = static_cast<long double>(counts.sumZ) / unit,
+                      squares = static_cast<long double>(counts.sumZ2) / unit;
+    if (trials > 0 && n * squares < sum * sum * (1.0L - 1e-12L) - n)
+        throw tError(file + ": " + name + "'s sum_Z2 is below what its sum_Z allows for " + std::to_string(trials) +
+                     " trials: the counts were changed");
     return counts;
 }
 
@@ -93,6 +100,46 @@ struct tSlice {
     int64_t first = 0, last = 0;
     tSimulationCounts counts;
 };
+
+// FNV-1a of a text, as 16 hexadecimal digits.
+std::string Fnv1a(const std::string &text)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return StringFormat("%016llx", static_cast<unsigned long long>(hash));
+}
+
+// The number of analyses of a run: 0 without interims.
+size_t AnalysesOf(const tRunDescription &run)
+{
+    const auto found = run.find(kInterims);
+    if (found == run.end() || found->second == "none")
+        return 0;
+    const size_t colon = found->second.find(':');
+    const std::string list = colon == std::string::npos ? std::string() : found->second.substr(colon + 1);
+    return list.empty() ? 1 : static_cast<size_t>(std::count(list.begin(), list.end(), ',')) + 2;
+}
+
+// FNV-1a over the slice's place in the run and every count it holds.
+std::string CountsChecksum(const std::string &fingerprint, int64_t first, int64_t last, const tSimulationCounts &counts,
+                           bool futility)
+{
+    std::string text = fingerprint + StringFormat(";%lld;%lld;%lld;", static_cast<long long>(first),
+                                                  static_cast<long long>(last), static_cast<long long>(counts.trials));
+    for (const tTestCounts *c : {&counts.gehan, &counts.logRank, &counts.fh})
+        text += std::to_string(c->rejections) + ";" + Int128Text(c->sumZ) + ";" + Int128Text(c->sumZ2) + ";";
+    for (const auto *list : {&counts.stops, &counts.futilityStops}) {
+        if (list == &counts.futilityStops && !futility)
+            break; // written only with futility bounds
+        for (const int64_t stop : *list)
+            text += std::to_string(stop) + ",";
+        text += ";";
+    }
+    return Fnv1a(text);
+}
 
 tSlice ReadSlice(const std::string &file)
 {
@@ -153,14 +200,45 @@ tSlice ReadSlice(const std::string &file)
         counts.stops.push_back(stop.get<int64_t>());
         stopped += counts.stops.back();
     }
+    if (const auto futility = slice.find("futility_stops"); futility != slice.end()) {
+        if (!futility->is_array())
+            throw tError(file + ": futility_stops is no list of counts");
+        for (const json &stop : *futility) {
+            if (!stop.is_number_integer() || stop.get<int64_t>() < 0 || stop.get<int64_t>() > trials)
+                throw tError(file + ": a count of futility stops that a slice of its trials cannot have");
+            counts.futilityStops.push_back(stop.get<int64_t>());
+            stopped += counts.futilityStops.back();
+        }
+    }
     if (stopped > trials)
         throw tError(file + ": more trials stopped than the slice ran");
+    const size_t analyses = AnalysesOf(read.run);
+    if (counts.stops.size() != analyses)
+        throw tError(file + StringFormat(": %zu counts of stops for a run of %zu analyses", counts.stops.size(), analyses));
+    if (read.run.count(kFutility) && counts.futilityStops.size() != analyses)
+        throw tError(file + StringFormat(": %zu counts of futility stops for a run of %zu analyses",
+                                         counts.futilityStops.size(), analyses));
+    // The counts are the run's only where the checksum written with them
+    // still holds: a count edited within its range is caught here.
+    const auto checksum = slice.find("counts_checksum");
+    if (checksum == slice.end() || !checksum->is_string())
+        throw tError(file + ": a slice without a checksum of its counts (written by an older quarvel-batch): "
+                            "run the slice again");
+    if (checksum->get<std::string>() != CountsChecksum(read.fingerprint, read.first, read.last, counts,
+                                                             read.run.count(kFutility) > 0))
+        throw tError(file + ": the counts do not match their checksum: the file was changed");
     return read;
 }
 
 // The first name whose value differs, for a message.
 std::string Difference(const tRunDescription &a, const tRunDescription &b)
 {
+    // The sides first: a margin is named only with one side.
+    const std::string sided = tPowerSettings::kSidedName;
+    if (a.count(sided) != b.count(sided) || (a.count(sided) && a.at(sided) != b.at(sided))) {
+        const std::string here = a.count(sided) ? a.at(sided) : "2", there = b.count(sided) ? b.at(sided) : "2";
+        return sided + " is " + there + " there, " + here + " in the first";
+    }
     for (const auto &[key, value] : a) {
         const auto other = b.find(key);
         if (other == b.end())
@@ -209,15 +287,11 @@ tRunDescription DescribeRun(const tParameterValues &values, const tBatchOptions 
 
 std::string Fingerprint(const tRunDescription &run)
 {
-    // FNV-1a over name=value lines in the map's order.
-    uint64_t hash = 14695981039346656037ull;
-    for (const auto &[key, value] : run) {
-        for (const char c : key + "=" + value + "\n") {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 1099511628211ull;
-        }
-    }
-    return StringFormat("%016llx", static_cast<unsigned long long>(hash));
+    // Over name=value lines in the map's order.
+    std::string text;
+    for (const auto &[key, value] : run)
+        text += key + "=" + value + "\n";
+    return Fnv1a(text);
 }
 
 std::string SliceJson(const tRunDescription &run, int part, int parts, int64_t first, int64_t last,
@@ -240,6 +314,9 @@ std::string SliceJson(const tRunDescription &run, int part, int parts, int64_t f
                   {"logrank", test(counts.logRank)},
                   {"fh", test(counts.fh)},
                   {"stops", counts.stops}};
+    if (run.count(kFutility))
+        slice["futility_stops"] = counts.futilityStops;
+    slice["counts_checksum"] = CountsChecksum(Fingerprint(run), first, last, counts, run.count(kFutility) > 0);
     return json{{"simulation_slice", slice}}.dump();
 }
 

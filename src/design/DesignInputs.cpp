@@ -36,6 +36,13 @@ std::string LevelKey(const tParameterValues &values)
         key += "sided:" + std::to_string(power.sided) + ";margin:" + Real(power.margin);
     return key;
 }
+// The rows of a search and the log-rank sums of every length carry the score
+// test at a margin other than 1.
+std::string MarginKey(const tParameterValues &values)
+{
+    const double margin = values.PowerSettings().margin;
+    return margin != 1.0 ? "rows-margin:" + Real(margin) : std::string();
+}
 std::string TargetKey(const tParameterValues &values) { return "target:" + Real(values.PowerSettings().targetPower); }
 
 std::string SpendingKey(const tParameterValues &values)
@@ -65,9 +72,9 @@ std::string InputsKey(const tDesignInputs &inputs, tResultKind kind)
     const tParameterValues &v = inputs.values;
     switch (kind) {
     case tResultKind::Path:
-        return ScenarioKey(v);
+        return ScenarioKey(v) + MarginKey(v);
     case tResultKind::Search:
-        return ScenarioKey(v) + WeightsKey(v);
+        return ScenarioKey(v) + WeightsKey(v) + MarginKey(v);
     case tResultKind::SampleSize:
         return ScenarioKey(v) + WeightsKey(v) + LevelKey(v) + TargetKey(v);
     case tResultKind::SequentialSampleSize:

@@ -20,8 +20,8 @@ struct tDesignInputs {
 // The kinds of result a design holds. Each reads only some of the inputs, so
 // a level changed leaves a search's rows standing but not a sample size.
 enum class tResultKind {
-    Path,                 // the log-rank sums of every trial length: the scenario alone
-    Search,               // rows of every trial length: the scenario and the weighted test
+    Path,                 // the log-rank sums of every trial length: the scenario and a margin
+    Search,               // rows of every trial length: the scenario, the weighted test and a margin
     SampleSize,           // the fixed design's arms: with the level and target
     SequentialSampleSize, // the sequential design's arms: with the interims, not the weights
     InterimDesign,        // the sequential design itself: the scenario, level and interims

@@ -91,6 +91,7 @@ tStamped<tSearchResult> RunSearch(const tDesignInputs &inputs, tSimulationState 
             hooks.row(row);
     });
     runner.SetWeightedTest(result.value.weighted);
+    runner.SetMargin(inputs.values.PowerSettings().margin);
     runner.FindBestTrial(verbose);
     if (records.stop)
         result.stamp.stoppedAt = result.value.rows.empty() ? 0 : result.value.rows.back().length;
@@ -154,7 +155,8 @@ std::optional<tLogRankPath> RunPath(const tDesignInputs &inputs, const std::opti
     const tScenario scenario = ScenarioOf(inputs);
     if (hooks.progress)
         hooks.progress("simulating every trial length for the interim analyses (Esc stops it)");
-    tLogRankPath path = PathOf(tTrialSetup::From(scenario), [&] { return hooks.KeepGoing(); });
+    tLogRankPath path = PathOf(tTrialSetup::From(scenario), [&] { return hooks.KeepGoing(); },
+                               inputs.values.PowerSettings().margin);
     if (!hooks.KeepGoing() || (path.empty() && scenario.MaximumTrialLength > 0))
         return std::nullopt;
     return path;
@@ -174,10 +176,28 @@ std::optional<tLogRankPath> NullPathBeside(const tDesignInputs &inputs, const tL
         return path;
     if (hooks.progress)
         hooks.progress("simulating the trial without an effect for the interim analyses (Esc stops it)");
-    tLogRankPath null = PathOf(NullSetupOf(setup), [&] { return hooks.KeepGoing(); });
+    tLogRankPath null =
+        PathOf(NullSetupOf(setup), [&] { return hooks.KeepGoing(); }, inputs.values.PowerSettings().margin);
     if (!hooks.KeepGoing() || null.size() != path.size())
         return std::nullopt;
     return null;
+}
+
+// Against a margin, the sums of the trial whose relative risk is the margin:
+// what the design's size is read from. Empty without a margin.
+std::optional<tLogRankPath> MarginPathBeside(const tDesignInputs &inputs, const tLogRankPath &path,
+                                             const tRunHooks &hooks)
+{
+    const double margin = inputs.values.PowerSettings().margin;
+    if (margin == 1.0)
+        return tLogRankPath{};
+    if (hooks.progress)
+        hooks.progress("simulating the trial at the margin for the interim analyses (Esc stops it)");
+    tLogRankPath atMargin = PathOf(MarginSetupOf(tTrialSetup::From(ScenarioOf(inputs)), margin),
+                                   [&] { return hooks.KeepGoing(); }, margin);
+    if (!hooks.KeepGoing() || atMargin.size() != path.size())
+        return std::nullopt;
+    return atMargin;
 }
 
 } // namespace
@@ -195,9 +215,12 @@ std::optional<tStamped<tInterimResult>> RunInterimDesign(const tDesignInputs &in
     std::optional<tLogRankPath> nullPath = NullPathBeside(inputs, *path, heldNull, hooks);
     if (!nullPath)
         return std::nullopt;
+    const std::optional<tLogRankPath> marginPath = MarginPathBeside(inputs, *path, hooks);
+    if (!marginPath)
+        return std::nullopt;
     const tPowerSettings power = inputs.values.PowerSettings();
     tSequentialDesign design = Design(*path, PlacementOf(sequential), power.alpha, SpendingOf(sequential), &*nullPath,
-                                      TestOf(sequential, power));
+                                      TestOf(sequential, power), marginPath->empty() ? nullptr : &*marginPath);
     return tStamped<tInterimResult>{{std::move(*path), std::move(*nullPath), std::move(design)}, {inputs, std::nullopt}};
 }
 

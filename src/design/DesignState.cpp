@@ -6,7 +6,7 @@ tLogRankPath tSearchResult::Path() const
     tLogRankPath path;
     path.reserve(static_cast<size_t>(std::max(maximumLength, 0)));
     for (const tTrialRow &row : rows)
-        path.push_back({row.length, row.deaths, row.U, row.V});
+        path.push_back(PathPointOf(row));
     while (!path.empty() && static_cast<int32_t>(path.size()) < maximumLength) {
         tPathPoint next = path.back();
         ++next.length;

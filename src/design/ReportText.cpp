@@ -234,7 +234,8 @@ tReportText ReportTextOf(const tDesignState &state)
         const tTrialRow &last = search->rows.back();
         const tPowerReader reader(RuleOf(power));
         const auto line = [&](tTest test, const tTestCounts &tested) {
-            text.simulation.push_back(SimulationTestLine(test, tested, counts->trials, reader.Z(last, test), reader));
+            text.simulation.push_back(SimulationTestLine(test, tested, counts->trials, reader.Z(last, test), reader,
+                                                             reader.Spread(last, test)));
         };
         line(tTest::Gehan, counts->gehan);
         line(tTest::LogRank, counts->logRank);

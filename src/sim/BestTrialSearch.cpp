@@ -4,6 +4,7 @@
 #include "LogSink.h"
 #include "LogTexts.h"
 #include "Statistics.h"
+#include "TestReading.h"
 #include "TrialSweep.h"
 
 #include <optional>
@@ -40,8 +41,7 @@ void tTrialRunner::SimulateTrial(tTrialSweep &sweep, int32_t n)
     state_.logRank.Offer(logRank.Z, n, logRank.deaths);
     log_.AddToLog(logtext::ResultLine(state_.verbose, n, gehan, logRank));
     if (observer_)
-        observer_({n, gehan.totalDeaths, gehan.W, gehan.Z, logRank.Z, logRank.deaths, logRank.U, logRank.V,
-                   weighted_ ? ComputeFlemingHarrington(sweep.Ledger(), n, *weighted_).Z : 0.0, gehan.signedZ});
+        observer_(RowOf(sweep.Ledger(), n, gehan, logRank, weighted_, margin_));
 }
 
 void tTrialRunner::FindBestTrial(bool verboseChecked)

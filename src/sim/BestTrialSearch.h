@@ -50,6 +50,8 @@ public:
     void SetTrialObserver(std::function<void(const tTrialRow &)> observer) { observer_ = std::move(observer); }
     // The weighted log-rank test, formed for the observer's rows when set.
     void SetWeightedTest(std::optional<tWeightedTest> test) { weighted_ = test; }
+    // A non-inferiority margin whose score test the observer's rows carry.
+    void SetMargin(double margin) { margin_ = margin; }
 
 private:
     void SimulateTrial(tTrialSweep &sweep, int32_t n);
@@ -60,4 +62,5 @@ private:
     std::function<void()> yield_;
     std::function<void(const tTrialRow &)> observer_;
     std::optional<tWeightedTest> weighted_;
+    double margin_ = 1.0;
 };

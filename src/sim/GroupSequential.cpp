@@ -30,17 +30,21 @@ struct tGrid {
 };
 
 // The spacing of stage k's grid: fine enough for the increments from the
-// analysis before it and to the one after it.
-double GridStep(const std::vector<double> &information, size_t k)
+// analysis before it and to the one after it. `variance` is the score's
+// (the information itself under the null hypothesis).
+double GridStep(const std::vector<double> &information, const std::vector<double> &variance, size_t k)
 {
     double step = kStep;
     const double I = information[k];
+    if (variance[k] != I)
+        step = std::min(step, kStep * std::sqrt(variance[k] / I));
     if (k > 0)
-        step = std::min(step, std::sqrt((I - information[k - 1]) / I) / kPointsPerIncrementSd);
+        step = std::min(step, std::sqrt((variance[k] - variance[k - 1]) / I) / kPointsPerIncrementSd);
     if (k + 1 < information.size())
-        step = std::min(step, std::sqrt((information[k + 1] - I) / I) / kPointsPerIncrementSd);
+        step = std::min(step, std::sqrt((variance[k + 1] - variance[k]) / I) / kPointsPerIncrementSd);
     return step;
 }
+double GridStep(const std::vector<double> &information, size_t k) { return GridStep(information, information, k); }
 
 tGrid MakeGrid(double from, double to, double step)
 {
@@ -66,7 +70,8 @@ struct tStage {
     tGrid grid;
     std::vector<double> mass; // weight * density
     double rootInformation = 0.0;
-    double mean = 0.0; // of the score
+    double mean = 0.0;     // of the score
+    double variance = 0.0; // of the score
 };
 
 void CheckGrowing(const std::vector<double> &information)
@@ -81,28 +86,34 @@ void CheckGrowing(const std::vector<double> &information)
 }
 
 // Crossing probabilities at an analysis whose continuation region is
-// a < Z < b, and, when asked, the stage that continues from it.
-void Step(const tStage *previous, double information, double mean, double a, double b, double &upper, double &lower,
-          tStage *next, double nextStep = kStep)
+// a < Z < b, Z = S / sqrt(information), the score S having this mean and
+// variance (the information under the null hypothesis), and, when asked,
+// the stage that continues from it.
+void Step(const tStage *previous, double information, double mean, double variance, double a, double b,
+          double &upper, double &lower, tStage *next, double nextStep = kStep)
 {
     const double rootI = std::sqrt(information);
     const double theta = mean / rootI; // Z's mean
     if (!previous) {
-        upper = Phi(theta - b);
-        lower = Phi(a - theta);
+        // Z's standard deviation: exactly 1 when the variance is the information.
+        const double sdZ = variance == information ? 1.0 : std::sqrt(variance / information);
+        upper = Phi((theta - b) / sdZ);
+        lower = Phi((a - theta) / sdZ);
         if (next) {
-            next->grid = MakeGrid(std::max(a, theta - kReach), std::min(b, theta + kReach), nextStep);
+            next->grid =
+                MakeGrid(std::max(a, theta - kReach * sdZ), std::min(b, theta + kReach * sdZ), nextStep);
             next->mass.resize(next->grid.z.size());
             for (size_t i = 0; i < next->grid.z.size(); ++i)
-                next->mass[i] = next->grid.weight[i] * phi(next->grid.z[i] - theta);
+                next->mass[i] = next->grid.weight[i] * phi((next->grid.z[i] - theta) / sdZ) / sdZ;
             next->rootInformation = rootI;
             next->mean = mean;
+            next->variance = variance;
         }
         return;
     }
-    const double deltaI = information - previous->rootInformation * previous->rootInformation;
+    const double deltaV = variance - previous->variance;
     const double deltaMean = mean - previous->mean;
-    const double sd = std::sqrt(deltaI);
+    const double sd = std::sqrt(deltaV);
     upper = lower = 0.0;
     const std::vector<double> &z = previous->grid.z;
     for (size_t j = 0; j < z.size(); ++j) {
@@ -114,7 +125,9 @@ void Step(const tStage *previous, double information, double mean, double a, dou
     }
     if (!next)
         return;
-    next->grid = MakeGrid(std::max(a, theta - kReach), std::min(b, theta + kReach), nextStep);
+    // Z's reach about its mean, in its own standard deviations.
+    const double sdZ = variance == information ? 1.0 : std::sqrt(variance / information);
+    next->grid = MakeGrid(std::max(a, theta - kReach * sdZ), std::min(b, theta + kReach * sdZ), nextStep);
     next->mass.assign(next->grid.z.size(), 0.0);
     for (size_t i = 0; i < next->grid.z.size(); ++i) {
         const double at = next->grid.z[i] * rootI;
@@ -125,6 +138,14 @@ void Step(const tStage *previous, double information, double mean, double a, dou
     }
     next->rootInformation = rootI;
     next->mean = mean;
+    next->variance = variance;
+}
+
+// Under the null hypothesis the score's variance is its information.
+void Step(const tStage *previous, double information, double mean, double a, double b, double &upper,
+          double &lower, tStage *next, double nextStep = kStep)
+{
+    Step(previous, information, mean, information, a, b, upper, lower, next, nextStep);
 }
 
 // The root of an increasing or decreasing function on [low, high] whose
@@ -163,7 +184,20 @@ tCrossing CrossingProbabilities(const std::vector<double> &information, const st
 tCrossing CrossingProbabilities(const std::vector<double> &information, const std::vector<double> &means,
                                 const std::vector<double> &lowerBounds, const std::vector<double> &upperBounds)
 {
+    return CrossingProbabilities(information, means, information, lowerBounds, upperBounds);
+}
+
+tCrossing CrossingProbabilities(const std::vector<double> &information, const std::vector<double> &means,
+                                const std::vector<double> &variances, const std::vector<double> &lowerBounds,
+                                const std::vector<double> &upperBounds)
+{
     CheckGrowing(information);
+    // Variances that do not grow (rounding in a trial without an effect)
+    // are read as the information: independent increments need growth.
+    bool growing = variances.size() == information.size();
+    for (size_t k = 0; growing && k < variances.size(); ++k)
+        growing = variances[k] > (k == 0 ? 0.0 : variances[k - 1]) && std::isfinite(variances[k]);
+    const std::vector<double> &variance = growing ? variances : information;
     tCrossing crossing;
     const size_t K = information.size();
     crossing.upper.resize(K);
@@ -171,8 +205,9 @@ tCrossing CrossingProbabilities(const std::vector<double> &information, const st
     tStage stages[2];
     for (size_t k = 0; k < K; ++k) {
         const tStage *previous = k == 0 ? nullptr : &stages[(k - 1) % 2];
-        Step(previous, information[k], means[k], lowerBounds[k], upperBounds[k], crossing.upper[k], crossing.lower[k],
-             k + 1 < K ? &stages[k % 2] : nullptr, k + 1 < K ? GridStep(information, k) : kStep);
+        Step(previous, information[k], means[k], variance[k], lowerBounds[k], upperBounds[k], crossing.upper[k],
+             crossing.lower[k], k + 1 < K ? &stages[k % 2] : nullptr,
+             k + 1 < K ? GridStep(information, variance, k) : kStep);
     }
     return crossing;
 }

@@ -31,6 +31,13 @@ tCrossing CrossingProbabilities(const std::vector<double> &information, const st
 tCrossing CrossingProbabilities(const std::vector<double> &information, const std::vector<double> &means,
                                 const std::vector<double> &lowerBounds, const std::vector<double> &upperBounds);
 
+// The same where the score's variance at analysis k is variances[k] rather
+// than the information (under an alternative: the increments stay
+// independent, the bounds stay on Z_k = S_k / sqrt(I_k)).
+tCrossing CrossingProbabilities(const std::vector<double> &information, const std::vector<double> &means,
+                                const std::vector<double> &variances, const std::vector<double> &lowerBounds,
+                                const std::vector<double> &upperBounds);
+
 // A bound on the Z scale that is never crossed.
 inline constexpr double kNoBound = 40.0;
 

@@ -43,10 +43,13 @@ void tGrowingArms::BuildTrajectory(tDrug arm)
         const auto i = static_cast<size_t>(d - 1);
         const bool censorAll = d >= setup_.CensorAfter;
         trajectory.last[i] = ArmLastDay(onDrug, setup_.MultiplierOn(d), hazards_.primary[i]);
-        if (d < T_)
+        trajectory.last[i].followed = 1.0;
+        if (d < T_) {
             trajectory.ordinary[i] = AdvanceArmOrdinaryDay(onDrug, setup_.MultiplierOn(d), hazards_.primary[i],
                                                            censorAll ? 0.0 : hazards_.loss[i], censorAll, 0.0,
                                                            hazards_.dropOut[i]);
+            trajectory.ordinary[i].followed = 1.0;
+        }
         if (censorAll)
             break;
     }
@@ -69,11 +72,13 @@ tDayOfParticipation::tTally tGrowingArms::EntriesOnDay(tDrug arm, int64_t firstL
         tally.start = n * trajectory.ordinary[i].start;
         tally.died = n * trajectory.ordinary[i].died;
         tally.censored = n * trajectory.ordinary[i].censored;
+        tally.followed = n * trajectory.ordinary[i].followed;
     }
     if (k >= firstLast && k <= lastLast) {
         tally.start += trajectory.last[i].start;
         tally.died += trajectory.last[i].died;
         tally.censored += trajectory.last[i].censored;
+        tally.followed += trajectory.last[i].followed;
     }
     return tally;
 }
@@ -97,6 +102,7 @@ void tGrowingArms::AddSubject(tDrug arm, int32_t entryDay, tTallies &into) const
         into[dayIndex].start += day.start;
         into[dayIndex].died += day.died;
         into[dayIndex].censored += day.censored;
+        into[dayIndex].followed += 1.0;
         if (censorAll)
             break; // nobody is left to follow
     }
@@ -142,7 +148,8 @@ const tLedger &tGrowingArms::LedgerFor(int64_t randomizedOD, int64_t randomizedN
         for (size_t k = 0; k < static_cast<size_t>(T_); ++k) {
             ledger_[k].arm[a] = {q * arm.oneADay[k].start + arm.lastDays[k].start,
                                  q * arm.oneADay[k].died + arm.lastDays[k].died,
-                                 q * arm.oneADay[k].censored + arm.lastDays[k].censored};
+                                 q * arm.oneADay[k].censored + arm.lastDays[k].censored,
+                                 q * arm.oneADay[k].followed + arm.lastDays[k].followed};
         }
     }
     ThrowOnFloatFlags();

@@ -26,6 +26,11 @@ struct tDayOfParticipation {
         double start = 0.0;
         double died = 0.0;
         double censored = 0.0;
+        // The subjects whose follow-up reaches this day (entered early
+        // enough, within the per-subject limit), whatever befell them before:
+        // an expected-value ledger's, for the statistics' variance under the
+        // trial's own hazards. Random trials leave it at 0.
+        double followed = 0.0;
     };
     std::array<tTally, 2> arm;
 };

@@ -42,7 +42,9 @@ double CriticalValue(double alpha)
     return Checked(boost::math::quantile(boost::math::complement(StandardNormal(), alpha / 2)));
 }
 
-double PowerFromZ(double z, double alpha) { return PowerAtCritical(z, CriticalValue(alpha)); }
+// At a statistic of exactly 0 the power is the level itself: the quantile and
+// the cumulative probability, each rounded, would miss it in the last bit.
+double PowerFromZ(double z, double alpha) { return z == 0.0 ? alpha : PowerAtCritical(z, CriticalValue(alpha)); }
 
 namespace {
 // Power of a one-sided test with critical value c: Φ(z − c).
@@ -53,6 +55,8 @@ double OneSidedPower(double z, double alpha)
 {
     if (std::isnan(z))
         throw tError(msg::kFloatInvalid);
+    if (z == 0.0)
+        return alpha;
     // c = Φ⁻¹(1 − α) is the two-sided critical value at 2α.
     return UpperTail(z, CriticalValue(2.0 * alpha));
 }
@@ -70,27 +74,52 @@ tPowerReader::tPowerReader(const tPowerRule &rule)
 {
 }
 
-double tPowerReader::Z(tTest test, double z, double V) const
+double tPowerReader::Z(tTest test, double z) const
 {
-    if (!Applies(test))
-        return std::numeric_limits<double>::quiet_NaN();
-    if (rule_.NonInferiority())
-        return z + std::log(rule_.margin) * std::sqrt(std::max(0.0, V));
-    return z;
+    return Applies(test) ? z : std::numeric_limits<double>::quiet_NaN();
 }
 
 double tPowerReader::Z(const tTrialRow &row, tTest test) const
 {
     if (rule_.sided != 1)
         return ZOf(row, test);
-    return Z(test, test == tTest::Gehan ? row.ZWSigned : ZOf(row, test), row.V);
+    if (rule_.NonInferiority())
+        return Applies(test) && row.margin == rule_.margin ? row.ZMargin : std::numeric_limits<double>::quiet_NaN();
+    return Z(test, test == tTest::Gehan ? row.ZWSigned : ZOf(row, test));
 }
 
-double tPowerReader::Power(double z) const
+const tSpread &tPowerReader::Spread(const tTrialRow &row, tTest test) const
+{
+    static const tSpread kNone;
+    if (test == tTest::Gehan)
+        return kNone;
+    if (test == tTest::FlemingHarrington)
+        return row.fhSpread;
+    return rule_.NonInferiority() ? row.marginSpread : row.logRankSpread;
+}
+
+double tPowerReader::Power(double z, const tSpread &spread) const
 {
     if (std::isnan(z))
         return z;
-    return rule_.sided != 1 ? PowerAtCritical(z, c_) : UpperTail(z, c_);
+    if (z == 0.0 && !spread.Formed())
+        return rule_.alpha;
+    if (!spread.Formed())
+        return rule_.sided != 1 ? PowerAtCritical(z, c_) : UpperTail(z, c_);
+    // Z = U / sqrt(V) passes c where U - c sqrt(V) > 0, and below -c where
+    // U + c sqrt(V) < 0: each side with its own spread.
+    const double upper = UpperTail(z / spread.Sd(c_), c_ / spread.Sd(c_));
+    if (rule_.sided == 1)
+        return upper;
+    return upper + UpperTail(-z / spread.Sd(-c_), c_ / spread.Sd(-c_));
+}
+
+double tSpread::Sd(double c) const
+{
+    if (!Formed())
+        return 1.0;
+    const double variance = varU - c * covUV / std::sqrt(V) + c * c * varV / (4.0 * V);
+    return variance > 0.0 ? std::sqrt(variance / V) : 1.0;
 }
 
 bool tPowerReader::Rejects(double z) const { return rule_.sided == 1 ? z > c_ : std::fabs(z) > c_; }

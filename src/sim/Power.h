@@ -8,6 +8,25 @@
 #include <string>
 #include <vector>
 
+// How a test's score U and its information V (its variance without an
+// effect) vary under a trial's own hazards; nothing formed: Z = U / sqrt(V)
+// is read as having unit variance.
+struct tSpread {
+    double V = 0.0;
+    double varU = 0.0; // 0: not formed
+    double covUV = 0.0;
+    double varV = 0.0;
+
+    // Below the information of a few deaths the square root of V is far from
+    // its tangent: the delta method has nothing to say there.
+    static constexpr double kLeastInformation = 1.0;
+    bool Formed() const { return V >= kLeastInformation && varU > 0.0; }
+    // The standard deviation that decides whether Z passes c: that of
+    // (U - c sqrt(V)) / sqrt(V), by the delta method; 1 when not formed.
+    double Sd(double c) const;
+    bool operator==(const tSpread &) const = default;
+};
+
 // What one simulated trial length gave each test.
 struct tTrialRow {
     int32_t length = 0;
@@ -20,6 +39,17 @@ struct tTrialRow {
     double V = 0.0;
     double ZFH = 0.0;           // the weighted log-rank test's, when it is asked for
     double ZWSigned = 0.0;      // W / SD, above 0 in the new drug's favour
+    // How the log-rank and weighted statistics vary under the trial's own
+    // hazards; Gehan's Z is read as having unit variance.
+    tSpread logRankSpread;
+    tSpread fhSpread;
+    // Against a margin M: the log-rank score test of the hazard ratio M,
+    // standardized, its score and its spread. `margin` says which M they
+    // were formed for (1: none).
+    double margin = 1.0;
+    double ZMargin = 0.0;
+    double UMargin = 0.0;
+    tSpread marginSpread;
 };
 
 enum class tTest { Gehan, LogRank, FlemingHarrington };
@@ -44,8 +74,8 @@ double PowerAtCritical(double z, double c);
 
 // How an expected statistic becomes power: the level, two sides or one (in
 // the new drug's favour), and a non-inferiority margin on the relative risk
-// (1: superiority). Only the log-rank test has a margin form: its statistic
-// against a margin M is Z + log(M) sqrt(V), V the log-rank information.
+// (1: superiority). Only the log-rank test has a margin form: the score test
+// of the hazard ratio M (ComputeLogRank with the margin).
 struct tPowerRule {
     double alpha = 0.05;
     int32_t sided = 2;
@@ -63,16 +93,22 @@ class tPowerReader {
 public:
     explicit tPowerReader(const tPowerRule &rule);
 
-    // The statistic a test's power is read from, given the test's signed Z
-    // (above 0 in the new drug's favour) and information V; NaN for a test
-    // with no form for the rule (Gehan's and the weighted test against a
-    // margin). Two-sided readings take the Z as given.
-    double Z(tTest test, double z, double V) const;
-    // The same for a search row: two-sided, the Z the row shows.
+    // The statistic a test's power is read from, given the statistic the
+    // rule tests (above 0 in the new drug's favour; against a margin the
+    // score test at the margin); NaN for a test with no form for the rule
+    // (Gehan's and the weighted test against a margin).
+    double Z(tTest test, double z) const;
+    // The same for a search row: two-sided, the Z the row shows; against a
+    // margin, NaN unless the row's margin statistic was formed for it.
     double Z(const tTrialRow &row, tTest test) const;
-    // The power at a statistic of Z(); NaN stays NaN.
-    double Power(double z) const;
-    double Power(const tTrialRow &row, tTest test) const { return Power(Z(row, test)); }
+    // How Z(row, test) varies under the trial's hazards.
+    const tSpread &Spread(const tTrialRow &row, tTest test) const;
+    // The power at an expected statistic z (signed: above 0 in the new
+    // drug's favour, or as a two-sided row shows it) that varies as `spread`
+    // says, at the null's critical value: P(Z > c) one-sided, P(|Z| > c)
+    // two-sided; NaN stays NaN.
+    double Power(double z, const tSpread &spread = {}) const;
+    double Power(const tTrialRow &row, tTest test) const { return Power(Z(row, test), Spread(row, test)); }
     // Whether a random trial's statistic rejects.
     bool Rejects(double z) const;
     // Whether the test has a form under the rule.

@@ -237,10 +237,12 @@ tSimulationCounts &tSimulationCounts::operator+=(const tSimulationCounts &other)
     logRank += other.logRank;
     fh += other.fh;
     weighted = weighted || other.weighted;
-    if (stops.size() < other.stops.size())
-        stops.resize(other.stops.size());
-    for (size_t k = 0; k < other.stops.size(); ++k)
-        stops[k] += other.stops[k];
+    for (auto [mine, theirs] : {std::pair{&stops, &other.stops}, std::pair{&futilityStops, &other.futilityStops}}) {
+        if (mine->size() < theirs->size())
+            mine->resize(theirs->size());
+        for (size_t k = 0; k < theirs->size(); ++k)
+            (*mine)[k] += (*theirs)[k];
+    }
     return *this;
 }
 
@@ -258,6 +260,7 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
     tSimulationCounts total;
     total.weighted = request.weighted.has_value();
     total.stops.assign(request.analysisDays.size(), 0);
+    total.futilityStops.assign(request.analysisDays.size(), 0);
     constexpr int64_t kBlock = 64;
 
     // `polls`: the caller's own thread carries the run (no thread could be
@@ -266,6 +269,7 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
         tSimulationCounts mine;
         mine.weighted = total.weighted;
         mine.stops.assign(request.analysisDays.size(), 0);
+        mine.futilityStops.assign(request.analysisDays.size(), 0);
         std::vector<tSubject> subjects;
         tLedger ledger;
         for (int64_t block = next.fetch_add(kBlock); block < count && !stop; block = next.fetch_add(kBlock)) {
@@ -275,30 +279,33 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
                 pcg32 rng = TrialGenerator(request.seed, request.first + k);
                 model.Simulate(rng, subjects);
                 model.LedgerAt(subjects, T, ledger);
-                const auto add = [&](tTestCounts &counts, tTest test, double z, double V) {
-                    counts.Add(z, reader.Rejects(reader.Z(test, z, V)));
+                // Each test's statistic as the rule tests it (the score test
+                // at a margin); a test with no form under the rule is not
+                // counted.
+                const auto add = [&](tTestCounts &counts, tTest test, double z) {
+                    if (reader.Applies(test))
+                        counts.Add(z, reader.Rejects(reader.Z(test, z)));
                 };
-                add(mine.gehan, tTest::Gehan, ComputeGehan(ledger, T).signedZ, 0.0);
-                const tLogRankResult logRank = ComputeLogRank(ledger, T);
-                add(mine.logRank, tTest::LogRank, logRank.Z, logRank.V);
-                if (request.weighted) {
-                    const tLogRankResult fh = ComputeFlemingHarrington(ledger, T, *request.weighted);
-                    add(mine.fh, tTest::FlemingHarrington, fh.Z, fh.V);
-                }
+                add(mine.gehan, tTest::Gehan, ComputeGehan(ledger, T).signedZ);
+                add(mine.logRank, tTest::LogRank, ComputeLogRankOfRandomTrial(ledger, T, request.rule.margin).Z);
+                if (request.weighted && reader.Applies(tTest::FlemingHarrington))
+                    add(mine.fh, tTest::FlemingHarrington, ComputeFlemingHarrington(ledger, T, *request.weighted).Z);
                 // Interim analyses: the same subjects, the trial stopped at
                 // each analysis day in turn, until a boundary is crossed.
                 for (size_t a = 0; a < request.analysisDays.size(); ++a) {
                     const int32_t day = request.analysisDays[a];
                     if (day != T || a > 0)
                         model.LedgerAt(subjects, day, ledger);
-                    const tLogRankResult at = ComputeLogRank(ledger, day);
-                    const double z = oneSided ? reader.Z(tTest::LogRank, at.Z, at.V) : std::fabs(at.Z);
+                    const tLogRankResult at = ComputeLogRankOfRandomTrial(ledger, day, request.rule.margin);
+                    const double z = oneSided ? at.Z : std::fabs(at.Z);
                     if (z >= request.bounds[a]) {
                         ++mine.stops[a];
                         break;
                     }
-                    if (a < request.futilityBounds.size() && z <= request.futilityBounds[a])
-                        break; // stopped for futility: no rejection
+                    if (a < request.futilityBounds.size() && z <= request.futilityBounds[a]) {
+                        ++mine.futilityStops[a]; // stopped for futility: no rejection
+                        break;
+                    }
 
                 }
                 ++mine.trials;
@@ -372,7 +379,7 @@ std::pair<double, double> WilsonInterval(int64_t successes, int64_t trials)
 }
 
 std::string SimulationTestLine(tTest test, const tTestCounts &counts, int64_t trials, double expectedZ,
-                               const tPowerReader &reader)
+                               const tPowerReader &reader, const tSpread &expected)
 {
     const char *method = test == tTest::Gehan     ? "Gehan-Wilcoxon method"
                          : test == tTest::LogRank ? "log-rank method"
@@ -384,7 +391,7 @@ std::string SimulationTestLine(tTest test, const tTestCounts &counts, int64_t tr
                         "and SD %.3f; the expected-value trial: Z %.3f, power %.2f %%",
                         method, trials > 0 ? 100.0 * counts.rejections / trials : 0.0, 100.0 * low, 100.0 * high,
                         PluralCount(trials, "random trial").c_str(), counts.MeanZ(trials), counts.SdZ(trials), expectedZ,
-                        100.0 * reader.Power(expectedZ));
+                        100.0 * reader.Power(expectedZ, expected));
 }
 
 std::vector<uint32_t> TrialDraws(uint64_t seed, int64_t trial, size_t count)

@@ -24,6 +24,8 @@
 // Exact sums of one test over many trials: Z is counted in units of 2^-40, so
 // the sums do not depend on the order trials are added in, and slices of a
 // run merge into exactly the whole run's result.
+// Under a margin the log-rank counts are of the score test at the margin;
+// a test with no form under the rule is not counted at all.
 struct tTestCounts {
     int64_t rejections = 0;
     __int128 sumZ = 0;  // units of 2^-40
@@ -38,8 +40,10 @@ struct tSimulationCounts {
     int64_t trials = 0;
     tTestCounts gehan, logRank, fh;
     bool weighted = false;
-    // With interim analyses: how many trials stopped at each analysis.
+    // With interim analyses: how many trials stopped at each analysis for
+    // efficacy, and (with futility bounds) for futility.
     std::vector<int64_t> stops;
+    std::vector<int64_t> futilityStops;
     tSimulationCounts &operator+=(const tSimulationCounts &other);
 };
 
@@ -77,6 +81,6 @@ std::pair<double, double> WilsonInterval(int64_t successes, int64_t trials);
 // trials, Z mean ... and SD ...; the expected-value trial: Z ..., power ..."
 // A test with no form under the rule says so instead.
 std::string SimulationTestLine(tTest test, const tTestCounts &counts, int64_t trials, double expectedZ,
-                               const tPowerReader &reader);
+                               const tPowerReader &reader, const tSpread &expected = {});
 
 

@@ -4,6 +4,7 @@
 #include "GrowingArms.h"
 #include "LogTexts.h"
 #include "Statistics.h"
+#include "TestReading.h"
 #include "model/Error.h"
 #include "model/StringFormat.h"
 
@@ -23,29 +24,6 @@ struct tDesignRun {
     tDesignPoint logRank;
     tDesignPoint fh;
 };
-
-// The statistic a test's power is read from on a ledger of T days, under
-// the rule: two-sided |W| / SD for Gehan's, as the search shows it, else
-// the signed Z (shifted by a margin's term for the log-rank test).
-double ZOn(const tLedger &ledger, int32_t T, tTest test, const std::optional<tWeightedTest> &weighted,
-           const tPowerReader &reader)
-{
-    switch (test) {
-    case tTest::Gehan: {
-        const tGehanResult gehan = ComputeGehan(ledger, T);
-        return reader.Z(test, reader.rule().sided == 1 ? gehan.signedZ : gehan.Z, 0.0);
-    }
-    case tTest::LogRank: {
-        const tLogRankResult logRank = ComputeLogRank(ledger, T);
-        return reader.Z(test, logRank.Z, logRank.V);
-    }
-    case tTest::FlemingHarrington: {
-        const tLogRankResult fh = ComputeFlemingHarrington(ledger, T, *weighted);
-        return reader.Z(test, fh.Z, fh.V);
-    }
-    }
-    return 0.0;
-}
 
 class tDesignRunner {
 public:
@@ -68,18 +46,14 @@ public:
         const int32_t T = setup.MaximumTrialLength;
         tTrialSweep sweep(setup, T);
         sweep.SimulateTo(T);
-        const tGehanResult gehan = ComputeGehan(sweep.Ledger(), T);
-        const tLogRankResult logRank = ComputeLogRank(sweep.Ledger(), T);
-        const auto point = [&](double z, double deaths) {
-            return tDesignPoint{setup.RandomizedOD, setup.RandomizedND, T, z, reader_.Power(z), deaths};
+        const auto point = [&](tTest test) {
+            const tTestReading reading = ReadTest(sweep.Ledger(), T, test, weighted_, reader_);
+            return tDesignPoint{setup.RandomizedOD, setup.RandomizedND, T,       reading.z,
+                                reading.Power(reader_), reading.deaths, reading.spread};
         };
-        tDesignRun run{point(ZOn(sweep.Ledger(), T, tTest::Gehan, weighted_, reader_), gehan.totalDeaths),
-                       point(reader_.Z(tTest::LogRank, logRank.Z, logRank.V), logRank.deaths),
-                       {}};
-        if (weighted_) {
-            const tLogRankResult fh = ComputeFlemingHarrington(sweep.Ledger(), T, *weighted_);
-            run.fh = point(reader_.Z(tTest::FlemingHarrington, fh.Z, fh.V), fh.deaths);
-        }
+        tDesignRun run{point(tTest::Gehan), point(tTest::LogRank), {}};
+        if (weighted_)
+            run.fh = point(tTest::FlemingHarrington);
         runs_.emplace(m, run);
         return run;
     }
@@ -176,9 +150,13 @@ bool NearTheCutoff(const tLedger &ledger, int32_t T)
 bool MayReach(const tLedger &ledger, int32_t T, tTest test, const std::optional<tWeightedTest> &weighted,
               const tPowerReader &reader, double target, bool nearCutoff)
 {
-    const double z = ZOn(ledger, T, test, weighted, reader);
-    const double up = reader.rule().sided == 1 ? z : std::fabs(z);
-    if (reader.Power(up + kRoundingMargin * std::max(1.0, std::fabs(z))) >= target)
+    const tTestReading reading = ReadTest(ledger, T, test, weighted, reader);
+    const double z = reading.z;
+    // z nudged away from the null by the rounding margin: one-sided up,
+    // two-sided away from 0.
+    const double nudge = kRoundingMargin * std::max(1.0, std::fabs(z));
+    const double up = reader.rule().sided == 1 || z >= 0.0 ? z + nudge : z - nudge;
+    if (reader.Power(up, reading.spread) >= target)
         return true;
     return test != tTest::Gehan && nearCutoff; // Gehan's sums have no cutoff at 2 at risk
 }

@@ -20,6 +20,7 @@ struct tDesignPoint {
     double Z = 0.0;
     double power = 0.0;
     double deaths = 0.0;
+    tSpread spread; // how Z varies under the design's own hazards
 };
 
 // The smallest old-drug arm whose design reaches the target, the arm one

@@ -18,13 +18,13 @@ namespace {
 
 struct tStopped {};
 
-tPathPoint PointOf(const tLedger &ledger, int32_t n)
+tPathPoint PointOf(const tLedger &ledger, int32_t n, double margin)
 {
-    const tLogRankResult logRank = ComputeLogRank(ledger, n);
+    const tLogRankResult logRank = ComputeLogRank(ledger, n, margin);
     double deaths = 0.0;
     for (int32_t d = 1; d <= n && d <= static_cast<int32_t>(ledger.size()); ++d)
         deaths += ledger[static_cast<size_t>(d - 1)].arm[ND].died + ledger[static_cast<size_t>(d - 1)].arm[OD].died;
-    return {n, deaths, logRank.U, logRank.V};
+    return {n, deaths, logRank.U, logRank.V, logRank.spread, margin};
 }
 
 const tPathPoint &At(const tLogRankPath &path, int32_t day) { return path[static_cast<size_t>(day - 1)]; }
@@ -33,13 +33,28 @@ std::string DayList(const std::vector<double> &values)
 {
     std::string text;
     for (const double v : values)
-        text += (text.empty() ? "" : ",") + StringFormat("%g", v);
+        text += (text.empty() ? "" : ",") + StringFormat("%.15g", v);
     return text;
 }
 
 } // namespace
 
-tLogRankPath PathOf(const tTrialSetup &setup, const std::function<bool()> &keepGoing)
+tPathPoint PathPointOf(const tTrialRow &row)
+{
+    if (row.margin != 1.0)
+        return {row.length, row.deaths, row.UMargin, row.marginSpread.V, row.marginSpread, row.margin};
+    return {row.length, row.deaths, row.U, row.V, row.logRankSpread, 1.0};
+}
+
+double tPathPoint::VarianceAt(double c) const
+{
+    if (!spread.Formed())
+        return V;
+    const double sd = spread.Sd(c);
+    return sd * sd * V;
+}
+
+tLogRankPath PathOf(const tTrialSetup &setup, const std::function<bool()> &keepGoing, double margin)
 {
     const int32_t T = setup.MaximumTrialLength;
     tLogRankPath path;
@@ -49,7 +64,7 @@ tLogRankPath PathOf(const tTrialSetup &setup, const std::function<bool()> &keepG
         if (keepGoing && n % 64 == 1 && !keepGoing())
             return {};
         sweep.SimulateTo(n);
-        path.push_back(PointOf(sweep.Ledger(), n));
+        path.push_back(PointOf(sweep.Ledger(), n, margin));
     }
     return path;
 }
@@ -61,6 +76,13 @@ tTrialSetup NullSetupOf(const tTrialSetup &setup)
     null.effect = {};
     null.early_ = {1.0, 1.0};
     return null;
+}
+
+tTrialSetup MarginSetupOf(const tTrialSetup &setup, double margin)
+{
+    tTrialSetup atMargin = NullSetupOf(setup);
+    atMargin.eventMultiplier[ND] = margin;
+    return atMargin;
 }
 
 bool HasNoEffect(const tTrialSetup &setup)
@@ -84,7 +106,7 @@ std::vector<int32_t> AnalysisDays(const tLogRankPath &path, const tInterimPlacem
         int32_t day = 0;
         if (placement.byInformation) {
             if (!(value > 0.0 && value < 1.0))
-                throw tError("an information fraction lies strictly between 0 and 1, not " + StringFormat("%g", value));
+                throw tError("an information fraction lies strictly between 0 and 1, not " + StringFormat("%.15g", value));
             day = T;
             for (int32_t n = 1; n <= T; ++n) {
                 if (At(path, n).V >= value * finalInformation) {
@@ -93,10 +115,10 @@ std::vector<int32_t> AnalysisDays(const tLogRankPath &path, const tInterimPlacem
                 }
             }
             if (day >= T)
-                throw tError(StringFormat("the information fraction %g is reached only at the final analysis", value));
+                throw tError(StringFormat("the information fraction %.15g is reached only at the final analysis", value));
         } else {
             if (value != std::floor(value) || value < 1.0 || value >= T)
-                throw tError(StringFormat("an interim analysis day is a whole number from 1 to %d, not %g", T - 1, value));
+                throw tError(StringFormat("an interim analysis day is a whole number from 1 to %d, not %.15g", T - 1, value));
             day = static_cast<int32_t>(value);
         }
         if (!days.empty() && day <= days.back())
@@ -115,29 +137,64 @@ std::vector<int32_t> AnalysisDays(const tLogRankPath &path, const tInterimPlacem
 
 namespace {
 
+// The score's variances under the trial's own hazards at the analysis days,
+// each where it decides: at the efficacy bound on the side of the effect.
+std::vector<double> VariancesAt(const tLogRankPath &path, const std::vector<int32_t> &days,
+                                const std::vector<double> &bounds)
+{
+    std::vector<double> variances;
+    for (size_t k = 0; k < days.size(); ++k) {
+        const tPathPoint &point = At(path, days[k]);
+        variances.push_back(point.VarianceAt(point.U >= 0.0 ? bounds[k] : -bounds[k]));
+    }
+    return variances;
+}
+
 // The one-sided design: bounds from the information fractions, then the
-// design's own path (its score shifted by log(M) V for a margin M) and the
+// design's own path (the score test at the margin, for a margin) and the
 // trial without an effect through them.
 tSequentialDesign OneSidedDesign(const tLogRankPath &path, const std::vector<int32_t> &days, double alpha,
                                  const tSpending &spending, const tLogRankPath *nullPath, const tDesignTest &test,
-                                 const std::vector<double> &information, const std::vector<double> &nullInformation)
+                                 const std::vector<double> &information, const std::vector<double> &nullInformation,
+                                 const tLogRankPath *marginPath)
 {
     const size_t K = days.size();
-    const double shift = std::log(test.margin);
     std::vector<double> fractions, means;
     for (size_t k = 0; k < K; ++k) {
         fractions.push_back(information[k] / information.back());
-        means.push_back(At(path, days[k]).U + shift * information[k]);
+        means.push_back(At(path, days[k]).U);
     }
     fractions.back() = 1.0;
     if (test.futility && K < 2)
         throw tError("futility bounds need interim analyses");
+    const bool withNull = nullPath && nullPath->size() == path.size();
+    // Against a margin the trial without an effect is one with a drift of
+    // its own: its score at the margin, with its information and variance.
+    std::vector<double> nullMeans(K, 0.0), nullVariances = nullInformation;
+    if (test.margin != 1.0 && withNull) {
+        for (size_t k = 0; k < K; ++k)
+            nullMeans[k] = At(*nullPath, days[k]).U;
+    }
     tOneSidedBounds bounds;
     tCrossing design, null;
+    std::optional<tCrossing> atMargin;
     try {
         bounds = OneSidedBounds(fractions, alpha, spending, test.futility, test.beta, test.binding);
-        design = CrossingProbabilities(information, means, bounds.futility, bounds.efficacy);
-        null = CrossingProbabilities(nullInformation, std::vector<double>(K, 0.0), bounds.futility, bounds.efficacy);
+        design = CrossingProbabilities(information, means, VariancesAt(path, days, bounds.efficacy), bounds.futility,
+                                       bounds.efficacy);
+        if (test.margin != 1.0 && withNull)
+            nullVariances = VariancesAt(*nullPath, days, bounds.efficacy);
+        null = CrossingProbabilities(nullInformation, nullMeans, nullVariances, bounds.futility, bounds.efficacy);
+        if (test.margin != 1.0 && marginPath && marginPath->size() == path.size()) {
+            std::vector<double> marginInformation, marginMeans;
+            for (const int32_t day : days) {
+                marginInformation.push_back(At(*marginPath, day).V);
+                marginMeans.push_back(At(*marginPath, day).U);
+            }
+            atMargin = CrossingProbabilities(marginInformation, marginMeans,
+                                             VariancesAt(*marginPath, days, bounds.efficacy), bounds.futility,
+                                             bounds.efficacy);
+        }
     } catch (const std::invalid_argument &error) {
         throw tError(error.what());
     }
@@ -175,22 +232,34 @@ tSequentialDesign OneSidedDesign(const tLogRankPath &path, const std::vector<int
         reachedNull -= stopNull;
         result.expectedLength += stop * days[k];
         result.expectedDeaths += stop * analysis.deaths;
-        if (nullPath && nullPath->size() == path.size()) {
+        if (withNull) {
             result.expectedLengthNull += stopNull * days[k];
             result.expectedDeathsNull += stopNull * At(*nullPath, days[k]).deaths;
         }
         result.analyses.push_back(analysis);
     }
     result.power = cumulative;
-    result.fixedPower = OneSidedPower(result.analyses.back().Z, alpha);
+    result.fixedPower =
+        tPowerReader({alpha, 1, test.margin}).Power(result.analyses.back().Z, At(path, days.back()).spread);
+    if (atMargin) {
+        result.sizeAtMargin = 0.0;
+        for (const double upper : atMargin->upper)
+            result.sizeAtMargin += upper;
+    }
     return result;
 }
 
 } // namespace
 
 tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> &days, double alpha,
-                           const tSpending &spending, const tLogRankPath *nullPath, const tDesignTest &test)
+                           const tSpending &spending, const tLogRankPath *nullPath, const tDesignTest &test,
+                           const tLogRankPath *marginPath)
 {
+    // Against a margin the sums must be the score test's at that margin.
+    for (const tLogRankPath *sums : {&path, nullPath, marginPath})
+        if (sums && !sums->empty() && sums->front().margin != test.margin)
+            throw tError(StringFormat("the log-rank sums were formed for a margin of %g, not %g",
+                                      sums->front().margin, test.margin));
     std::vector<double> information, means, none(days.size(), 0.0);
     for (const int32_t day : days) {
         information.push_back(At(path, day).V);
@@ -211,12 +280,15 @@ tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> 
             nullInformation = candidate;
     }
     if (!test.IsDefault())
-        return OneSidedDesign(path, days, alpha, spending, nullPath, test, information, nullInformation);
+        return OneSidedDesign(path, days, alpha, spending, nullPath, test, information, nullInformation, marginPath);
     std::vector<double> bounds;
     tCrossing design, null;
     try {
         bounds = SpendingBounds(information, alpha, spending);
-        design = CrossingProbabilities(information, means, bounds);
+        std::vector<double> lower(bounds.size());
+        for (size_t k = 0; k < bounds.size(); ++k)
+            lower[k] = -bounds[k];
+        design = CrossingProbabilities(information, means, VariancesAt(path, days, bounds), lower, bounds);
         null = CrossingProbabilities(nullInformation, none, bounds);
     } catch (const std::invalid_argument &error) {
         throw tError(error.what());
@@ -256,14 +328,15 @@ tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> 
         result.analyses.push_back(analysis);
     }
     result.power = design.Total();
-    result.fixedPower = PowerFromZ(result.analyses.back().Z, alpha);
+    result.fixedPower = tPowerReader({alpha, 2, 1.0}).Power(result.analyses.back().Z, At(path, days.back()).spread);
     return result;
 }
 
 tSequentialDesign Design(const tLogRankPath &path, const tInterimPlacement &placement, double alpha,
-                         const tSpending &spending, const tLogRankPath *nullPath, const tDesignTest &test)
+                         const tSpending &spending, const tLogRankPath *nullPath, const tDesignTest &test,
+                         const tLogRankPath *marginPath)
 {
-    return DesignAt(path, AnalysisDays(path, placement), alpha, spending, nullPath, test);
+    return DesignAt(path, AnalysisDays(path, placement), alpha, spending, nullPath, test, marginPath);
 }
 
 std::optional<tBestInterim> BestInterim(const tLogRankPath &path, double alpha, double target,
@@ -282,7 +355,9 @@ std::optional<tBestInterim> BestInterim(const tLogRankPath &path, double alpha, 
         const std::vector<double> information = {v, path.back().V};
         const std::vector<double> means = {At(path, day).U, path.back().U};
         const std::vector<double> bounds = SpendingBounds(information, alpha, spending);
-        const tCrossing crossing = CrossingProbabilities(information, means, bounds);
+        const std::vector<double> variances =
+            VariancesAt(path, {day, static_cast<int32_t>(path.size())}, bounds);
+        const tCrossing crossing = CrossingProbabilities(information, means, variances, {-bounds[0], -bounds[1]}, bounds);
         const double stopEarly = crossing.At(0);
         const tBestInterim candidate{day, crossing.Total(), stopEarly * day + (1.0 - stopEarly) * T,
                                      crossing.Total() >= target};
@@ -311,7 +386,7 @@ std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup
         tTrialSetup design = setup;
         design.RandomizedOD = m;
         design.RandomizedND = static_cast<int32_t>(NewDrugArmFor(m, setup.RandomizedOD, setup.RandomizedND));
-        const tLogRankPath path = PathOf(design, keepGoing);
+        const tLogRankPath path = PathOf(design, keepGoing, test.margin);
         if (path.empty() && design.MaximumTrialLength > 0)
             throw tStopped{};
         tSequentialPoint result{design.RandomizedOD, design.RandomizedND, 0.0, 0.0};
@@ -328,7 +403,7 @@ std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup
     try {
         // The information fractions or days must make a design at the arms
         // given: that is where a fault in them is reported.
-        Design(PathOf(setup), placement, alpha, spending, nullptr, test);
+        Design(PathOf(setup, {}, test.margin), placement, alpha, spending, nullptr, test);
         const int32_t m0 = std::max(1, setup.RandomizedOD);
         const int32_t answer = BisectReaching([&](int32_t m) { return point(m).power >= target; }, m0, mMax);
         return SmallestArmsAt<tSequentialPoint>(point, answer, mMax);
@@ -366,16 +441,21 @@ std::vector<std::string> SequentialLogLines(const tSequentialDesign &design)
                 a.alphaSpent, a.reach, a.efficacyStop,
                 futility ? StringFormat(", stops for futility %.4f", a.futilityStop).c_str() : "", a.cumulativePower));
         }
-        lines.push_back(StringFormat("group-sequential log-rank design (%s): power %.4f (fixed design %.4f); expected "
-                                     "length %.1f days and %.1f deaths, without an effect %.1f days and %.1f deaths%s",
-                                     DesignName(design.spending, design.test).c_str(), design.power, design.fixedPower,
-                                     design.expectedLength, design.expectedDeaths, design.expectedLengthNull,
-                                     design.expectedDeathsNull,
-                                     design.test.futility
-                                         ? StringFormat("; a futility stop without an effect %.4f",
-                                                        design.futilityStopNull)
-                                               .c_str()
-                                         : ""));
+        // Against a margin, "without an effect" is the trial at relative
+        // risk 1, which the score at the margin sees with a drift of its own.
+        const bool margin = design.test.margin != 1.0;
+        std::string line = StringFormat(
+            "group-sequential log-rank design (%s): power %.4f (fixed design %.4f); expected length %.1f days and "
+            "%.1f deaths, without an effect%s %.1f days and %.1f deaths",
+            DesignName(design.spending, design.test).c_str(), design.power, design.fixedPower, design.expectedLength,
+            design.expectedDeaths, margin ? " (relative risk 1)" : "", design.expectedLengthNull,
+            design.expectedDeathsNull);
+        if (design.test.futility)
+            line += StringFormat("; a futility stop without an effect %.4f", design.futilityStopNull);
+        if (margin && !std::isnan(design.sizeAtMargin))
+            line += StringFormat("; at a relative risk of %g, the margin, non-inferiority is concluded with chance %.4f",
+                                 design.test.margin, design.sizeAtMargin);
+        lines.push_back(line);
         return lines;
     }
     for (size_t k = 0; k < K; ++k) {

@@ -28,12 +28,19 @@ struct tInterimPlacement {
 
 inline constexpr int kMaxAnalyses = 10;
 
-// The log-rank sums of one trial length.
+// The log-rank sums of one trial length: the score, its information, and
+// how they vary under the trial's own hazards (not formed: as without an
+// effect).
 struct tPathPoint {
     int32_t length = 0;
     double deaths = 0.0; // all events of the trial
     double U = 0.0;
     double V = 0.0;
+    tSpread spread;
+    double margin = 1.0; // the hazard ratio the score tests
+    // The score's variance that decides whether Z passes c (on the Z
+    // scale): V itself where the spread is not formed.
+    double VarianceAt(double c) const;
 };
 
 // The sums for every trial length 1..T, index length - 1. Lengths past the
@@ -41,8 +48,13 @@ struct tPathPoint {
 // last one, which is what a trial of that length gives.
 using tLogRankPath = std::vector<tPathPoint>;
 
-// Simulates the trials 1..T of a design in one sweep.
-tLogRankPath PathOf(const tTrialSetup &setup, const std::function<bool()> &keepGoing = {});
+// The point a search row gives: its log-rank sums, or with a margin formed
+// the sums of the score test at the margin.
+tPathPoint PathPointOf(const tTrialRow &row);
+
+// Simulates the trials 1..T of a design in one sweep. With a margin M other
+// than 1 the sums are those of the score test of the hazard ratio M.
+tLogRankPath PathOf(const tTrialSetup &setup, const std::function<bool()> &keepGoing = {}, double margin = 1.0);
 
 // The same trial without an effect: the new drug's relative risk 1 from the
 // first day. Its deaths and information are what a design meets under the
@@ -50,6 +62,9 @@ tLogRankPath PathOf(const tTrialSetup &setup, const std::function<bool()> &keepG
 tTrialSetup NullSetupOf(const tTrialSetup &setup);
 // Whether the setup already has no effect, so that its path is the null one.
 bool HasNoEffect(const tTrialSetup &setup);
+// The same trial with the new drug's relative risk M from the first day: a
+// non-inferiority design's trial at its margin.
+tTrialSetup MarginSetupOf(const tTrialSetup &setup, double margin);
 
 // How a design tests: two-sided (the default), or one-sided in the new
 // drug's favour, then optionally with futility bounds by beta spending and a
@@ -99,6 +114,9 @@ struct tSequentialDesign {
     tDesignTest test;
     double futilityStopNull = 0.0; // the chance of a futility stop without an effect
     double earlyEfficacyNull = 0.0; // the chance of an efficacy stop at an interim without an effect
+    // Against a margin: the chance to conclude non-inferiority when the new
+    // drug's relative risk is the margin itself (NaN when not worked out).
+    double sizeAtMargin = std::nan("");
 };
 
 // The analysis days of a placement over a path of T = path.size() days: the
@@ -110,12 +128,16 @@ std::vector<int32_t> AnalysisDays(const tLogRankPath &path, const tInterimPlacem
 // The expected length and deaths without an effect come from `nullPath`, the
 // path of the trial without an effect (NullSetupOf), when it is given;
 // without it they are left at 0.
+// Against a margin M, `path` and `nullPath` hold the score test at M
+// (PathOf with the margin), and `marginPath`, when given, the trial at the
+// margin (MarginSetupOf), whose chance to conclude non-inferiority is the
+// design's size.
 tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> &days, double alpha,
                            const tSpending &spending, const tLogRankPath *nullPath = nullptr,
-                           const tDesignTest &test = {});
+                           const tDesignTest &test = {}, const tLogRankPath *marginPath = nullptr);
 tSequentialDesign Design(const tLogRankPath &path, const tInterimPlacement &placement, double alpha,
                          const tSpending &spending, const tLogRankPath *nullPath = nullptr,
-                         const tDesignTest &test = {});
+                         const tDesignTest &test = {}, const tLogRankPath *marginPath = nullptr);
 
 // With one interim analysis: the interim day with the smallest expected trial
 // length under the design whose power stays at or above the target, or, when

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Ledger.h"
+#include "Power.h"
 
 #include <cstdint>
 
@@ -19,7 +20,10 @@ struct tLogRankResult {
     double Z = 0.0;
     double deaths = 0.0; // stops where the sums stop
     double U = 0.0;      // the score: observed minus expected events in the OD arm
-    double V = 0.0;      // its variance, the information
+    double V = 0.0;      // its variance under the null hypothesis, the information
+    // How U and V vary under the ledger's own hazards: formed from an
+    // expected-value ledger, not from a random trial's.
+    tSpread spread;
 };
 
 // Gehan's generalized Wilcoxon statistic over days 1..T of the ledger, with N
@@ -40,4 +44,10 @@ inline constexpr double kMaxWeightExponent = 5.0;
 tLogRankResult ComputeFlemingHarrington(const tLedger &ledger, int32_t T, const tWeightedTest &test);
 
 // Log-rank Z, summed until the first day with fewer than two subjects at risk.
-tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T);
+// With a margin M other than 1 it is the score test of the hazard ratio M
+// (new drug to old): each day's deaths expected on the old drug are
+// n_OD / (n_ND M + n_OD) of the day's deaths, so the statistic is centred at
+// 0 when the new drug's relative risk is M, whatever the allocation.
+tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T, double margin = 1.0);
+// The same without V1, which a random trial's ledger has nothing to form from.
+tLogRankResult ComputeLogRankOfRandomTrial(const tLedger &ledger, int32_t T, double margin = 1.0);

@@ -63,6 +63,8 @@ void tTrialSweep::AdvanceOrdinaryDay(int32_t i)
             tally.start = tally.start + day.start;
             tally.died = tally.died + day.died;
             tally.censored = tally.censored + day.censored;
+            if (d <= setup_.CensorAfter)
+                tally.followed = tally.followed + cohort.arm[a].randomized;
         }
     }
 }
@@ -70,8 +72,11 @@ void tTrialSweep::AdvanceOrdinaryDay(int32_t i)
 tDayOfParticipation tTrialSweep::LastDayTally(const tCohort &cohort, int32_t d) const
 {
     tDayOfParticipation day;
-    for (tDrug a : kDrugs)
+    for (tDrug a : kDrugs) {
         day.arm[a] = ArmLastDay(cohort.arm[a].onDrug, setup_.MultiplierOn(d), hazards_.primary[static_cast<size_t>(d - 1)]);
+        if (d <= setup_.CensorAfter)
+            day.arm[a].followed = cohort.arm[a].randomized;
+    }
     return day;
 }
 
@@ -94,6 +99,7 @@ void tTrialSweep::FormLedger(int32_t n, int32_t fromDay)
                 entry.arm[a].start = entry.arm[a].start + last.arm[a].start;
                 entry.arm[a].died = entry.arm[a].died + last.arm[a].died;
                 entry.arm[a].censored = entry.arm[a].censored + last.arm[a].censored;
+                entry.arm[a].followed = entry.arm[a].followed + last.arm[a].followed;
             }
         }
         ledger_[static_cast<size_t>(d - 1)] = entry;

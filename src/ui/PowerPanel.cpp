@@ -266,6 +266,16 @@ std::optional<tWeightedTest> tPowerPanel::WeightedTest() const
     return tWeightedTest{spinRho_->FloatValue(), spinGamma_->FloatValue()};
 }
 
+bool tPowerPanel::RowsFormedFor(tTest test) const
+{
+    // The weighted test's rows count only when they were formed with the
+    // weights shown, the score test at a margin only for the margin set.
+    if (test == tTest::FlemingHarrington)
+        return rowsWeighted_ && rowsWeighted_ == WeightedTest();
+    const double margin = Settings().margin;
+    return test != tTest::LogRank || margin == 1.0 || (!rows_.empty() && rows_.front().margin == margin);
+}
+
 void tPowerPanel::BeginSearch(int32_t maxLength)
 {
     searching_ = false;
@@ -379,12 +389,12 @@ void tPowerPanel::appendPoints(size_t from)
             // The weighted test's rows count only when they were formed with
             // the weights shown; a test with no form under the rule (against
             // a margin) draws nothing.
-            if (test == tTest::FlemingHarrington && (!rowsWeighted_ || rowsWeighted_ != WeightedTest()))
+            if (!RowsFormedFor(test))
                 continue;
             if (!reader.Applies(test))
                 continue;
             const double z = reader.Z(row, test);
-            const double power = reader.Power(z);
+            const double power = reader.Power(z, reader.Spread(row, test));
             chart_->AddXY(test == tTest::Gehan ? gehan_ : test == tTest::LogRank ? logRank_ : fh_, row.length,
                           100.0 * power);
             tReading &reading = readings_[static_cast<size_t>(test)];
@@ -514,7 +524,7 @@ void tPowerPanel::updateSummary()
             }
         }
         const QString method = MethodName(test, test == tTest::FlemingHarrington && rowsWeighted_ ? rowsWeighted_ : WeightedTest());
-        if (test == tTest::FlemingHarrington && (!rowsWeighted_ || rowsWeighted_ != WeightedTest()) && !rows_.empty()) {
+        if (!rows_.empty() && reader.Applies(test) && !RowsFormedFor(test)) {
             label->setText(MethodName(test, WeightedTest()) + QStringLiteral(": find best trial again to see it"));
             continue;
         }

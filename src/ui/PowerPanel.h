@@ -131,6 +131,8 @@ private:
     tNumericSpinEdit *spinRho_ = nullptr;
     tNumericSpinEdit *spinGamma_ = nullptr;
     std::optional<tWeightedTest> rowsWeighted_; // the weights the rows' Z_FH were formed with
+    // Whether the rows hold the test's statistic under the weights and margin shown.
+    bool RowsFormedFor(tTest test) const;
 
     // What the summary says of each test, kept up to date as rows are drawn.
     struct tReading {

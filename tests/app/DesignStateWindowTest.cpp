@@ -290,6 +290,11 @@ TEST_F(DesignStateWindowTest, AMarginFromThePowerPanel)
     EXPECT_EQ(window->interimPanel().Sided(), 1);
     EXPECT_EQ(window->interimPanel().Margin(), 1.2);
     EXPECT_TRUE(panel.summary(tTest::Gehan)->text().contains(QStringLiteral("no non-inferiority form")));
+    // The rows hold the score test at the margin they were searched with.
+    EXPECT_TRUE(panel.summary(tTest::LogRank)->text().contains(QStringLiteral("find best trial again")))
+        << panel.summary(tTest::LogRank)->text().toStdString();
+    window->btnFindBestTrialClick();
+    window->WaitForRun();
 
     QProcess batch;
     batch.start(QStringLiteral(QUARVEL_BATCH_EXE), Arguments() << QStringLiteral("--sided") << QStringLiteral("1")
@@ -348,7 +353,7 @@ TEST_F(DesignStateWindowTest, TheReportAfterAStopAndAChangeIsOfWholeResults)
     const QStringList paragraphs = Paragraphs(windowReport);
     EXPECT_EQ(paragraphs, Paragraphs(headlessReport));
     const QString text = paragraphs.join('\n');
-    EXPECT_TRUE(text.contains(QStringLiteral("log-rank method: 306 + 306 subjects"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("log-rank method: 305 + 305 subjects"))) << text.toStdString();
     // The whole search's best, not the day the search was stopped on.
     EXPECT_TRUE(text.contains(QStringLiteral("log-rank: best at day 1460"))) << text.toStdString();
     // The window shows 0.6; the answer found for 0.7 is marked.

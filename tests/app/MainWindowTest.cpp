@@ -254,7 +254,8 @@ TEST_F(MainWindowTest, PowerChartFollowsTheSearchAndTheLevel)
     ASSERT_EQ(panel.gehanSeries()->Count(), 400u);
     const tTrialRow &last = panel.Rows().back();
     EXPECT_DOUBLE_EQ(panel.gehanSeries()->YValues().back(), 100.0 * PowerFromZ(last.ZW, 0.05));
-    EXPECT_DOUBLE_EQ(panel.logRankSeries()->YValues().back(), 100.0 * PowerFromZ(last.ZLogRank, 0.05));
+    EXPECT_DOUBLE_EQ(panel.logRankSeries()->YValues().back(),
+                     100.0 * tPowerReader({0.05}).Power(last.ZLogRank, last.logRankSpread));
     EXPECT_EQ(panel.targetSeries()->YValues(), (std::vector<double>{80.0, 80.0}));
     EXPECT_TRUE(panel.summary(tTest::Gehan)->text().startsWith(QStringLiteral("Gehan-Wilcoxon: best at day 400")))
         << panel.summary(tTest::Gehan)->text().toStdString();
@@ -357,14 +358,14 @@ TEST_F(MainWindowTest, TheSampleSizeStandsInTheSummary)
     window->powerPanel().sampleSizeButton()->click();
     window->WaitForRun();
     const QString summary = window->powerPanel().summary(tTest::LogRank)->text();
-    EXPECT_TRUE(summary.startsWith(QStringLiteral("log-rank: 306 subjects on old drug and 306 on new drug, 612 in all, "
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("log-rank: 305 subjects on old drug and 305 on new drug, 610 in all, "
                                                   "give power 80.1\u00a0% at level 0.05")))
         << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("the recruitment period stays 365 days"))) << summary.toStdString();
     Enter(tParam::RelativeRisk, QStringLiteral("0.6"));
     EXPECT_TRUE(window->powerPanel().summary(tTest::LogRank)->text().startsWith(QStringLiteral("(out of date")));
     Enter(tParam::RelativeRisk, QStringLiteral("0.7"));
-    EXPECT_TRUE(window->powerPanel().summary(tTest::LogRank)->text().startsWith(QStringLiteral("log-rank: 306")));
+    EXPECT_TRUE(window->powerPanel().summary(tTest::LogRank)->text().startsWith(QStringLiteral("log-rank: 305")));
 }
 
 TEST_F(MainWindowTest, OneTrialButtonWritesAVerboseTrial)

@@ -236,12 +236,21 @@ expect_match("${out}" "^length,information,information_fraction,deaths,Z,bound,n
 
 # One-sided designs with futility and a margin: the options that shape them
 # need each other, and the output carries both bounds.
-foreach(case "--sided 1 --futility hsd:-2" "--sided 3 --interim 400" "Sided=3" "NonInferiorityMargin=0.9" "--futility hsd:-2 --interim 400"
-        "--sided 1 --binding --interim 400" "--margin 1.1 --interim 400" "--sided 1 --margin 0.9 --interim 400"
-        "--sided 1 --interim 400 --best-interim")
+foreach(case "--sided 1 --futility hsd:-2" "--sided 3 --interim 400" "Sided=3" "NonInferiorityMargin=0.9"
+        "--sided 2 --futility hsd:-2 --interim 400" "--sided 1 --binding --interim 400" "--sided 2 --margin 1.1"
+        "--sided 1 --margin 0.9 --interim 400" "--sided 1 --interim 400 --best-interim")
   separate_arguments(arguments UNIX_COMMAND "${case}")
   run(2 ${design} ${arguments})
 endforeach()
+# Without --sided the sides are an input like the others: Sided=1 given as a
+# value makes futility bounds and a margin work, the default two sides fail
+# that scenario with the input to set.
+run(0 ${design} Sided=1 --futility hsd:-2 --interim 400)
+run(0 ${design} Sided=1 --margin 1.1 --interim 400)
+run(1 ${design} --futility hsd:-2 --interim 400)
+expect_match("${err}" "futility bounds need a one-sided design: Sided=1" "futility with two sides")
+run(1 ${design} --margin 1.1 --interim 400)
+expect_match("${err}" "a non-inferiority margin is tested one-sided: Sided=1" "margin with two sides")
 run(0 ${design} --interim-information 0.3333333,0.6666667 --spending hsd:-4 --sided 1 --alpha 0.025 --power 0.9
     --futility hsd:-2 --format json)
 string(JSON sided GET "${out}" sequential sided)

@@ -60,6 +60,50 @@ sed 's/"trials":300/"trials":3e2/' "$work/s2.json" >"$work/real.json"
 refused "a count written as a real" "no whole number" "$work"/s1.json "$work"/real.json "$work"/s3.json
 sed 's/"sum_Z":"[-0-9]*"/"sum_Z":"99999999999999999999999999999999999"/' "$work/s2.json" >"$work/sum.json"
 refused "an impossible sum of Z" "no sum of" "$work"/s1.json "$work"/sum.json "$work"/s3.json
+# Counts changed within their ranges are caught by the slice's checksum, an
+# impossible sum of squares by arithmetic, a lost list of stops by the run's
+# number of analyses.
+python3 - "$work/s2.json" "$work/counts.json" <<'PY'
+import json, sys
+slice = json.load(open(sys.argv[1]))
+slice["simulation_slice"]["logrank"]["rejections"] += 1
+json.dump(slice, open(sys.argv[2], "w"))
+PY
+refused "a count edited within range" "do not match their checksum" "$work"/s1.json "$work"/counts.json "$work"/s3.json
+python3 - "$work/s2.json" "$work/squares.json" <<'PY'
+import json, sys
+slice = json.load(open(sys.argv[1]))
+slice["simulation_slice"]["logrank"]["sum_Z2"] = "0"
+json.dump(slice, open(sys.argv[2], "w"))
+PY
+refused "a sum of squares below the sum's square" "below what its sum_Z allows" "$work"/s1.json "$work"/squares.json "$work"/s3.json
+sequential=(RandomizedOD=100 RandomizedND=100 RecruitmentPeriod=30 Maximum,TrialLength=200 CensorAfter=100000
+            RelativeRisk=0.6 HazardFinalMagnitude=1 --simulate 300 --interim 100 Sided=1 --alpha 0.025
+            --futility hsd:-2)
+for k in 1 2; do
+  "$BATCH" "${sequential[@]}" --part "$k/2" >"$work/q$k.json" || fail "sequential slice $k"
+done
+python3 - "$work/q2.json" "$work/nostops.json" <<'PY'
+import json, sys
+slice = json.load(open(sys.argv[1]))
+slice["simulation_slice"]["stops"] = []
+json.dump(slice, open(sys.argv[2], "w"))
+PY
+refused "a slice without its stops" "counts of stops for a run of 2 analyses" "$work"/q1.json "$work"/nostops.json
+# The merged sequential run gives each analysis's efficacy and futility
+# stops beside the design's chances.
+"$BATCH" --merge "$work"/q1.json "$work"/q2.json --format json >"$work/q.json" || fail "sequential merge"
+python3 - "$work/q.json" <<'PY' || fail "sequential merge: $(cat "$work/q.json")"
+import json, sys
+sequential = json.load(open(sys.argv[1]))["simulation"]["sequential"]
+for key in ("efficacy_stop", "expected_efficacy_stop", "futility_stop", "expected_futility_stop"):
+    assert len(sequential[key]) == 2, key
+assert sequential["futility_stop"][1] is None and sequential["futility_stop"][0] > 0
+PY
+# The seed is the slices': another one beside them is refused, theirs is not.
+"$BATCH" --seed 8 --merge "$work"/s1.json "$work"/s2.json "$work"/s3.json >/dev/null 2>"$work/err"
+[ $? = 2 ] && grep -q "run with seed 7, not 8" "$work/err" || fail "another seed beside the slices: $(cat "$work/err")"
+"$BATCH" --seed 7 --merge "$work"/s1.json "$work"/s2.json "$work"/s3.json >/dev/null || fail "the slices' own seed"
 
 # A signal in the scan of interim days ends the run at once with 128 + 15
 # and no output, not the whole scan.

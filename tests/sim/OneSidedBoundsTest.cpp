@@ -2,6 +2,7 @@
 // One-sided boundaries with and without futility, against published designs
 // and against the probabilities they must spend.
 #include "TestScenario.h"
+#include "model/Error.h"
 #include "sim/GroupSequential.h"
 #include "sim/Power.h"
 #include "sim/SequentialDesign.h"
@@ -109,25 +110,35 @@ TEST(OneSidedBoundsTest, OneAnalysisIsTheFixedTest)
 }
 
 // One analysis of a one-sided test, for superiority and against a margin:
-// the power by hand from the trial's own log-rank U and V.
+// the power by hand from the trial's own score test at the margin, its U and
+// V and their spread, Phi((U / sqrt(V) - c) / s), s^2 = (varU - c covUV /
+// sqrt(V) + c^2 varV / (4 V)) / V.
 TEST(OneSidedDesign, FixedPowerFromUAndV)
 {
-    const tLogRankPath path = PathOf(TrialOf());
-    const double U = path.back().U, V = path.back().V;
     const double c = ZQuantile(0.975);
     for (const double margin : {1.0, 1.1, 1.3}) {
+        const tLogRankPath path = PathOf(TrialOf(), {}, margin);
+        const tPathPoint &last = path.back();
+        const double U = last.U, V = last.V;
+        const tSpread &spread = last.spread;
+        const double s = std::sqrt((spread.varU - c * spread.covUV / std::sqrt(V) + c * c * spread.varV / (4 * V)) / V);
         tDesignTest test;
         test.sided = 1;
         test.margin = margin;
         const tSequentialDesign design = DesignAt(path, {1460}, 0.025, tSpending{}, nullptr, test);
-        const double byHand = Phi((U + std::log(margin) * V) / std::sqrt(V) - c);
+        const double byHand = Phi((U / std::sqrt(V) - c) / s);
         EXPECT_NEAR(design.power, byHand, 1e-7) << margin;
         EXPECT_NEAR(design.fixedPower, byHand, 1e-9) << margin;
         EXPECT_NEAR(design.analyses[0].bound, c, 1e-7);
+        if (margin != 1.0) {
+            // The sums of another margin are no sums of this test.
+            EXPECT_THROW(DesignAt(PathOf(TrialOf()), {1460}, 0.025, tSpending{}, nullptr, test), tError);
+        }
     }
     // One-sided at 0.025 has nearly the power of two-sided at 0.05.
-    EXPECT_NEAR(DesignAt(path, {1460}, 0.025, tSpending{}, nullptr, OneSided()).power, PowerFromZ(U / std::sqrt(V), 0.05),
-                1e-3);
+    const tLogRankPath path = PathOf(TrialOf());
+    EXPECT_NEAR(DesignAt(path, {1460}, 0.025, tSpending{}, nullptr, OneSided()).power,
+                tPowerReader({0.05}).Power(path.back().U / std::sqrt(path.back().V), path.back().spread), 1e-3);
 }
 
 // With futility: the stops on both bounds and reaching the end add up to one,

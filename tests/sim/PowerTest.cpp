@@ -27,17 +27,29 @@ TEST(Power, FromZAgainstAnIndependentNormal)
         EXPECT_NEAR(PowerFromZ(c.z, c.alpha), c.power, 1e-12) << c.z << " " << c.alpha;
 }
 
+tTrialRow Row(int32_t length, double ZW, double ZLogRank)
+{
+    tTrialRow row;
+    row.length = length;
+    row.ZW = ZW;
+    row.ZLogRank = ZLogRank;
+    return row;
+}
+
 TEST(Power, FirstLengthReachingTheTarget)
 {
-    const std::vector<tTrialRow> rows = {{1, 0, 0, 1.0, 0.5, 0}, {2, 0, 0, 2.9, 1.0, 0}, {3, 0, 0, 3.0, 3.1, 0}};
+    const std::vector<tTrialRow> rows = {Row(1, 1.0, 0.5), Row(2, 2.9, 1.0), Row(3, 3.0, 3.1)};
     EXPECT_EQ(FirstReaching(rows, tTest::Gehan, {0.05}, 0.8), 2);
     EXPECT_EQ(FirstReaching(rows, tTest::LogRank, {0.05}, 0.8), 3);
     EXPECT_EQ(FirstReaching(rows, tTest::LogRank, {0.05}, 0.99), std::nullopt);
 }
 
 // Hand calculations with Phi from the error function: one-sided c = 1.959964
-// at 0.025 and 1.644854 at 0.05; against a margin M the log-rank statistic is
-// Z + log(M) sqrt(V).
+// at 0.025 and 1.644854 at 0.05, two-sided 1.959964 at 0.05. Against a
+// margin the log-rank statistic is the row's score test at that margin; a
+// row formed for another margin gives none. A spread makes each side's
+// chance Phi((z - c) / s(c)), s(c)^2 = (varU - c covUV / sqrt(V) + c^2 varV /
+// (4 V)) / V.
 TEST(Power, OneSidedAndNonInferiorityReadings)
 {
     tTrialRow row;
@@ -46,6 +58,8 @@ TEST(Power, OneSidedAndNonInferiorityReadings)
     row.ZLogRank = 1.2;
     row.V = 100.0;
     row.ZFH = 2.9;
+    row.margin = 1.3;
+    row.ZMargin = 1.2 + std::log(1.3) * 10.0;
     struct tCase {
         tPowerRule rule;
         tTest test;
@@ -56,6 +70,7 @@ TEST(Power, OneSidedAndNonInferiorityReadings)
         {{0.025, 1, 1.0}, tTest::Gehan, 0.006947547944716359},
         {{0.05, 1, 1.0}, tTest::FlemingHarrington, 0.8952871855761564},
         {{0.025, 1, 1.3}, tTest::LogRank, 0.9688165780413018},
+        {{0.025, 1, 1.2}, tTest::LogRank, none}, // the row's margin is 1.3
         {{0.025, 1, 1.3}, tTest::Gehan, none},
         {{0.025, 1, 1.3}, tTest::FlemingHarrington, none},
     };
@@ -66,11 +81,22 @@ TEST(Power, OneSidedAndNonInferiorityReadings)
         else
             EXPECT_NEAR(power, c.power, 1e-12) << static_cast<int>(c.test);
     }
-    // Two-sided readings are those the program always gave.
+    // Two-sided readings without a spread are those the program always gave.
     EXPECT_EQ(tPowerReader({0.05}).Power(row, tTest::Gehan), PowerFromZ(0.5, 0.05));
+    EXPECT_EQ(tPowerReader({0.05}).Power(0.0), 0.05) << "the level itself at Z = 0";
     EXPECT_TRUE(tPowerReader({0.025, 1, 1.0}).Rejects(1.97));
     EXPECT_FALSE(tPowerReader({0.025, 1, 1.0}).Rejects(-3.0));
     EXPECT_TRUE(tPowerReader({0.05}).Rejects(-3.0));
+
+    // V 100, varU 64, covUV 40, varV 900: s(1.959964) = 0.8050058 and
+    // s(-1.959964) = 0.8971240 (Python's statistics.NormalDist); at Z = -2.5
+    // two-sided power is Phi((-2.5 - c) / s(c)) + Phi((2.5 - c) / s(-c)).
+    const tSpread spread{100.0, 64.0, 40.0, 900.0};
+    EXPECT_NEAR(spread.Sd(1.959963984540054), 0.805005754068886, 1e-9);
+    EXPECT_NEAR(spread.Sd(-1.959963984540054), 0.8971239506596733, 1e-9);
+    EXPECT_NEAR(tPowerReader({0.025, 1, 1.0}).Power(2.5, spread), 0.7488411254130712, 1e-9);
+    EXPECT_NEAR(tPowerReader({0.05}).Power(-2.5, spread), 0.7264008509313666, 1e-9);
+    EXPECT_EQ(tSpread{}.Sd(1.96), 1.0) << "not formed: unit variance";
 }
 
 tTrialSetup ConstantHazardDesign(double relativeRisk)
@@ -94,8 +120,12 @@ tDesignPoint Rerun(const tTrialSetup &base, int32_t od, int32_t nd, tTest test, 
     tTrialSweep sweep(setup, setup.MaximumTrialLength);
     sweep.SimulateTo(setup.MaximumTrialLength);
     const int32_t T = setup.MaximumTrialLength;
-    const double z = test == tTest::Gehan ? ComputeGehan(sweep.Ledger(), T).Z : ComputeLogRank(sweep.Ledger(), T).Z;
-    return {od, nd, T, z, PowerFromZ(z, alpha), 0.0};
+    if (test == tTest::Gehan) {
+        const double z = ComputeGehan(sweep.Ledger(), T).Z;
+        return {od, nd, T, z, PowerFromZ(z, alpha), 0.0, {}};
+    }
+    const tLogRankResult logRank = ComputeLogRank(sweep.Ledger(), T);
+    return {od, nd, T, logRank.Z, tPowerReader({alpha}).Power(logRank.Z, logRank.spread), 0.0, logRank.spread};
 }
 
 // The arms found reach the target and the arms one smaller do not, each
@@ -124,9 +154,9 @@ TEST(SampleSize, SolutionStraddlesTheTarget)
 }
 
 // Non-inferiority against a margin of 1.3, one-sided at 0.025, of two equal
-// drugs: the answer's power and the power one subject smaller are worked out
-// by hand from a fresh trial's U and V, Phi(Z + ln(1.3) sqrt(V) - 1.959964),
-// and the events are close to Schoenfeld's 4 (z.975 + z.8)^2 / ln(1.3)^2.
+// drugs: the answer reaches the target and one subject fewer does not, each
+// read from a fresh trial's score test at the margin, and the events are
+// close to Schoenfeld's 4 (z.975 + z.8)^2 / ln(1.3)^2.
 // Gehan's test has no margin form and is not solved.
 TEST(SampleSize, NonInferioritySolveStraddlesTheTarget)
 {
@@ -142,9 +172,8 @@ TEST(SampleSize, NonInferioritySolveStraddlesTheTarget)
         arms.RandomizedOD = arms.RandomizedND = m;
         tTrialSweep sweep(arms, arms.MaximumTrialLength);
         sweep.SimulateTo(arms.MaximumTrialLength);
-        const tLogRankResult r = ComputeLogRank(sweep.Ledger(), arms.MaximumTrialLength);
-        const double x = r.Z + std::log(1.3) * std::sqrt(r.V) - 1.959963984540054;
-        return 0.5 * std::erfc(-x / std::sqrt(2.0));
+        const tLogRankResult r = ComputeLogRank(sweep.Ledger(), arms.MaximumTrialLength, 1.3);
+        return tPowerReader(rule).Power(r.Z, r.spread);
     };
     const int32_t m = solution->logRank.at.RandomizedOD;
     EXPECT_GE(handPower(m), 0.8);
@@ -200,9 +229,9 @@ TEST(SampleSize, TheAnswerIsTheSmallestOfABruteForceScan)
 }
 
 // One-sided, and one-sided against a margin, the answer is still the first m
-// of a scan of every arm size, each simulated afresh and its power worked out
-// by hand: Phi(Z - c) with Gehan's signed W / SD, and for the margin the
-// log-rank Phi(Z + log(M) sqrt(V) - c), c = 1.959964 at one-sided 0.025.
+// of a scan of every arm size, each simulated afresh: Phi(Z - c) with Gehan's
+// signed W / SD, c = 1.959964 at one-sided 0.025, and the log-rank score
+// test at the margin read with its spread.
 TEST(SampleSize, OneSidedAnswersAreTheSmallestOfABruteForceScan)
 {
     const struct {
@@ -236,8 +265,8 @@ TEST(SampleSize, OneSidedAnswersAreTheSmallestOfABruteForceScan)
                     const int32_t T = arms.MaximumTrialLength;
                     if (test == tTest::Gehan)
                         return phi(ComputeGehan(sweep.Ledger(), T).signedZ - c);
-                    const tLogRankResult r = ComputeLogRank(sweep.Ledger(), T);
-                    return phi(r.Z + std::log(margin) * std::sqrt(r.V) - c);
+                    const tLogRankResult r = ComputeLogRank(sweep.Ledger(), T, margin);
+                    return tPowerReader({0.025, 1, margin}).Power(r.Z, r.spread);
                 };
                 int32_t first = 0;
                 for (int32_t m = 1; first == 0; ++m)
@@ -317,8 +346,8 @@ TEST(SampleSize, AFigureShortOfTheTargetNeverReadsAsReachingIt)
 {
     tSampleSizeResult result;
     result.reachable = true;
-    result.at = {306, 306, 1460, 2.806, 0.8006, 250};
-    result.below = tDesignPoint{305, 305, 1460, 2.801, 0.79996, 249};
+    result.at = {306, 306, 1460, 2.806, 0.8006, 250, {}};
+    result.below = tDesignPoint{305, 305, 1460, 2.801, 0.79996, 249, {}};
     EXPECT_EQ(SampleSizeLine(tTest::LogRank, result, {0.05}, 0.8),
               "log-rank method: 306 + 306 subjects (old drug + new drug) give power 80.1 % at two-sided level 0.05 "
               "(Z 2.806, 250 events) in a 1460-day trial; 305 + 305 give 79.996 %.");

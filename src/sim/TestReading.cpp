@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TestReading.h"
+
+tTestReading ReadTest(const tLedger &ledger, int32_t T, tTest test, const std::optional<tWeightedTest> &weighted,
+                      const tPowerReader &reader)
+{
+    const tPowerRule &rule = reader.rule();
+    switch (test) {
+    case tTest::Gehan: {
+        const tGehanResult gehan = ComputeGehan(ledger, T);
+        return {reader.Z(test, rule.sided == 1 ? gehan.signedZ : gehan.Z), {}, gehan.totalDeaths};
+    }
+    case tTest::LogRank: {
+        const tLogRankResult logRank = ComputeLogRank(ledger, T, rule.margin);
+        return {reader.Z(test, logRank.Z), logRank.spread, logRank.deaths};
+    }
+    case tTest::FlemingHarrington: {
+        if (!weighted)
+            return {reader.Z(test, 0.0), {}, 0.0};
+        const tLogRankResult fh = ComputeFlemingHarrington(ledger, T, *weighted);
+        return {reader.Z(test, fh.Z), fh.spread, fh.deaths};
+    }
+    }
+    return {};
+}
+
+tTrialRow RowOf(const tLedger &ledger, int32_t T, const tGehanResult &gehan, const tLogRankResult &logRank,
+                const std::optional<tWeightedTest> &weighted, double margin)
+{
+    tTrialRow row;
+    row.length = T;
+    row.deaths = gehan.totalDeaths;
+    row.W = gehan.W;
+    row.ZW = gehan.Z;
+    row.ZLogRank = logRank.Z;
+    row.logRankDeaths = logRank.deaths;
+    row.U = logRank.U;
+    row.V = logRank.V;
+    row.ZWSigned = gehan.signedZ;
+    row.logRankSpread = logRank.spread;
+    if (weighted) {
+        const tLogRankResult fh = ComputeFlemingHarrington(ledger, T, *weighted);
+        row.ZFH = fh.Z;
+        row.fhSpread = fh.spread;
+    }
+    if (margin != 1.0) {
+        const tLogRankResult atMargin = ComputeLogRank(ledger, T, margin);
+        row.margin = margin;
+        row.ZMargin = atMargin.Z;
+        row.UMargin = atMargin.U;
+        row.marginSpread = atMargin.spread;
+    }
+    return row;
+}
