@@ -199,7 +199,8 @@ Rcpp::List SequentialSummary(const tSequentialDesign &design)
         Rcpp::Named("expected_length") = design.expectedLength, Rcpp::Named("expected_deaths") = design.expectedDeaths,
         Rcpp::Named("expected_length_null") = design.expectedLengthNull,
         Rcpp::Named("expected_deaths_null") = design.expectedDeathsNull,
-        Rcpp::Named("futility_stop_null") = design.futilityStopNull);
+        Rcpp::Named("futility_stop_null") = design.futilityStopNull,
+        Rcpp::Named("size_at_margin") = NumberOrNA(design.sizeAtMargin));
 }
 
 Rcpp::CharacterVector Lines(const std::vector<std::string> &lines) { return Rcpp::wrap(lines); }
@@ -322,6 +323,14 @@ Rcpp::List QuarvelSimulate(Rcpp::CharacterVector arguments, int threads)
     Rcpp::NumericVector trials, rejections, empirical, low, high, meanZ, sdZ, expectedZ, expectedPower;
     const auto add = [&](const char *name, const tTestCounts &c, const tTestReading &reading) {
         const double z = reading.z;
+        // A test with no form under the rule was not tested: no numbers.
+        if (std::isnan(z)) {
+            tests.emplace_back(name);
+            trials.push_back(static_cast<double>(n));
+            for (Rcpp::NumericVector *column : {&rejections, &empirical, &low, &high, &meanZ, &sdZ, &expectedZ, &expectedPower})
+                column->push_back(NA_REAL);
+            return;
+        }
         tests.emplace_back(name);
         const auto [lo, hi] = WilsonInterval(c.rejections, n);
         trials.push_back(static_cast<double>(n));

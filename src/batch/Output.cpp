@@ -188,8 +188,8 @@ std::string SequentialJson(const tSequentialDesign &design)
                                          .Close();
     }
     const tDesignTest &test = design.test;
-    return tJsonObject()
-        .Raw("spending", JsonString(design.spending.Name()))
+    tJsonObject object;
+    object.Raw("spending", JsonString(design.spending.Name()))
         .Integer("sided", test.sided)
         .Raw("futility", test.futility ? JsonString(test.futility->Name()) : "null")
         .Raw("binding", test.binding ? "true" : "false")
@@ -201,8 +201,11 @@ std::string SequentialJson(const tSequentialDesign &design)
         .Number("expected_deaths", design.expectedDeaths)
         .Number("expected_length_null", design.expectedLengthNull)
         .Number("expected_deaths_null", design.expectedDeathsNull)
-        .Number("futility_stop_null", design.futilityStopNull)
-        .Close();
+        .Number("futility_stop_null", design.futilityStopNull);
+    // Against a margin: the chance to conclude non-inferiority at the margin.
+    if (test.margin != 1.0)
+        object.Number("size_at_margin", design.sizeAtMargin);
+    return object.Close();
 }
 
 tJsonObject &AddDesign(tJsonObject &object, const tSequentialPoint &point)

@@ -117,9 +117,13 @@ std::string Sequential(const tSequentialDesign &design, double alpha, double tar
     if (test.margin != 1.0)
         text += StringFormat(" of non-inferiority against a margin of %.2f", test.margin);
     text += StringFormat(" at level %g has %s power; the trial is expected to last %.0f days with %.0f deaths (%.0f "
-                         "days without an effect).",
+                         "days without an effect%s).",
                          alpha, PowerPercent(design.power, target).c_str(), design.expectedLength,
-                         design.expectedDeaths, design.expectedLengthNull);
+                         design.expectedDeaths, design.expectedLengthNull, test.margin != 1.0 ? ", at relative risk 1" : "");
+    if (test.margin != 1.0 && !std::isnan(design.sizeAtMargin))
+        text += StringFormat(" At a relative risk equal to the margin it concludes non-inferiority with a chance of "
+                             "%.1f %%.",
+                             100.0 * design.sizeAtMargin);
     return text;
 }
 

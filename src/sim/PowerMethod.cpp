@@ -8,12 +8,18 @@ std::string PowerMethodNote(bool unicode)
     const char *phi = unicode ? "\u03a6" : "Phi";
     const char *minus = unicode ? "\u2212" : "-";
     return StringFormat(
-        "Power is the normal approximation %s(|Z| %s c) + %s(%s|Z| %s c), where Z is the statistic of the one "
-        "simulated trial with expected numbers of subjects, taken to have unit variance, and c is the two-sided "
-        "critical value at the chosen level. On random trials of the same design the real tests agree with it "
-        "within about 1.5 points for ordinary designs; it is conservative for very strong effects (relative risk "
-        "0.3 or below) and for allocations weighted to the old drug, where the real standard deviation of Z is "
-        "below 1. Recruitment gives each day the whole-number share of the subjects still to enter, so with "
+        "Power is read from the one simulated trial with expected numbers of subjects. For the log-rank and the "
+        "weighted log-rank test it is the chance that Z = U/sqrt(V) passes the critical value c of the chosen level, "
+        "with the score U and the information V varying as the design's own hazards make them: their means, "
+        "variances and covariance come from the same day-by-day numbers (the delta method over independent "
+        "subjects, counting how deaths deplete an arm). Against a margin M the log-rank statistic is the score test "
+        "of the hazard ratio M. Gehan's test keeps the normal approximation %s(|Z| %s c) + %s(%s|Z| %s c) with Z "
+        "taken to have unit variance. On random trials of the same design the log-rank power agrees within about a "
+        "point: one-sided at 0.025, 90.4 %% said and 90.0 %% real with 48 + 16 subjects (new + old drug) at relative "
+        "risk 0.3, 84.9 %% and 85.3 %% with 16 + 48, 87.4 %% and 87.8 %% with 24 + 24, 79.4 %% and 79.5 %% with "
+        "300 + 300 at relative risk 0.7. With unequal arms and some 200 deaths the one-sided test's own level "
+        "differs from the nominal one (3.0 %% at 3:1, 2.2 %% at 1:3 for 2.5 %%), and the power without an effect "
+        "says so. Recruitment gives each day the whole-number share of the subjects still to enter, so with "
         "fewer subjects than recruitment days entry starts late: with 100 per arm over 365 days the first "
         "subject enters on day 266.",
         phi, minus, phi, minus, minus);

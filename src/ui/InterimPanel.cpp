@@ -350,11 +350,18 @@ void tInterimPanel::showDesign(const tSequentialDesign &design)
         if (design.test.margin != 1.0)
             test += QStringLiteral(", non-inferiority margin %1").arg(Number(design.test.margin, 2));
     }
+    // Against a margin "without an effect" is the trial at relative risk 1.
+    const bool margin = design.test.margin != 1.0;
+    const QString withoutEffect =
+        margin ? QStringLiteral("without an effect (relative risk 1)") : QStringLiteral("without an effect");
     QString text = QStringLiteral("power %1 (fixed design %2); expected length %3 days and %4 deaths under the design, "
-                                  "%5 days and %6 deaths without an effect (%7)")
+                                  "%5 days and %6 deaths %7 (%8)")
                        .arg(Number(design.power, 4), Number(design.fixedPower, 4), Number(design.expectedLength, 1),
                             Number(design.expectedDeaths, 1), Number(design.expectedLengthNull, 1),
-                            Number(design.expectedDeathsNull, 1), test);
+                            Number(design.expectedDeathsNull, 1), withoutEffect, test);
+    if (margin && !std::isnan(design.sizeAtMargin))
+        text += QStringLiteral("\nat a relative risk of %1, the margin, non-inferiority is concluded with chance %2")
+                    .arg(Number(design.test.margin, 2), Number(design.sizeAtMargin, 4));
     if (design.analyses.size() > 1) {
         text += QStringLiteral("\nstops early for efficacy: %1 under the design, %2 without an effect")
                     .arg(Number(earlyEfficacy, 4), Number(design.earlyEfficacyNull, 4));
