@@ -37,11 +37,26 @@ void tTrialRunner::SimulateTrial(tTrialSweep &sweep, int32_t n)
     const tGehanResult gehan = ComputeGehan(sweep.Ledger(), n);
     state_.lastTotalDeaths = gehan.totalDeaths;
     state_.gehan.Offer(gehan.Z, n, gehan.totalDeaths);
-    const tLogRankResult logRank = ComputeLogRank(sweep.Ledger(), n);
+    if (!sums_)
+        BeginSweep();
+    const int32_t settled = sweep.SettledDays();
+    const tLogRankResult logRank = sums_->logRank.At(sweep.Ledger(), n, settled);
     state_.logRank.Offer(logRank.Z, n, logRank.deaths);
     log_.AddToLog(logtext::ResultLine(state_.verbose, n, gehan, logRank));
-    if (observer_)
-        observer_(RowOf(sweep.Ledger(), n, gehan, logRank, weighted_, margin_));
+    if (observer_) {
+        std::optional<tLogRankResult> weighted, atMargin;
+        if (weighted_)
+            weighted = sums_->weighted.At(sweep.Ledger(), n, settled);
+        if (margin_ != 1.0)
+            atMargin = sums_->atMargin.At(sweep.Ledger(), n, settled);
+        observer_(RowOf(n, gehan, logRank, weighted, margin_, atMargin));
+    }
+}
+
+void tTrialRunner::BeginSweep()
+{
+    sums_.emplace(tGrowingSums{tGrowingLogRank(), tGrowingLogRank(margin_),
+                               tGrowingLogRank(1.0, weighted_.value_or(tWeightedTest{}))});
 }
 
 void tTrialRunner::FindBestTrial(bool verboseChecked)
@@ -71,6 +86,7 @@ void tTrialRunner::FindBestTrial(bool verboseChecked)
         if (!sweep || sweepGeneration != scenario_.generation) {
             sweep.emplace(tTrialSetup::From(scenario_), lastLength);
             sweepGeneration = scenario_.generation;
+            BeginSweep();
         }
         SimulateTrial(*sweep, n);
         // From here on every subject's follow-up ends within the trial.
@@ -99,6 +115,7 @@ void tTrialRunner::RunOneTrial()
     state_.verbose = true;
     const int32_t T = scenario_.MaximumTrialLength;
     tTrialSweep sweep(tTrialSetup::From(scenario_), T);
+    BeginSweep();
     // One long trial yields within itself, as a search does between trials.
     sweep.SetYield(yield_);
     SimulateTrial(sweep, T);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <optional>
 
 class tLogSink;
 class tTrialSweep;
@@ -63,4 +64,11 @@ private:
     std::function<void(const tTrialRow &)> observer_;
     std::optional<tWeightedTest> weighted_;
     double margin_ = 1.0;
+    // The log-rank sums of the current sweep's growing trials: plain, at the
+    // margin and weighted.
+    struct tGrowingSums {
+        tGrowingLogRank logRank, atMargin, weighted;
+    };
+    std::optional<tGrowingSums> sums_;
+    void BeginSweep();
 };

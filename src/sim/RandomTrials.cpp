@@ -289,7 +289,7 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
                 add(mine.gehan, tTest::Gehan, ComputeGehan(ledger, T).signedZ);
                 add(mine.logRank, tTest::LogRank, ComputeLogRankOfRandomTrial(ledger, T, request.rule.margin).Z);
                 if (request.weighted && reader.Applies(tTest::FlemingHarrington))
-                    add(mine.fh, tTest::FlemingHarrington, ComputeFlemingHarrington(ledger, T, *request.weighted).Z);
+                    add(mine.fh, tTest::FlemingHarrington, ComputeFlemingHarringtonOfRandomTrial(ledger, T, *request.weighted).Z);
                 // Interim analyses: the same subjects, the trial stopped at
                 // each analysis day in turn, until a boundary is crossed.
                 for (size_t a = 0; a < request.analysisDays.size(); ++a) {

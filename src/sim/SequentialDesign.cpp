@@ -2,6 +2,7 @@
 #include "SequentialDesign.h"
 
 #include "GroupSequential.h"
+#include "GrowingArms.h"
 #include "Power.h"
 #include "SampleSize.h"
 #include "Statistics.h"
@@ -18,9 +19,8 @@ namespace {
 
 struct tStopped {};
 
-tPathPoint PointOf(const tLedger &ledger, int32_t n, double margin)
+tPathPoint PointOf(const tLedger &ledger, int32_t n, double margin, const tLogRankResult &logRank)
 {
-    const tLogRankResult logRank = ComputeLogRank(ledger, n, margin);
     double deaths = 0.0;
     for (int32_t d = 1; d <= n && d <= static_cast<int32_t>(ledger.size()); ++d)
         deaths += ledger[static_cast<size_t>(d - 1)].arm[ND].died + ledger[static_cast<size_t>(d - 1)].arm[OD].died;
@@ -60,11 +60,12 @@ tLogRankPath PathOf(const tTrialSetup &setup, const std::function<bool()> &keepG
     tLogRankPath path;
     path.reserve(static_cast<size_t>(std::max(0, T)));
     tTrialSweep sweep(setup, T);
+    tGrowingLogRank logRank(margin);
     for (int32_t n = 1; n <= T; ++n) {
         if (keepGoing && n % 64 == 1 && !keepGoing())
             return {};
         sweep.SimulateTo(n);
-        path.push_back(PointOf(sweep.Ledger(), n, margin));
+        path.push_back(PointOf(sweep.Ledger(), n, margin, logRank.At(sweep.Ledger(), n, sweep.SettledDays())));
     }
     return path;
 }
@@ -371,6 +372,88 @@ std::optional<tBestInterim> BestInterim(const tLogRankPath &path, double alpha, 
     return best;
 }
 
+namespace {
+
+// The sequential power of any arms from grown ledgers: the ledger of one
+// trial length costs one pass over its days, so the days of the analyses
+// by information are found by halving over lengths (the information grows
+// with the length), and only the analyses' lengths are summed.
+class tGrownDesigns {
+public:
+    tGrownDesigns(const tTrialSetup &setup, const tInterimPlacement &placement, double alpha, const tSpending &spending,
+                  const tDesignTest &test)
+        : setup_(setup), placement_(placement), alpha_(alpha), spending_(spending), test_(test)
+    {
+    }
+
+    // 0 where the arms make no design (no information at an analysis).
+    double Power(int32_t m)
+    {
+        points_.clear();
+        m_ = m;
+        const int32_t T = setup_.MaximumTrialLength;
+        const double final = PointAt(T).V;
+        if (!(final > 0.0))
+            return 0.0;
+        std::vector<int32_t> days;
+        for (const double at : placement_.at) {
+            int32_t day = static_cast<int32_t>(at);
+            if (placement_.byInformation) {
+                // The first length whose information reaches the fraction.
+                int32_t low = 0, high = T;
+                while (high - low > 1) {
+                    const int32_t middle = low + (high - low) / 2;
+                    (PointAt(middle).V >= at * final ? high : low) = middle;
+                }
+                day = high;
+            }
+            if (day >= T || day < 1 || (!days.empty() && day <= days.back()))
+                return 0.0;
+            days.push_back(day);
+        }
+        days.push_back(T);
+        // A path that holds the analyses' lengths, all that a design reads.
+        tLogRankPath path(static_cast<size_t>(T));
+        path.front().margin = test_.margin;
+        for (const int32_t day : days)
+            path[static_cast<size_t>(day - 1)] = PointAt(day);
+        for (size_t k = 0; k < days.size(); ++k)
+            if (!(path[static_cast<size_t>(days[k] - 1)].V > (k ? path[static_cast<size_t>(days[k - 1] - 1)].V : 0.0)))
+                return 0.0;
+        try {
+            return DesignAt(path, days, alpha_, spending_, nullptr, test_).power;
+        } catch (const tError &) {
+            return 0.0;
+        }
+    }
+
+private:
+    const tPathPoint &PointAt(int32_t n)
+    {
+        if (const auto found = points_.find(n); found != points_.end())
+            return found->second;
+        tGrowingArms arms(setup_, n);
+        const tLedger &ledger =
+            arms.LedgerFor(m_, NewDrugArmFor(m_, setup_.RandomizedOD, setup_.RandomizedND));
+        const tLogRankResult logRank = ComputeLogRank(ledger, n, test_.margin);
+        double deaths = 0.0;
+        for (int32_t d = 1; d <= n; ++d)
+            deaths += ledger[static_cast<size_t>(d - 1)].arm[ND].died + ledger[static_cast<size_t>(d - 1)].arm[OD].died;
+        return points_.emplace(n, tPathPoint{n, deaths, logRank.U, logRank.V, logRank.spread, test_.margin})
+            .first->second;
+    }
+
+    const tTrialSetup &setup_;
+    const tInterimPlacement &placement_;
+    double alpha_;
+    const tSpending &spending_;
+    const tDesignTest &test_;
+    int32_t m_ = 0;
+    std::map<int32_t, tPathPoint> points_;
+};
+
+} // namespace
+
 std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup &setup, const tInterimPlacement &placement,
                                                                double alpha, double target, const tSpending &spending,
                                                                const std::function<bool()> &keepGoing,
@@ -405,7 +488,24 @@ std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup
         // given: that is where a fault in them is reported.
         Design(PathOf(setup, {}, test.margin), placement, alpha, spending, nullptr, test);
         const int32_t m0 = std::max(1, setup.RandomizedOD);
-        const int32_t answer = BisectReaching([&](int32_t m) { return point(m).power >= target; }, m0, mMax);
+        const auto reaches = [&](int32_t m) { return point(m).power >= target; };
+        // Halving on grown ledgers costs a few passes over the days per
+        // design instead of a sweep of every trial length; the simulated
+        // designs at the answer and one below decide, and where they do not
+        // agree with it the halving runs on simulated designs.
+        if (tGrowingArms(setup, 1).calendarFree()) {
+            tGrownDesigns grown(setup, placement, alpha, spending, test);
+            const int32_t proposed = BisectReaching(
+                [&](int32_t m) {
+                    if (keepGoing && !keepGoing())
+                        throw tStopped{};
+                    return grown.Power(m) >= target;
+                },
+                m0, mMax);
+            if (proposed > 0 && reaches(proposed) && (proposed == 1 || !reaches(proposed - 1)))
+                return SmallestArmsAt<tSequentialPoint>(point, proposed, mMax);
+        }
+        const int32_t answer = BisectReaching(reaches, m0, mMax);
         return SmallestArmsAt<tSequentialPoint>(point, answer, mMax);
     } catch (const tStopped &) {
         return std::nullopt;

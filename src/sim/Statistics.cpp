@@ -65,132 +65,157 @@ tGehanResult ComputeGehan(const tLedger &ledger, int32_t T)
     return result;
 }
 
-namespace {
-
-// The log-rank sums over days of participation, each day's terms weighted by
-// weight(S), S the pooled expected survival at the start of the day. The
-// plain log-rank test weighs every day by exactly 1, and its sums are formed
-// so that a weight of 1 changes no bit.
-//
-// With kAlternative, also how U and V vary under the ledger's own hazards,
-// by the delta method over independent subjects. A subject of arm a who
-// leaves on day s moves each sum X (U or V) by
-//   h_a(s) = [death] e_X(s) + sum_{t <= s} r_Xa(t),
-// through its own death (e) and through every day it was at risk (r: the
-// day's at-risk numbers, and with them its share p and ties, change). The
-// sums' variances and covariance are those of the sum over subjects of h:
-// the ledger gives the sum of h h' over everyone's exits, and the mean of h
-// over a subject followed for f days is the sum over t <= f of the expected
-// h per subject followed on day t (tTally::followed). Through the
-// depletion of an arm and V's own spread under a strong effect, Z's spread
-// differs from 1; the sum of each arm's deaths times the other arm's squared
-// share would miss both.
-template <bool kWeighted, bool kAlternative, typename tWeight>
-tLogRankResult WeightedLogRank(const tLedger &ledger, int32_t T, tWeight weight, double hazardRatio = 1.0)
+tLogRankSums::tLogRankSums(double hazardRatio, std::optional<tWeightedTest> weights, bool spread)
+    : hazardRatio_(hazardRatio), weights_(weights), spread_(spread)
 {
-    ClearFloatFlags();
-    double U = 0.0, V = 0.0, deaths = 0.0, survival = 1.0;
-    // Per arm and sum (U, V): the running at-risk part of h, the running
-    // mean of h per followed subject; over both arms the exits' sums of
-    // products of h and the followed subjects' sums of products of means.
-    struct tInfluence {
-        double riskU = 0.0, riskV = 0.0, meanU = 0.0, meanV = 0.0;
-    };
-    std::array<tInfluence, 2> arms;
-    double UU = 0.0, UV = 0.0, VV = 0.0;
-    const auto leave = [&](double count, double hU, double hV, double sign) {
-        UU += sign * count * hU * hU;
-        UV += sign * count * hU * hV;
-        VV += sign * count * hV * hV;
-    };
-    int64_t t = 1;
-    for (; t <= T; ++t) {
-        const tDayOfParticipation &today = Day(ledger, t);
-        const double nOD = today.arm[OD].start;
-        const double n = today.arm[ND].start + nOD;
-        // With fewer than two at risk there is no comparison of the arms left,
-        // and the variance's (n - d) / (n - 1) would explode near n = 1.
-        if (n < 2.0)
-            break;
-        // The old drug's share of the day's expected deaths under the
-        // hypothesis: n_OD / n for equal hazards.
-        const double p = hazardRatio == 1.0 ? nOD / n : nOD / (today.arm[ND].start * hazardRatio + nOD);
-        const double dOD = today.arm[OD].died, dND = today.arm[ND].died;
-        const double d = dND + dOD;
-        deaths = deaths + d;
-        const double w = weight(survival);
-        U = U + w * dOD - w * (p * d);
-        V = V + w * w * (d * p * (1 - p) * (n - d) / (n - 1));
-        if constexpr (kAlternative) {
-            const double nND = today.arm[ND].start, ties = (n - d) / (n - 1);
-            // dp/dY_OD = p (1 - p) / Y_OD, dp/dY_ND = -p (1 - p) / Y_ND.
-            const std::array<double, 2> dp = {nND > 0.0 ? -p * (1 - p) / nND : 0.0,
-                                              nOD > 0.0 ? p * (1 - p) / nOD : 0.0};
-            const double deathV = w * w * p * (1 - p) * (n - 2 * d) / (n - 1);
-            const std::array<double, 2> deathU = {-w * p, w * (1 - p)};
-            const tDayOfParticipation &next = Day(ledger, t + 1);
-            for (tDrug a : kDrugs) {
-                tInfluence &arm = arms[a];
-                const tDayOfParticipation::tTally &tally = today.arm[a];
-                const double riskU = -w * d * dp[a];
-                const double riskV = w * w * d * ((1 - 2 * p) * dp[a] * ties + p * (1 - p) * (d - 1) / ((n - 1) * (n - 1)));
-                arm.riskU += riskU;
-                arm.riskV += riskV;
-                leave(tally.died, deathU[a] + arm.riskU, deathV + arm.riskV, 1.0);
-                leave(tally.censored, arm.riskU, arm.riskV, 1.0);
-                if (tally.followed > 0.0) {
-                    arm.meanU += (tally.died * deathU[a] + tally.start * riskU) / tally.followed;
-                    arm.meanV += (tally.died * deathV + tally.start * riskV) / tally.followed;
-                }
-                // Those followed to this day and no further.
-                leave(std::max(0.0, tally.followed - next.arm[a].followed), arm.meanU, arm.meanV, -1.0);
-            }
-        }
-        // The plain test, on the search's hot path, needs no survival.
-        if constexpr (kWeighted)
-            survival = survival * (1.0 - d / n);
-    }
-    tLogRankResult result;
-    if constexpr (kAlternative) {
-        // Where the sums stopped early, the subjects still at risk leave
-        // later with what they had gathered.
-        if (t <= T)
-            for (tDrug a : kDrugs) {
-                const tDayOfParticipation::tTally &tally = Day(ledger, t).arm[a];
-                leave(tally.start, arms[a].riskU, arms[a].riskV, 1.0);
-                leave(tally.followed, arms[a].meanU, arms[a].meanV, -1.0);
-            }
-        result.spread = {V, UU, UV, VV};
-    }
-    ThrowOnFloatFlags();
-    result.Z = V > 0 ? U / std::sqrt(V) : 0.0;
-    result.deaths = deaths;
-    result.U = U;
-    result.V = V;
-    return result;
 }
 
-} // namespace
-
-tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T, double margin)
+double tLogRankSums::Weight() const
 {
-    return WeightedLogRank<false, true>(ledger, T, [](double) { return 1.0; }, margin);
-}
-
-tLogRankResult ComputeLogRankOfRandomTrial(const tLedger &ledger, int32_t T, double margin)
-{
-    return WeightedLogRank<false, false>(ledger, T, [](double) { return 1.0; }, margin);
-}
-
-tLogRankResult ComputeFlemingHarrington(const tLedger &ledger, int32_t T, const tWeightedTest &test)
-{
+    if (!weights_)
+        return 1.0;
     // S(t-)^rho (1 - S(t-))^gamma, with 0^0 = 1. The exponents 0 and 1 are
     // the common ones; pow gives exactly 1 and x for them, so they are
     // written out and cost no pow.
     const auto power = [](double x, double exponent) {
         return exponent == 0.0 ? 1.0 : exponent == 1.0 ? x : std::pow(x, exponent);
     };
-    return WeightedLogRank<true, true>(ledger, T, [&](double survival) {
-        return power(survival, test.rho) * power(1.0 - survival, test.gamma);
-    });
+    return power(survival_, weights_->rho) * power(1.0 - survival_, weights_->gamma);
+}
+
+void tLogRankSums::Add(const tDayOfParticipation &today, const tDayOfParticipation &next)
+{
+    if (stopped_)
+        return;
+    const double nOD = today.arm[OD].start;
+    const double n = today.arm[ND].start + nOD;
+    // With fewer than two at risk there is no comparison of the arms left,
+    // and the variance's (n - d) / (n - 1) would explode near n = 1.
+    if (n < 2.0) {
+        stopped_ = true;
+        stoppedOn_ = today;
+        return;
+    }
+    // The old drug's share of the day's expected deaths under the
+    // hypothesis: n_OD / n for equal hazards.
+    const double p = hazardRatio_ == 1.0 ? nOD / n : nOD / (today.arm[ND].start * hazardRatio_ + nOD);
+    const double dOD = today.arm[OD].died, dND = today.arm[ND].died;
+    const double d = dND + dOD;
+    deaths_ = deaths_ + d;
+    // The plain test weighs every day by exactly 1, which changes no bit.
+    const double w = Weight();
+    U_ = U_ + w * dOD - w * (p * d);
+    V_ = V_ + w * w * (d * p * (1 - p) * (n - d) / (n - 1));
+    if (spread_) {
+        const double nND = today.arm[ND].start, q = p * (1 - p), w2 = w * w;
+        const double inverse = 1.0 / (n - 1), ties = (n - d) * inverse;
+        const double deathV = w2 * q * (n - 2 * d) * inverse;
+        const double tiesV = w2 * d * q * (d - 1) * inverse * inverse;
+        // dp/dY_OD = p (1 - p) / Y_OD, dp/dY_ND = -p (1 - p) / Y_ND.
+        AddArm(today.arm[ND], next.arm[ND].followed, arms_[ND], nND > 0.0 ? -q / nND : 0.0, -w * p, deathV, w, d,
+               p, ties, tiesV);
+        AddArm(today.arm[OD], next.arm[OD].followed, arms_[OD], nOD > 0.0 ? q / nOD : 0.0, w * (1 - p), deathV, w, d,
+               p, ties, tiesV);
+    }
+    // The plain test needs no survival.
+    if (weights_)
+        survival_ = survival_ * (1.0 - d / n);
+}
+
+void tLogRankSums::AddArm(const tDayOfParticipation::tTally &tally, double followedNext, tInfluence &in, double dp,
+                          double deathU, double deathV, double w, double d, double p, double ties, double tiesV)
+{
+    const double riskU = -w * d * dp;
+    const double riskV = w * w * d * (1 - 2 * p) * dp * ties + tiesV;
+    in.riskU += riskU;
+    in.riskV += riskV;
+    const double hU = deathU + in.riskU, hV = deathV + in.riskV;
+    UU_ += tally.died * hU * hU + tally.censored * in.riskU * in.riskU;
+    UV_ += tally.died * hU * hV + tally.censored * in.riskU * in.riskV;
+    VV_ += tally.died * hV * hV + tally.censored * in.riskV * in.riskV;
+    if (tally.followed > 0.0) {
+        const double per = 1.0 / tally.followed;
+        in.meanU += (tally.died * deathU + tally.start * riskU) * per;
+        in.meanV += (tally.died * deathV + tally.start * riskV) * per;
+    }
+    // Those followed to this day and no further.
+    const double leaving = std::max(0.0, tally.followed - followedNext);
+    UU_ -= leaving * in.meanU * in.meanU;
+    UV_ -= leaving * in.meanU * in.meanV;
+    VV_ -= leaving * in.meanV * in.meanV;
+}
+
+tLogRankResult tLogRankSums::Result() const
+{
+    tLogRankResult result;
+    result.Z = V_ > 0 ? U_ / std::sqrt(V_) : 0.0;
+    result.deaths = deaths_;
+    result.U = U_;
+    result.V = V_;
+    if (spread_) {
+        double UU = UU_, UV = UV_, VV = VV_;
+        // Where the sums stopped early, the subjects still at risk leave
+        // later with what they had gathered.
+        if (stopped_)
+            for (tDrug a : kDrugs) {
+                const tDayOfParticipation::tTally &tally = stoppedOn_.arm[a];
+                const tInfluence &in = arms_[a];
+                UU += tally.start * in.riskU * in.riskU - tally.followed * in.meanU * in.meanU;
+                UV += tally.start * in.riskU * in.riskV - tally.followed * in.meanU * in.meanV;
+                VV += tally.start * in.riskV * in.riskV - tally.followed * in.meanV * in.meanV;
+            }
+        result.spread = {V_, UU, UV, VV};
+    }
+    return result;
+}
+
+namespace {
+
+tLogRankResult SumsOver(const tLedger &ledger, int32_t T, tLogRankSums sums)
+{
+    ClearFloatFlags();
+    for (int64_t t = 1; t <= T && !sums.stopped(); ++t)
+        sums.Add(Day(ledger, t), Day(ledger, t + 1));
+    ThrowOnFloatFlags();
+    return sums.Result();
+}
+
+} // namespace
+
+tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T, double margin)
+{
+    return SumsOver(ledger, T, tLogRankSums(margin));
+}
+
+tLogRankResult ComputeLogRankOfRandomTrial(const tLedger &ledger, int32_t T, double margin)
+{
+    return SumsOver(ledger, T, tLogRankSums(margin, std::nullopt, false));
+}
+
+tLogRankResult ComputeFlemingHarrington(const tLedger &ledger, int32_t T, const tWeightedTest &test)
+{
+    return SumsOver(ledger, T, tLogRankSums(1.0, test));
+}
+
+tLogRankResult ComputeFlemingHarringtonOfRandomTrial(const tLedger &ledger, int32_t T, const tWeightedTest &test)
+{
+    return SumsOver(ledger, T, tLogRankSums(1.0, test, false));
+}
+
+tGrowingLogRank::tGrowingLogRank(double hazardRatio, std::optional<tWeightedTest> weights)
+    : settled_(hazardRatio, weights)
+{
+}
+
+tLogRankResult tGrowingLogRank::At(const tLedger &ledger, int32_t n, int32_t settled)
+{
+    ClearFloatFlags();
+    // A day is summed for good once it and the day after it are settled.
+    for (; settledDays_ + 2 <= settled && !settled_.stopped(); ++settledDays_)
+        settled_.Add(Day(ledger, settledDays_ + 1), Day(ledger, settledDays_ + 2));
+    tLogRankSums sums = settled_;
+    for (int64_t t = settledDays_ + 1; t <= n && !sums.stopped(); ++t)
+        sums.Add(Day(ledger, t), Day(ledger, t + 1));
+    ThrowOnFloatFlags();
+    return sums.Result();
 }

@@ -4,7 +4,9 @@
 #include "Ledger.h"
 #include "Power.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 struct tGehanResult {
     double W = 0.0;
@@ -49,5 +51,71 @@ tLogRankResult ComputeFlemingHarrington(const tLedger &ledger, int32_t T, const 
 // n_OD / (n_ND M + n_OD) of the day's deaths, so the statistic is centred at
 // 0 when the new drug's relative risk is M, whatever the allocation.
 tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T, double margin = 1.0);
-// The same without V1, which a random trial's ledger has nothing to form from.
+// The same without the spread, which a random trial's ledger has nothing to
+// form from.
 tLogRankResult ComputeLogRankOfRandomTrial(const tLedger &ledger, int32_t T, double margin = 1.0);
+tLogRankResult ComputeFlemingHarringtonOfRandomTrial(const tLedger &ledger, int32_t T, const tWeightedTest &test);
+
+// The log-rank sums day by day of participation: a hazard ratio tested (1:
+// equal hazards), the weighted test's weights or none, and whether to form
+// the spread (from an expected-value ledger).
+//
+// The spread comes from the delta method over independent subjects. A
+// subject of arm a who leaves on day s moves each sum X (U or V) by
+//   h_a(s) = [death] e_X(s) + sum_{t <= s} r_Xa(t),
+// through its own death (e) and through every day it was at risk (r: the
+// day's at-risk numbers, and with them its share p and ties, change). The
+// sums' variances and covariance are those of the sum over subjects of h:
+// the ledger gives the sum of h h' over everyone's exits, and the mean of h
+// over a subject followed for f days is the sum over t <= f of the expected
+// h per subject followed on day t (tTally::followed). Through the
+// depletion of an arm and V's own spread under a strong effect, Z's spread
+// differs from 1; the sum of each arm's deaths times the other arm's squared
+// share would miss both.
+class tLogRankSums {
+public:
+    explicit tLogRankSums(double hazardRatio = 1.0, std::optional<tWeightedTest> weights = std::nullopt,
+                          bool spread = true);
+    // Adds the next day of participation, `next` the day after it. Once
+    // fewer than two are at risk the sums stop there and take no more days.
+    void Add(const tDayOfParticipation &today, const tDayOfParticipation &next);
+    bool stopped() const { return stopped_; }
+    tLogRankResult Result() const;
+
+private:
+    struct tInfluence {
+        double riskU = 0.0, riskV = 0.0, meanU = 0.0, meanV = 0.0;
+    };
+    double Weight() const;
+    void AddArm(const tDayOfParticipation::tTally &tally, double followedNext, tInfluence &in, double dp,
+                double deathU, double deathV, double w, double d, double p, double ties, double tiesV);
+
+    double hazardRatio_;
+    std::optional<tWeightedTest> weights_;
+    bool spread_;
+    double U_ = 0.0, V_ = 0.0, deaths_ = 0.0, survival_ = 1.0;
+    // Per arm and sum (U, V): the running at-risk part of h and the running
+    // mean of h per followed subject; over both arms the sums of products of
+    // h over the exits less those of the means over the followed subjects.
+    std::array<tInfluence, 2> arms_{};
+    double UU_ = 0.0, UV_ = 0.0, VV_ = 0.0;
+    bool stopped_ = false;
+    tDayOfParticipation stoppedOn_{};
+};
+
+// The log-rank sums of the trials of a sweep as they grow a day at a time:
+// the days of participation that no longer trial changes are summed once,
+// so a trial of n days costs the days still open, not n. The same bits as
+// summing every day afresh.
+class tGrowingLogRank {
+public:
+    explicit tGrowingLogRank(double hazardRatio = 1.0, std::optional<tWeightedTest> weights = std::nullopt);
+    // The sums of the trial of n days whose ledger this is, its first
+    // `settled` days of participation the same in every longer trial (n and
+    // settled never below the last call's).
+    tLogRankResult At(const tLedger &ledger, int32_t n, int32_t settled);
+
+private:
+    tLogRankSums settled_;
+    int32_t settledDays_ = 0;
+};

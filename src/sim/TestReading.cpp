@@ -24,8 +24,9 @@ tTestReading ReadTest(const tLedger &ledger, int32_t T, tTest test, const std::o
     return {};
 }
 
-tTrialRow RowOf(const tLedger &ledger, int32_t T, const tGehanResult &gehan, const tLogRankResult &logRank,
-                const std::optional<tWeightedTest> &weighted, double margin)
+tTrialRow RowOf(int32_t T, const tGehanResult &gehan, const tLogRankResult &logRank,
+                const std::optional<tLogRankResult> &weighted, double margin,
+                const std::optional<tLogRankResult> &atMargin)
 {
     tTrialRow row;
     row.length = T;
@@ -39,16 +40,14 @@ tTrialRow RowOf(const tLedger &ledger, int32_t T, const tGehanResult &gehan, con
     row.ZWSigned = gehan.signedZ;
     row.logRankSpread = logRank.spread;
     if (weighted) {
-        const tLogRankResult fh = ComputeFlemingHarrington(ledger, T, *weighted);
-        row.ZFH = fh.Z;
-        row.fhSpread = fh.spread;
+        row.ZFH = weighted->Z;
+        row.fhSpread = weighted->spread;
     }
-    if (margin != 1.0) {
-        const tLogRankResult atMargin = ComputeLogRank(ledger, T, margin);
+    if (atMargin && margin != 1.0) {
         row.margin = margin;
-        row.ZMargin = atMargin.Z;
-        row.UMargin = atMargin.U;
-        row.marginSpread = atMargin.spread;
+        row.ZMargin = atMargin->Z;
+        row.UMargin = atMargin->U;
+        row.marginSpread = atMargin->spread;
     }
     return row;
 }

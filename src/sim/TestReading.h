@@ -22,7 +22,8 @@ tTestReading ReadTest(const tLedger &ledger, int32_t T, tTest test, const std::o
                       const tPowerReader &reader);
 
 // A search row of the trial of T days: both tests as the search shows them,
-// the weighted test when asked for, and the score test at a margin other
-// than 1.
-tTrialRow RowOf(const tLedger &ledger, int32_t T, const tGehanResult &gehan, const tLogRankResult &logRank,
-                const std::optional<tWeightedTest> &weighted, double margin);
+// the weighted test when it is asked for, and the score test at a margin
+// other than 1 when it is given.
+tTrialRow RowOf(int32_t T, const tGehanResult &gehan, const tLogRankResult &logRank,
+                const std::optional<tLogRankResult> &weighted, double margin,
+                const std::optional<tLogRankResult> &atMargin);

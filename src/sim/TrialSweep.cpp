@@ -107,6 +107,15 @@ void tTrialSweep::FormLedger(int32_t n, int32_t fromDay)
     ledger_[static_cast<size_t>(n)] = tDayOfParticipation{};
 }
 
+int32_t tTrialSweep::SettledDays() const
+{
+    // Going from n to n + 1 days, calendar day n advances days of
+    // participation n - cohortsIn + 1 and on, and the ledger is formed anew
+    // from there: the days before stay as they are.
+    const int32_t cohortsIn = std::min<int32_t>(length_, static_cast<int32_t>(cohorts_.size()));
+    return std::max(0, length_ - cohortsIn - 1);
+}
+
 void tTrialSweep::SimulateTo(int32_t n)
 {
     CheckListCapacity(n);

@@ -61,6 +61,9 @@ public:
     void SetYield(std::function<void()> yield) { yield_ = std::move(yield); }
 
     int32_t length() const { return length_; }
+    // The days of participation whose ledger entries no longer trial of
+    // this sweep changes: before the last cohort's first day's reach.
+    int32_t SettledDays() const;
     const tLedger &Ledger() const { return ledger_; }
     const tTrialSetup &Setup() const { return setup_; }
 
