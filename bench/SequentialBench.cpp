@@ -52,6 +52,31 @@ void SweepOfEveryLength(benchmark::State &state)
 }
 BENCHMARK(SweepOfEveryLength)->Unit(benchmark::kMillisecond);
 
+// The sequential sample size at the top of the input ranges: 15000 per arm
+// to start from, recruitment over 1000 days, a 10000-day trial, relative
+// risk 0.9, power 0.9999, one-sided with HSD(-2) futility at two and four
+// analyses.
+void SequentialSolveAtTheTopOfTheRanges(benchmark::State &state)
+{
+    const tTrialSetup setup = tTrialSetup::From(MakeScenario({{tParam::RandomizedOD, 15000},
+                                                              {tParam::RandomizedND, 15000},
+                                                              {tParam::RecruitmentPeriod, 1000},
+                                                              {tParam::RelativeRisk, 0.9},
+                                                              {tParam::MaximumTrialLength, 10000},
+                                                              {tParam::CensorAfter, 100000},
+                                                              {tParam::HazardFinalMagnitude, 0.73}}));
+    tDesignTest test;
+    test.sided = 1;
+    test.futility = tSpending{tSpendingKind::HwangShihDeCani, -2.0};
+    test.beta = 0.0001;
+    const tInterimPlacement placement = state.range(0) == 2 ? tInterimPlacement{true, {0.5}}
+                                                            : tInterimPlacement{true, {0.25, 0.5, 0.75}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            SolveSequentialSampleSize(setup, placement, 0.025, 0.9999, tSpending{}, [] { return true; }, test));
+}
+BENCHMARK(SequentialSolveAtTheTopOfTheRanges)->Arg(2)->Arg(4)->Unit(benchmark::kSecond)->Iterations(1);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -119,7 +119,20 @@ double tSpread::Sd(double c) const
     if (!Formed())
         return 1.0;
     const double variance = varU - c * covUV / std::sqrt(V) + c * c * varV / (4.0 * V);
-    return variance > 0.0 ? std::sqrt(variance / V) : 1.0;
+    return variance > 0.0 ? std::clamp(std::sqrt(variance / V), kLeastSd, kMostSd) : 1.0;
+}
+
+double tPowerReader::MostPower(double z) const
+{
+    if (std::isnan(z))
+        return z;
+    // Each side's chance Phi((x - c) / s) is largest at the largest s below
+    // c and at the smallest above it.
+    const auto side = [&](double x) {
+        const double s = x < c_ ? tSpread::kMostSd : tSpread::kLeastSd;
+        return UpperTail(x / s, c_ / s);
+    };
+    return rule_.sided == 1 ? side(z) : side(z) + side(-z);
 }
 
 bool tPowerReader::Rejects(double z) const { return rule_.sided == 1 ? z > c_ : std::fabs(z) > c_; }

@@ -23,7 +23,11 @@ struct tSpread {
     bool Formed() const { return V >= kLeastInformation && varU > 0.0; }
     // The standard deviation that decides whether Z passes c: that of
     // (U - c sqrt(V)) / sqrt(V), by the delta method; 1 when not formed.
+    // Held within [kLeastSd, kMostSd]: beyond them the delta method has
+    // broken down (a handful of deaths), not found a spread.
     double Sd(double c) const;
+    static constexpr double kLeastSd = 0.5;
+    static constexpr double kMostSd = 2.0;
     bool operator==(const tSpread &) const = default;
 };
 
@@ -109,6 +113,10 @@ public:
     // two-sided; NaN stays NaN.
     double Power(double z, const tSpread &spread = {}) const;
     double Power(const tTrialRow &row, tTest test) const { return Power(Z(row, test), Spread(row, test)); }
+    // The most power z can have whatever its spread (each side's standard
+    // deviation within [tSpread::kLeastSd, tSpread::kMostSd]): a bound that
+    // needs no spread.
+    double MostPower(double z) const;
     // Whether a random trial's statistic rejects.
     bool Rejects(double z) const;
     // Whether the test has a form under the rule.

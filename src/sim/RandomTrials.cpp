@@ -287,16 +287,16 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
                         counts.Add(z, reader.Rejects(reader.Z(test, z)));
                 };
                 add(mine.gehan, tTest::Gehan, ComputeGehan(ledger, T).signedZ);
-                add(mine.logRank, tTest::LogRank, ComputeLogRankOfRandomTrial(ledger, T, request.rule.margin).Z);
+                add(mine.logRank, tTest::LogRank, ComputeLogRank(ledger, T, request.rule.margin, false).Z);
                 if (request.weighted && reader.Applies(tTest::FlemingHarrington))
-                    add(mine.fh, tTest::FlemingHarrington, ComputeFlemingHarringtonOfRandomTrial(ledger, T, *request.weighted).Z);
+                    add(mine.fh, tTest::FlemingHarrington, ComputeFlemingHarrington(ledger, T, *request.weighted, false).Z);
                 // Interim analyses: the same subjects, the trial stopped at
                 // each analysis day in turn, until a boundary is crossed.
                 for (size_t a = 0; a < request.analysisDays.size(); ++a) {
                     const int32_t day = request.analysisDays[a];
                     if (day != T || a > 0)
                         model.LedgerAt(subjects, day, ledger);
-                    const tLogRankResult at = ComputeLogRankOfRandomTrial(ledger, day, request.rule.margin);
+                    const tLogRankResult at = ComputeLogRank(ledger, day, request.rule.margin, false);
                     const double z = oneSided ? at.Z : std::fabs(at.Z);
                     if (z >= request.bounds[a]) {
                         ++mine.stops[a];

@@ -150,13 +150,19 @@ bool NearTheCutoff(const tLedger &ledger, int32_t T)
 bool MayReach(const tLedger &ledger, int32_t T, tTest test, const std::optional<tWeightedTest> &weighted,
               const tPowerReader &reader, double target, bool nearCutoff)
 {
-    const tTestReading reading = ReadTest(ledger, T, test, weighted, reader);
-    const double z = reading.z;
     // z nudged away from the null by the rounding margin: one-sided up,
     // two-sided away from 0.
-    const double nudge = kRoundingMargin * std::max(1.0, std::fabs(z));
-    const double up = reader.rule().sided == 1 || z >= 0.0 ? z + nudge : z - nudge;
-    if (reader.Power(up, reading.spread) >= target)
+    const auto nudged = [&](double z) {
+        const double nudge = kRoundingMargin * std::max(1.0, std::fabs(z));
+        return reader.rule().sided == 1 || z >= 0.0 ? z + nudge : z - nudge;
+    };
+    // A Z that no spread lets reach needs no spread formed: most designs of
+    // a scan below the answer are ruled out so.
+    const double plain = ReadTest(ledger, T, test, weighted, reader, false).z;
+    if (test != tTest::Gehan && reader.MostPower(nudged(plain)) < target)
+        return test != tTest::Gehan && nearCutoff;
+    const tTestReading reading = ReadTest(ledger, T, test, weighted, reader);
+    if (reader.Power(nudged(reading.z), reading.spread) >= target)
         return true;
     return test != tTest::Gehan && nearCutoff; // Gehan's sums have no cutoff at 2 at risk
 }

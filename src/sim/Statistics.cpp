@@ -130,19 +130,29 @@ void tLogRankSums::AddArm(const tDayOfParticipation::tTally &tally, double follo
     in.riskU += riskU;
     in.riskV += riskV;
     const double hU = deathU + in.riskU, hV = deathV + in.riskV;
-    UU_ += tally.died * hU * hU + tally.censored * in.riskU * in.riskU;
-    UV_ += tally.died * hU * hV + tally.censored * in.riskU * in.riskV;
-    VV_ += tally.died * hV * hV + tally.censored * in.riskV * in.riskV;
+    // Separate sums for deaths and other exits: two chains of additions
+    // instead of one, on the hot path of every search.
+    in.UU[0] += tally.died * hU * hU;
+    in.UV[0] += tally.died * hU * hV;
+    in.VV[0] += tally.died * hV * hV;
+    in.UU[1] += tally.censored * in.riskU * in.riskU;
+    in.UV[1] += tally.censored * in.riskU * in.riskV;
+    in.VV[1] += tally.censored * in.riskV * in.riskV;
     if (tally.followed > 0.0) {
-        const double per = 1.0 / tally.followed;
-        in.meanU += (tally.died * deathU + tally.start * riskU) * per;
-        in.meanV += (tally.died * deathV + tally.start * riskV) * per;
+        if (tally.followed != in.followed) {
+            in.followed = tally.followed;
+            in.perFollowed = 1.0 / tally.followed;
+        }
+        in.meanU += (tally.died * deathU + tally.start * riskU) * in.perFollowed;
+        in.meanV += (tally.died * deathV + tally.start * riskV) * in.perFollowed;
     }
-    // Those followed to this day and no further.
-    const double leaving = std::max(0.0, tally.followed - followedNext);
-    UU_ -= leaving * in.meanU * in.meanU;
-    UV_ -= leaving * in.meanU * in.meanV;
-    VV_ -= leaving * in.meanV * in.meanV;
+    // Those followed to this day and no further: only where follow-up ends.
+    const double leaving = tally.followed - followedNext;
+    if (leaving > 0.0) {
+        UU_ -= leaving * in.meanU * in.meanU;
+        UV_ -= leaving * in.meanU * in.meanV;
+        VV_ -= leaving * in.meanV * in.meanV;
+    }
 }
 
 tLogRankResult tLogRankSums::Result() const
@@ -154,6 +164,11 @@ tLogRankResult tLogRankSums::Result() const
     result.V = V_;
     if (spread_) {
         double UU = UU_, UV = UV_, VV = VV_;
+        for (const tInfluence &in : arms_) {
+            UU += in.UU[0] + in.UU[1];
+            UV += in.UV[0] + in.UV[1];
+            VV += in.VV[0] + in.VV[1];
+        }
         // Where the sums stopped early, the subjects still at risk leave
         // later with what they had gathered.
         if (stopped_)
@@ -182,24 +197,14 @@ tLogRankResult SumsOver(const tLedger &ledger, int32_t T, tLogRankSums sums)
 
 } // namespace
 
-tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T, double margin)
+tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T, double margin, bool spread)
 {
-    return SumsOver(ledger, T, tLogRankSums(margin));
+    return SumsOver(ledger, T, tLogRankSums(margin, std::nullopt, spread));
 }
 
-tLogRankResult ComputeLogRankOfRandomTrial(const tLedger &ledger, int32_t T, double margin)
+tLogRankResult ComputeFlemingHarrington(const tLedger &ledger, int32_t T, const tWeightedTest &test, bool spread)
 {
-    return SumsOver(ledger, T, tLogRankSums(margin, std::nullopt, false));
-}
-
-tLogRankResult ComputeFlemingHarrington(const tLedger &ledger, int32_t T, const tWeightedTest &test)
-{
-    return SumsOver(ledger, T, tLogRankSums(1.0, test));
-}
-
-tLogRankResult ComputeFlemingHarringtonOfRandomTrial(const tLedger &ledger, int32_t T, const tWeightedTest &test)
-{
-    return SumsOver(ledger, T, tLogRankSums(1.0, test, false));
+    return SumsOver(ledger, T, tLogRankSums(1.0, test, spread));
 }
 
 tGrowingLogRank::tGrowingLogRank(double hazardRatio, std::optional<tWeightedTest> weights)

@@ -43,18 +43,17 @@ struct tWeightedTest {
     bool operator==(const tWeightedTest &) const = default;
 };
 inline constexpr double kMaxWeightExponent = 5.0;
-tLogRankResult ComputeFlemingHarrington(const tLedger &ledger, int32_t T, const tWeightedTest &test);
+tLogRankResult ComputeFlemingHarrington(const tLedger &ledger, int32_t T, const tWeightedTest &test,
+                                        bool spread = true);
 
 // Log-rank Z, summed until the first day with fewer than two subjects at risk.
 // With a margin M other than 1 it is the score test of the hazard ratio M
 // (new drug to old): each day's deaths expected on the old drug are
 // n_OD / (n_ND M + n_OD) of the day's deaths, so the statistic is centred at
 // 0 when the new drug's relative risk is M, whatever the allocation.
-tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T, double margin = 1.0);
-// The same without the spread, which a random trial's ledger has nothing to
-// form from.
-tLogRankResult ComputeLogRankOfRandomTrial(const tLedger &ledger, int32_t T, double margin = 1.0);
-tLogRankResult ComputeFlemingHarringtonOfRandomTrial(const tLedger &ledger, int32_t T, const tWeightedTest &test);
+// Without `spread` the spread is not formed: a random trial's ledger has
+// nothing to form it from, and a bound that needs none is found faster.
+tLogRankResult ComputeLogRank(const tLedger &ledger, int32_t T, double margin = 1.0, bool spread = true);
 
 // The log-rank sums day by day of participation: a hazard ratio tested (1:
 // equal hazards), the weighted test's weights or none, and whether to form
@@ -85,6 +84,9 @@ public:
 private:
     struct tInfluence {
         double riskU = 0.0, riskV = 0.0, meanU = 0.0, meanV = 0.0;
+        double followed = 0.0, perFollowed = 0.0;
+        // Sums of products of h over the arm's deaths [0] and other exits [1].
+        std::array<double, 2> UU{}, UV{}, VV{};
     };
     double Weight() const;
     void AddArm(const tDayOfParticipation::tTally &tally, double followedNext, tInfluence &in, double dp,

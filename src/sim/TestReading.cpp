@@ -2,7 +2,7 @@
 #include "TestReading.h"
 
 tTestReading ReadTest(const tLedger &ledger, int32_t T, tTest test, const std::optional<tWeightedTest> &weighted,
-                      const tPowerReader &reader)
+                      const tPowerReader &reader, bool spread)
 {
     const tPowerRule &rule = reader.rule();
     switch (test) {
@@ -11,13 +11,13 @@ tTestReading ReadTest(const tLedger &ledger, int32_t T, tTest test, const std::o
         return {reader.Z(test, rule.sided == 1 ? gehan.signedZ : gehan.Z), {}, gehan.totalDeaths};
     }
     case tTest::LogRank: {
-        const tLogRankResult logRank = ComputeLogRank(ledger, T, rule.margin);
+        const tLogRankResult logRank = ComputeLogRank(ledger, T, rule.margin, spread);
         return {reader.Z(test, logRank.Z), logRank.spread, logRank.deaths};
     }
     case tTest::FlemingHarrington: {
         if (!weighted)
             return {reader.Z(test, 0.0), {}, 0.0};
-        const tLogRankResult fh = ComputeFlemingHarrington(ledger, T, *weighted);
+        const tLogRankResult fh = ComputeFlemingHarrington(ledger, T, *weighted, spread);
         return {reader.Z(test, fh.Z), fh.spread, fh.deaths};
     }
     }

@@ -18,8 +18,9 @@ struct tTestReading {
     double Power(const tPowerReader &reader) const { return reader.Power(z, spread); }
 };
 
+// Without `spread`, read as having unit variance: faster, for a bound.
 tTestReading ReadTest(const tLedger &ledger, int32_t T, tTest test, const std::optional<tWeightedTest> &weighted,
-                      const tPowerReader &reader);
+                      const tPowerReader &reader, bool spread = true);
 
 // A search row of the trial of T days: both tests as the search shows them,
 // the weighted test when it is asked for, and the score test at a margin

@@ -96,7 +96,7 @@ TEST(AlternativeSpread, VariancesAgreeWithRandomTrials)
         constexpr int kTrials = 6000;
         double u = 0, v = 0, uu = 0, vv = 0, uv = 0;
         for (int k = 0; k < kTrials; ++k) {
-            const tLogRankResult r = ComputeLogRankOfRandomTrial(RandomLedger(setup, 99, k), 300);
+            const tLogRankResult r = ComputeLogRank(RandomLedger(setup, 99, k), 300, 1.0, false);
             u += r.U, v += r.V, uu += r.U * r.U, vv += r.V * r.V, uv += r.U * r.V;
         }
         const double n = kTrials;
