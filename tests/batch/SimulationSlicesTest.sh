@@ -100,6 +100,9 @@ for key in ("efficacy_stop", "expected_efficacy_stop", "futility_stop", "expecte
     assert len(sequential[key]) == 2, key
 assert sequential["futility_stop"][1] is None and sequential["futility_stop"][0] > 0
 PY
+# A one-sided slice beside two-sided ones: the difference named is the sides.
+"$BATCH" "${design[@]}" Sided=1 --alpha 0.025 --part 2/3 >"$work/sided.json" 2>/dev/null || fail "one-sided slice"
+refused "a one-sided slice" "Sided is 1 there, 2 in the first" "$work"/s1.json "$work"/sided.json "$work"/s3.json
 # The seed is the slices': another one beside them is refused, theirs is not.
 "$BATCH" --seed 8 --merge "$work"/s1.json "$work"/s2.json "$work"/s3.json >/dev/null 2>"$work/err"
 [ $? = 2 ] && grep -q "run with seed 7, not 8" "$work/err" || fail "another seed beside the slices: $(cat "$work/err")"

@@ -160,6 +160,8 @@ TEST(SequentialDesign, BadPlacementsAreRefusedWithTheirCause)
         {{false, {1460}}, "whole number from 1 to 1459"},
         {{false, {2.5}}, "whole number"},
         {{true, {0.0}}, "strictly between 0 and 1"},
+        // Named as given, not rounded to 1.
+        {{true, {0.9999999}}, "fraction 0.9999999 is reached only at the final analysis"},
         {{true, {0.5, 0.5}}, "increasing days"},
         {{false, {1}}, "no information"},
         {{false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, "at most 10 analyses"},
