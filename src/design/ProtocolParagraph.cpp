@@ -165,6 +165,6 @@ std::string ProtocolParagraph(const tDesignState &state, const tSearchResult &se
                                   Percent(static_cast<double>(counts->logRank.rejections) / counts->trials).c_str(),
                                   Percent(low).c_str(), Percent(high).c_str());
     }
-    return paragraph + " Power is the normal approximation from the trial with the expected numbers of subjects of "
-                       "these assumptions.";
+    return paragraph + " Power is read from the trial with the expected numbers of subjects of these assumptions, "
+                       "the log-rank statistic varying as they make it vary.";
 }

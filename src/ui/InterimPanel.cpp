@@ -252,7 +252,7 @@ void tInterimPanel::inputsChanged()
 void tInterimPanel::ShowDesign(const tLogRankPath &path, const tSequentialDesign &design, bool current,
                                const QString &bestInterim)
 {
-    drawPath(path, design.test.margin);
+    drawPath(path);
     showDesign(design);
     padLeftAxis();
     QString text = lbSummary_->text();
@@ -298,15 +298,13 @@ void tInterimPanel::SetSingleInterimDay(int32_t day)
     emit settingsChanged();
 }
 
-// Against a margin M the statistic is Z + log(M) sqrt(V): the path drawn is
-// the one the bounds are for.
-void tInterimPanel::drawPath(const tLogRankPath &path, double margin)
+// Against a margin the path holds the score test at the margin: the path
+// drawn is the one the bounds are for.
+void tInterimPanel::drawPath(const tLogRankPath &path)
 {
     chart_->Clear(zSeries_);
-    const double shift = std::log(margin);
     for (const tPathPoint &point : path)
-        chart_->AddXY(zSeries_, point.length,
-                      point.V > 0 ? point.U / std::sqrt(point.V) + shift * std::sqrt(point.V) : 0.0);
+        chart_->AddXY(zSeries_, point.length, point.V > 0 ? point.U / std::sqrt(point.V) : 0.0);
 }
 
 void tInterimPanel::showDesign(const tSequentialDesign &design)

@@ -80,7 +80,7 @@ private:
     void showPositions();
     void spreadPositions();
     void showDesign(const tSequentialDesign &design);
-    void drawPath(const tLogRankPath &path, double margin);
+    void drawPath(const tLogRankPath &path);
     void padLeftAxis();
 
     tNumericSpinEdit *spinAnalyses_ = nullptr;

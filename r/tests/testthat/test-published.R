@@ -17,8 +17,11 @@ test_that("the log-rank sample size needs Schoenfeld's events", {
   ss <- sample_size(d)
   schoenfeld <- 4 * (qnorm(0.975) + qnorm(0.8))^2 / log(0.7)^2
   expect_equal(ss$deaths[ss$test == "logrank"] / schoenfeld, 1, tolerance = 0.1)
-  # Two-sided power from the expected Z as the normal distribution gives it.
+  # Gehan's two-sided power from the expected Z as the normal distribution
+  # gives it; the log-rank test's reads Z's own spread, close to 1 here.
   last <- as.data.frame(search_lengths(d))[1460, ]
-  expect_equal(last$power_logrank, pnorm(last$Z_logrank - qnorm(0.975)) + pnorm(-last$Z_logrank - qnorm(0.975)),
+  expect_equal(last$power_W, pnorm(last$Z_W - qnorm(0.975)) + pnorm(-last$Z_W - qnorm(0.975)),
                tolerance = 1e-12)
+  expect_equal(last$power_logrank, pnorm(last$Z_logrank - qnorm(0.975)) + pnorm(-last$Z_logrank - qnorm(0.975)),
+               tolerance = 0.005)
 })
