@@ -96,7 +96,7 @@ void BM_Grid1000(benchmark::State &state)
                     ApplyValue(values, name, value);
                 tNoLog log;
                 const tScenarioOutcome outcome = RunScenario(values, tRunMode::Search, false, false, log);
-                return tTaskResult{GridCsvRow(place, outcome, false), outcome.error.has_value(), {}, {}};
+                return tTaskResult{GridCsvRow(place, outcome, false), outcome.error.has_value(), {}};
             },
             [&](size_t, tTaskResult &&result) {
                 bytes += result.text.size();

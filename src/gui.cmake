@@ -21,6 +21,7 @@ add_library(quarvel_ui STATIC
   ui/LogFile.cpp
   ui/DesignReport.cpp
   ui/EffectInputs.cpp
+  ui/PaceInput.cpp
   ui/InterimPanel.cpp
   ui/ReportFigures.cpp
   ui/ReportFigureObjects.cpp

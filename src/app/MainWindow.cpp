@@ -8,6 +8,7 @@
 #include "ui/AboutWindow.h"
 #include "ui/ActionTab.h"
 #include "ui/EffectInputs.h"
+#include "ui/PaceInput.h"
 #include "ui/HazardView.h"
 #include "ui/LayoutMetrics.h"
 #include "ui/InterimPanel.h"
@@ -132,6 +133,7 @@ void tfmTavelin::connectInputs()
         }
     }
     connect(&effectInputs(), &tEffectInputs::left, this, [this] { Handle([this] { CaptureBasicData(); }); });
+    connect(&scenarioTabs_->paceInput(), &tPaceInput::left, this, [this] { Handle([this] { CaptureBasicData(); }); });
     connect(&powerPanel(), &tPowerPanel::settingsChanged, this, [this] {
         Handle([this] {
             const tPowerSettings power = powerPanel().Settings();
@@ -248,6 +250,8 @@ void tfmTavelin::WritePowerSettings(const tPowerSettings &settings) { powerPanel
 tSequentialSettings tfmTavelin::SequentialSettings() const { return interimPanel_->Settings(); }
 void tfmTavelin::WriteSequentialSettings(const tSequentialSettings &settings) { interimPanel_->SetSettings(settings); }
 tEffectSettings tfmTavelin::EffectSettings() const { return effectInputs().Settings(); }
+tRecruitmentPace tfmTavelin::RecruitmentPace() const { return scenarioTabs_->paceInput().Pace(); }
+void tfmTavelin::WriteRecruitmentPace(const tRecruitmentPace &pace) { scenarioTabs_->paceInput().SetPace(pace); }
 void tfmTavelin::WriteEffectSettings(const tEffectSettings &settings) { effectInputs().SetSettings(settings); }
 tWeightSettings tfmTavelin::WeightSettings() const { return powerPanel().Weights(); }
 void tfmTavelin::WriteWeightSettings(const tWeightSettings &settings) { powerPanel().SetWeights(settings); }
@@ -294,6 +298,7 @@ void tfmTavelin::LoadValues(const tParameterValues &values)
     WritePowerSettings(values.PowerSettings());
     WriteSequentialSettings(values.SequentialSettings());
     WriteEffectSettings(values.EffectSettings());
+    WriteRecruitmentPace(values.RecruitmentPace());
     WriteWeightSettings(values.WeightSettings());
     CaptureBasicData();
 }

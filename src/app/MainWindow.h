@@ -57,7 +57,6 @@ public:
     void CaptureBasicData();
     void CaptureHazard(tHazardKind kind);
 
-    void ShowRunNote();
     // Takes the inputs as they stand into the design and shows each result
     // as current or out of date.
     void NoteInputChange();
@@ -116,6 +115,8 @@ private:
     void WritePowerSettings(const tPowerSettings &settings) override;
     tSequentialSettings SequentialSettings() const override;
     tEffectSettings EffectSettings() const override;
+    tRecruitmentPace RecruitmentPace() const override;
+    void WriteRecruitmentPace(const tRecruitmentPace &pace) override;
     void WriteEffectSettings(const tEffectSettings &settings) override;
     tWeightSettings WeightSettings() const override;
     void WriteWeightSettings(const tWeightSettings &settings) override;

@@ -100,14 +100,6 @@ void tfmTavelin::btnStopClick()
     runs_->Stop();
 }
 
-void tfmTavelin::ShowRunNote()
-{
-    const std::string note =
-        LateEntryNote(scenario_.RandomizedOD, scenario_.RandomizedND, scenario_.RecruitmentPeriod);
-    actionTab_->runNote()->setText(QString::fromStdString(note));
-    actionTab_->runNote()->setVisible(!note.empty());
-}
-
 void tfmTavelin::NoteInputChange()
 {
     if (!runs_ || !interimPanel_)
@@ -121,7 +113,6 @@ void tfmTavelin::btnFindBestTrialClick()
 {
     if (runs_->IsRunning())
         return;
-    ShowRunNote();
     const tDesignInputs inputs = TakeInputs();
     const bool verbose = actionTab_->verboseCheck()->isChecked();
     auto records = std::make_shared<tSimulationState>(simulation_);
@@ -160,7 +151,6 @@ void tfmTavelin::btnOneTrialClick()
 {
     if (runs_->IsRunning())
         return;
-    ShowRunNote();
     const tDesignInputs inputs = TakeInputs();
     auto records = std::make_shared<tSimulationState>(simulation_);
     auto finished = std::make_shared<bool>(false);
@@ -184,7 +174,6 @@ void tfmTavelin::btnFindSampleSizeClick()
 {
     if (runs_->IsRunning())
         return;
-    ShowRunNote();
     const tDesignInputs inputs = TakeInputs();
     struct tAnswers {
         std::optional<tStamped<tSampleSizeSolution>> fixed;

@@ -34,6 +34,10 @@ bool IsEffectName(const std::string &name)
     return name == tEffectSettings::kDelayName || name == tEffectSettings::kEarlyName;
 }
 
+// The pace of recruitment: one value of its own form (its commas and colons
+// are no list or range).
+bool IsPaceName(const std::string &name) { return name == tRecruitmentPace::kName; }
+
 bool IsWholeName(const std::string &name)
 {
     if (name == tEffectSettings::kDelayName || name == tPowerSettings::kSidedName)
@@ -237,6 +241,8 @@ std::string ReadInputFile(const std::string &path, off_t maxBytes)
 
 std::string ValueText(const tParameterValues &values, const std::string &name)
 {
+    if (IsPaceName(name))
+        return values.RecruitmentPace().Text();
     if (name == tEffectSettings::kDelayName)
         return std::to_string(values.EffectSettings().delay);
     if (name == tEffectSettings::kEarlyName)
@@ -273,7 +279,8 @@ std::pair<std::string, std::string> SplitAssignment(const std::string &text)
     // "Maximum,TrialLength" holds a comma of its own: the name is whatever
     // stored name the text starts with.
     std::string name = text.substr(0, equals);
-    if (!ParameterByStoredName(name) && !IsPowerName(name) && !IsEffectName(name) && !IsTestName(name))
+    if (!ParameterByStoredName(name) && !IsPowerName(name) && !IsEffectName(name) && !IsTestName(name) &&
+        !IsPaceName(name))
         throw tError("unknown input name: " + name);
     return {std::move(name), text.substr(equals + 1)};
 }
@@ -287,6 +294,8 @@ std::string NameOf(const std::string &text)
 int64_t CountValues(const std::string &text)
 {
     const auto [name, value] = SplitAssignment(text);
+    if (IsPaceName(name))
+        return 1;
     if (value.find(':') != std::string::npos)
         return ReadRange(name, value).count;
     return static_cast<int64_t>(std::count(value.begin(), value.end(), ',')) + 1;
@@ -309,7 +318,9 @@ tAssignment ParseAssignment(const std::string &text)
 {
     auto [name, value] = SplitAssignment(text);
     tAssignment assignment{std::move(name), {}, false};
-    if (value.find(':') != std::string::npos) {
+    if (IsPaceName(assignment.name)) {
+        assignment.values.push_back(value);
+    } else if (value.find(':') != std::string::npos) {
         assignment.values = ExpandRange(assignment.name, value);
         assignment.grid = true;
     } else if (value.find(',') != std::string::npos) {
@@ -420,6 +431,14 @@ std::string LimitText(double value)
 
 std::string ApplyValue(tParameterValues &values, const std::string &name, const std::string &text)
 {
+    if (IsPaceName(name)) {
+        std::string why;
+        const auto pace = tRecruitmentPace::Parse(text, &why);
+        if (!pace)
+            throw tError(name + ": " + why);
+        values.WriteRecruitmentPace(*pace);
+        return {};
+    }
     if (IsEffectName(name)) {
         tEffectSettings effect = values.EffectSettings();
         const bool delay = name == tEffectSettings::kDelayName;
@@ -716,7 +735,10 @@ std::string BatchUsage()
         "every combination of the lists and ranges is run as a grid, the last name varying fastest.\n"
         "example: quarvel-batch --format csv RelativeRisk=0.6:0.9:0.1 RandomizedOD=200,300 "
         "RandomizedND=300 Maximum,TrialLength=1460\n"
-        "NAME is one of: SignificanceLevel TargetPower Sided NonInferiorityMargin EffectDelay EarlyRelativeRisk";
+        "RecruitmentRates=R1:D1,R2:D2,...,Rk paces the recruitment: relative rates over parts of the period, each\n"
+        "but the last with its days, the last to the end (1:90,3:90,6 ramps up); one value, never a list.\n"
+        "NAME is one of: SignificanceLevel TargetPower Sided NonInferiorityMargin EffectDelay EarlyRelativeRisk "
+        "RecruitmentRates";
     for (const auto &info : Parameters())
         usage += std::string(" ") + info.storedName;
     usage += "\n";

@@ -33,7 +33,6 @@ int UsableCores();
 struct tTaskResult {
     std::string text;
     bool failed = false;
-    std::string note; // for standard error
     std::string error; // the scenario's error, for standard error
 };
 

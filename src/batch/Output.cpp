@@ -60,9 +60,12 @@ std::string ScenarioJson(const tParameterValues &values)
         else
             object.Number(info.storedName, values.RealValue(info.id));
     }
-    // A delayed effect is named only when there is one.
+    // A delayed effect is named only when there is one, a pace of
+    // recruitment only when entry is not even.
     if (const tEffectSettings effect = values.EffectSettings(); effect.delay > 0)
         object.Integer(tEffectSettings::kDelayName, effect.delay).Number(tEffectSettings::kEarlyName, effect.earlyRelativeRisk);
+    if (const tRecruitmentPace pace = values.RecruitmentPace(); !pace.Even())
+        object.Raw(tRecruitmentPace::kName, JsonString(pace.Text()));
     return object.Close();
 }
 

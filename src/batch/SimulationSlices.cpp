@@ -280,6 +280,9 @@ tRunDescription DescribeRun(const tParameterValues &values, const tBatchOptions 
     if (!values.PowerSettings().DefaultTest())
         for (const char *name : {tPowerSettings::kSidedName, tPowerSettings::kMarginName})
             run[name] = ValueText(values, name);
+    // A pace of recruitment is named only when entry is not even.
+    if (!values.RecruitmentPace().Even())
+        run[tRecruitmentPace::kName] = ValueText(values, tRecruitmentPace::kName);
     run[kSeed] = std::to_string(options.seed);
     run[kTrials] = std::to_string(trials);
     return run;
@@ -415,7 +418,7 @@ void ApplyRun(const tRunDescription &run, tParameterValues &values, tBatchOption
                 ApplyValue(values, tPowerSettings::kTargetName, run.at(tPowerSettings::kTargetName));
             }
         }
-        for (const char *name : {tPowerSettings::kSidedName, tPowerSettings::kMarginName})
+        for (const char *name : {tPowerSettings::kSidedName, tPowerSettings::kMarginName, tRecruitmentPace::kName})
             if (const auto found = run.find(name); found != run.end())
                 ApplyValue(values, name, found->second);
         options.seed = std::stoull(run.at(kSeed));

@@ -94,23 +94,6 @@ void WriteLines(const std::string &text)
     }
 }
 
-// The late-entry note of the values' arms and recruitment, if any.
-std::string LateEntryNoteOf(const tParameterValues &values)
-{
-    return LateEntryNote(values.WholeValue(tParam::RandomizedOD), values.WholeValue(tParam::RandomizedND),
-                         values.WholeValue(tParam::RecruitmentPeriod));
-}
-
-// A note goes to standard error once per run, however many scenarios have it.
-void NoteOnce(const std::string &note, bool quiet)
-{
-    static bool noted = false;
-    if (note.empty() || quiet || noted)
-        return;
-    noted = true;
-    std::fprintf(stderr, "quarvel-batch: %s\n", note.c_str());
-}
-
 tRunMode ModeOf(const tBatchOptions &options)
 {
     return options.solve ? tRunMode::Solve : options.oneTrial ? tRunMode::OneTrial : tRunMode::Search;
@@ -161,7 +144,6 @@ int RunSingle(const tBatchOptions &options, const tParameterValues &values)
         if (const int status = RunSimulation(options, values, &simulation); status != 0)
             return status;
     }
-    NoteOnce(LateEntryNoteOf(values), options.quiet);
     if (options.format == tOutputFormat::Log) {
         tStdoutLog log;
         const tScenarioOutcome outcome =
@@ -250,7 +232,6 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
         for (const auto &[name, value] : place.varied)
             ApplyValue(values, name, value);
         tTaskResult result;
-        result.note = LateEntryNoteOf(values);
         std::optional<tScenarioOutcome> outcome;
         if (options.format == tOutputFormat::Log) {
             tStringLog log;
@@ -299,7 +280,6 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
             return false;
         }
         first = false;
-        NoteOnce(result.note, options.quiet);
         if (result.failed) {
             failed = true;
             std::fprintf(stderr, "quarvel-batch: scenario %zu: %s\n", index, result.error.c_str());

@@ -18,6 +18,11 @@ std::string ScenarioKey(const tParameterValues &values)
     // Without a delay the early relative risk changes nothing.
     if (effect.delay > 0)
         key += "delay:" + std::to_string(effect.delay) + ";" + Real(effect.earlyRelativeRisk);
+    if (const tRecruitmentPace pace = values.RecruitmentPace(); !pace.Even()) {
+        key += "pace:";
+        for (const auto &part : pace.parts)
+            key += Real(part.rate) + std::to_string(part.days) + ";";
+    }
     return key;
 }
 
@@ -103,6 +108,7 @@ tDesignInputs InputsFrom(const tParameterSource &source, int64_t simulationTrial
     inputs.values.WriteSequentialSettings(source.SequentialSettings());
     inputs.values.WriteEffectSettings(source.EffectSettings());
     inputs.values.WriteWeightSettings(source.WeightSettings());
+    inputs.values.WriteRecruitmentPace(source.RecruitmentPace());
     inputs.simulationTrials = simulationTrials;
     inputs.seed = seed;
     return inputs;

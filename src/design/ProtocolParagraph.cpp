@@ -18,22 +18,15 @@ std::string Percent(double share) { return StringFormat("%.1f %%", 100.0 * share
 
 std::string Days(int32_t days) { return std::to_string(days) + (days == 1 ? " day" : " days"); }
 
-// Recruitment as the program makes it: whole subjects spread over the
-// period, so an arm smaller than the period starts entering late.
+// Recruitment as the program makes it: evenly, or at the pace given.
 std::string RecruitmentText(const tTrialSetup &setup)
 {
     const int32_t period = setup.RecruitmentPeriod;
     if (period <= 1)
         return "all on the first day";
-    const int32_t od = FirstEntryDay(setup.RandomizedOD, period), nd = FirstEntryDay(setup.RandomizedND, period);
-    if (od == 1 && nd == 1)
+    if (setup.pace.Even())
         return StringFormat("uniformly over %d days", period);
-    if (od == nd)
-        return StringFormat("over days %d to %d of a %d-day recruitment period (whole subjects spread over it)", od,
-                            period, period);
-    return StringFormat("over a %d-day recruitment period from day %d (old drug) and day %d (new drug), whole "
-                        "subjects spread over it",
-                        period, od, nd);
+    return StringFormat("over %d days %s", period, setup.pace.Words().c_str());
 }
 
 // The old drug's risk in the terms the hazard allows within the follow-up.

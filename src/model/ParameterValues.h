@@ -38,6 +38,8 @@ public:
         effect_ = {tEffectSettings::HoldDelay(settings.delay), tEffectSettings::HoldEarly(settings.earlyRelativeRisk)};
     }
     void WriteSequentialSettings(const tSequentialSettings &settings) override { sequential_ = settings; }
+    tRecruitmentPace RecruitmentPace() const override { return pace_; }
+    void WriteRecruitmentPace(const tRecruitmentPace &pace) override { pace_ = pace; }
 
     void SetWhole(tParam id, int32_t value);
     // Held to the input's range, as its spin edit holds it.
@@ -50,4 +52,5 @@ private:
     tSequentialSettings sequential_;
     tEffectSettings effect_;
     tWeightSettings weight_;
+    tRecruitmentPace pace_;
 };

@@ -61,6 +61,7 @@ void CaptureBasicData(tScenario &scenario, const tParameterSource &inputs, tCapt
     scenario.eventMultiplier[ND] = inputs.RealValue(tParam::RelativeRisk);
     scenario.eventMultiplier[OD] = 1.0;
     scenario.effect = inputs.EffectSettings();
+    scenario.pace = inputs.RecruitmentPace();
     scenario.MaximumTrialLength = inputs.WholeValue(tParam::MaximumTrialLength);
     scenario.CensorAfter = inputs.WholeValue(tParam::CensorAfter);
     scenario.followUpLength =

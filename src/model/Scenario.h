@@ -6,6 +6,7 @@
 #include "Parameters.h"
 #include "EffectSettings.h"
 #include "PowerSettings.h"
+#include "RecruitmentPace.h"
 #include "SequentialSettings.h"
 #include "WeightSettings.h"
 
@@ -24,6 +25,7 @@ struct tScenario {
     int32_t MaximumTrialLength = 0;
     std::array<double, 2> eventMultiplier = {0.0, 0.0}; // [ND] = relative risk, [OD] = 1.0
     tEffectSettings effect; // the new drug's relative risk before the effect starts
+    tRecruitmentPace pace;  // how recruitment runs over its period
     // Absent until first built; a failed rebuild keeps the previous one.
     std::array<std::unique_ptr<const tHazardFunction>, 4> hazards;
     // Bumped by every capture step, so a run in progress can tell that the
@@ -51,6 +53,8 @@ public:
     virtual tEffectSettings EffectSettings() const { return {}; }
     // The weighted log-rank test; off by default.
     virtual tWeightSettings WeightSettings() const { return {}; }
+    // How recruitment runs; even entry by default.
+    virtual tRecruitmentPace RecruitmentPace() const { return {}; }
 };
 
 // Inputs that can also be written, as a stored set is restored: each write
@@ -63,6 +67,7 @@ public:
     virtual void WriteSequentialSettings(const tSequentialSettings &) {}
     virtual void WriteEffectSettings(const tEffectSettings &) {}
     virtual void WriteWeightSettings(const tWeightSettings &) {}
+    virtual void WriteRecruitmentPace(const tRecruitmentPace &) {}
 };
 
 // What a capture tells the window: the one-trial button's new caption, and each

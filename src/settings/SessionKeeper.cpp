@@ -32,6 +32,7 @@ tSessionKeeper::tSnapshot tSessionKeeper::TakeFrom(const tParameterSource &sourc
     snapshot.sequential = source.SequentialSettings();
     snapshot.effect = source.EffectSettings();
     snapshot.weight = source.WeightSettings();
+    snapshot.pace = source.RecruitmentPace();
     return snapshot;
 }
 

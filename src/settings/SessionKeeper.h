@@ -39,6 +39,7 @@ private:
         tSequentialSettings sequential;
         tEffectSettings effect;
         tWeightSettings weight;
+        tRecruitmentPace pace;
         bool operator==(const tSnapshot &) const = default;
     };
     static tSnapshot TakeFrom(const tParameterSource &inputs);

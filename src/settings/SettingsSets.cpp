@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SettingsSets.h"
 
+#include "RegFormat.h"
 #include "model/Error.h"
 
 #include <algorithm>
@@ -40,6 +41,32 @@ tRegValue EncodeReal(const std::string &name, double value)
 tRegValue EncodeWhole(const std::string &name, int32_t value)
 {
     return {name, kRegDword, LittleEndian(static_cast<uint32_t>(value), 4)};
+}
+
+// A text as the registry holds it: UTF-16LE with its terminating zero.
+tRegValue EncodeText(const std::string &name, const std::string &text)
+{
+    tRegValue value{name, kRegSz, {}};
+    for (const char16_t unit : Utf8ToUtf16(text) + u'\0') {
+        value.data.push_back(static_cast<uint8_t>(unit & 0xFF));
+        value.data.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    return value;
+}
+
+// An optional text: none when it is missing or no whole UTF-16LE string.
+std::optional<std::string> OptionalText(const tRegKey &key, const std::string &name)
+{
+    const tRegValue *value = key.Value(name);
+    if (!value || value->type != kRegSz || value->data.size() < 2 || value->data.size() % 2 != 0)
+        return std::nullopt;
+    std::u16string units;
+    for (size_t i = 0; i + 1 < value->data.size(); i += 2)
+        units += static_cast<char16_t>(value->data[i] | (value->data[i + 1] << 8));
+    if (units.back() != u'\0')
+        return std::nullopt;
+    units.pop_back();
+    return Utf16ToUtf8(units);
 }
 
 tRegValue Encode(const tParameterInfo &info, const tParameterSource &inputs)
@@ -183,6 +210,9 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
         key->SetValue(EncodeReal(tWeightSettings::kRhoName, weight.rho));
         key->SetValue(EncodeReal(tWeightSettings::kGammaName, weight.gamma));
     }
+    // A pace of recruitment only when entry is not even.
+    if (const tRecruitmentPace pace = inputs.RecruitmentPace(); !pace.Even())
+        key->SetValue(EncodeText(tRecruitmentPace::kName, pace.Text()));
     const tEffectSettings effect = inputs.EffectSettings();
     if (effect.delay > 0) {
         key->SetValue(EncodeWhole(tEffectSettings::kDelayName, effect.delay));
@@ -249,6 +279,17 @@ void RestoreSettingsSet(tSettingsStore &store, const std::string &name, tParamet
                                 exponent(tWeightSettings::kRhoName, 0.0), exponent(tWeightSettings::kGammaName, 1.0)});
     inputs.WriteEffectSettings({tEffectSettings::HoldDelay(OptionalWhole(*key, tEffectSettings::kDelayName).value_or(0)),
                                 tEffectSettings::HoldEarly(OptionalReal(*key, tEffectSettings::kEarlyName, 1.0))});
+    // A pace that no longer parses (edited by hand) is an error naming it,
+    // not even entry in its place.
+    tRecruitmentPace pace;
+    if (const auto text = OptionalText(*key, tRecruitmentPace::kName)) {
+        std::string why;
+        const auto parsed = tRecruitmentPace::Parse(*text, &why);
+        if (!parsed)
+            throw tError(Named("Invalid data for '%s'", tRecruitmentPace::kName) + ": " + why);
+        pace = *parsed;
+    }
+    inputs.WriteRecruitmentPace(pace);
 }
 
 bool EnsureStartingSets(tSettingsStore &store, const tParameterSource &inputs)

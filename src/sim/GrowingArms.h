@@ -12,11 +12,13 @@
 // cohort's days per added subject instead of a whole trial per design.
 //
 // Every amount of the daily model is proportional to its cohort's size, and
-// recruitment gives an arm of k = qR + r subjects q subjects a day plus one
-// more on each of the last r days. So the arm's ledger is q times the ledger
-// of one subject a day plus the ledgers of single subjects entering on the
-// last r days. The sums are formed in another order than a simulated trial
-// forms them, so they agree with it to rounding, not to the bit.
+// even recruitment gives an arm of k = qR + r subjects (k at least R) q
+// subjects a day plus one more on each of the last r days. So the arm's
+// ledger is q times the ledger of one subject a day plus the ledgers of
+// single subjects entering on the last r days. A smaller arm enters k/R a
+// day, and a paced one each day's share of k: their ledgers are k times one
+// subject's spread so. The sums are formed in another order than a simulated
+// trial forms them, so they agree with it to rounding, not to the bit.
 class tGrowingArms {
 public:
     tGrowingArms(const tTrialSetup &setup, int32_t T);
@@ -45,15 +47,19 @@ private:
     // The tallies of one subject entering on each day from the range whose
     // last days of participation run from `firstLast` to `lastLast`, on day k.
     tDayOfParticipation::tTally EntriesOnDay(tDrug arm, int64_t firstLast, int64_t lastLast, int32_t k) const;
+    // The same for one subject spread over the recruitment days by `shares`
+    // (cumulative: sharesUpTo[e] the shares of days 1..e).
+    tDayOfParticipation::tTally SpreadOnDay(tDrug arm, const std::vector<double> &sharesUpTo, int32_t k) const;
 
     struct tArm {
         tTallies oneADay;    // one subject entering on every recruitment day
         tTallies lastDays;   // one subject on each of the last `extra` days
+        tTallies paced;      // one subject spread over the days by the pace
         int64_t perDay = 0;  // q
         int64_t extra = 0;   // r
     };
 
-    void AddSubject(tDrug arm, int32_t entryDay, tTallies &into) const;
+    void AddSubject(tDrug arm, int32_t entryDay, tTallies &into, double weight = 1.0) const;
     void GrowTo(tDrug arm, int64_t subjects);
 
     tTrialSetup setup_;
@@ -61,5 +67,6 @@ private:
     int32_t recruitment_;
     tDailyHazards hazards_;
     std::array<tArm, 2> arms_;
+    bool paced_ = false;
     tLedger ledger_;
 };

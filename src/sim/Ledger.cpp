@@ -5,13 +5,14 @@
 #include "model/StringFormat.h"
 
 #include <algorithm>
+#include <cmath>
 
-tCohort::tCohort(int32_t entry, int32_t randomizedND, int32_t randomizedOD) : entryDay(entry)
+tCohort::tCohort(int32_t entry, double randomizedND, double randomizedOD) : entryDay(entry)
 {
     arm[ND].randomized = randomizedND;
-    arm[ND].onDrug = {static_cast<double>(randomizedND), 0.0};
+    arm[ND].onDrug = {randomizedND, 0.0};
     arm[OD].randomized = randomizedOD;
-    arm[OD].onDrug = {0.0, static_cast<double>(randomizedOD)};
+    arm[OD].onDrug = {0.0, randomizedOD};
 }
 
 void CheckListCapacity(int64_t capacity)
@@ -21,7 +22,7 @@ void CheckListCapacity(int64_t capacity)
 }
 
 std::vector<tCohort> RecruitCohorts(int32_t randomizedND, int32_t randomizedOD, int32_t recruitmentPeriod,
-                                    int32_t lastEntryDay)
+                                    int32_t lastEntryDay, const tRecruitmentPace &pace)
 {
     // Only the cohorts that can enter are made, so a recruitment period
     // longer than the trial costs nothing more.
@@ -29,16 +30,41 @@ std::vector<tCohort> RecruitCohorts(int32_t randomizedND, int32_t randomizedOD, 
     const int32_t built = std::max(0, std::min(recruitmentPeriod, lastEntryDay));
     std::vector<tCohort> cohorts;
     cohorts.reserve(static_cast<size_t>(built));
+    const std::vector<double> shares = pace.Even() ? std::vector<double>{} : pace.Shares(recruitmentPeriod);
+    const int32_t subjects[2] = {randomizedND, randomizedOD};
     int32_t remaining[2] = {randomizedND, randomizedOD};
     for (int32_t day = 1; day <= built; ++day) {
         // Formed in 64 bits: a period of INT32_MAX days must not wrap.
         const int64_t daysLeft = int64_t{recruitmentPeriod} + 1 - day;
-        int32_t share[2];
+        double share[2];
         for (tDrug drug : kDrugs) {
-            share[drug] = static_cast<int32_t>(remaining[drug] / daysLeft);
-            remaining[drug] -= share[drug];
+            if (!shares.empty()) {
+                share[drug] = subjects[drug] * shares[static_cast<size_t>(day - 1)];
+            } else if (subjects[drug] < recruitmentPeriod) {
+                // Fewer subjects than days: an even pace of n / R a day, not
+                // the whole-number shares that would start entry late.
+                share[drug] = static_cast<double>(subjects[drug]) / static_cast<double>(recruitmentPeriod);
+            } else {
+                const auto whole = static_cast<int32_t>(remaining[drug] / daysLeft);
+                remaining[drug] -= whole;
+                share[drug] = whole;
+            }
         }
         cohorts.emplace_back(day, share[ND], share[OD]);
     }
     return cohorts;
+}
+
+std::vector<int32_t> WholeSubjectEntries(const std::vector<tCohort> &cohorts, tDrug arm)
+{
+    std::vector<int32_t> entries;
+    double expected = 0.0;
+    for (const tCohort &cohort : cohorts) {
+        expected += cohort.arm[arm].randomized;
+        // Whole subjects, k - 1/2 <= expected: k <= expected + 1/2.
+        const auto entered = static_cast<int64_t>(std::floor(expected + 0.5 + 1e-9));
+        while (static_cast<int64_t>(entries.size()) < entered)
+            entries.push_back(cohort.entryDay);
+    }
+    return entries;
 }

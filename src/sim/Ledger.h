@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/Drug.h"
+#include "model/RecruitmentPace.h"
 
 #include <array>
 #include <cstdint>
@@ -11,13 +12,13 @@
 // per drug currently taken, in expected (non-integral) numbers.
 struct tCohort {
     struct tArm {
-        int32_t randomized = 0;
+        double randomized = 0.0; // expected numbers: not always whole
         std::array<double, 2> onDrug = {0.0, 0.0}; // by drug taken
     };
     int32_t entryDay = 0;
     std::array<tArm, 2> arm; // by randomized arm
 
-    tCohort(int32_t entry, int32_t randomizedND, int32_t randomizedOD);
+    tCohort(int32_t entry, double randomizedND, double randomizedOD);
 };
 
 // Tallies of one day of participation, pooled over cohorts, per randomized arm.
@@ -49,8 +50,15 @@ constexpr int64_t kMaxListCapacity = 1'000'000;
 // "List capacity out of bounds (%d)".
 void CheckListCapacity(int64_t capacity);
 
-// Cohorts of entry days 1..min(R, lastEntryDay), each taking the truncated share
-// of what remains, so the later days take the remainder. Cohorts entering after
-// lastEntryDay are never run, so they are not built.
+// Cohorts of entry days 1..min(R, lastEntryDay). With even entry an arm of
+// at least R subjects gives each day the truncated share of what remains, so
+// the later days take the remainder; a smaller arm enters n/R subjects each
+// day. With a pace each day takes its share of the arm. Cohorts entering
+// after lastEntryDay are never run, so they are not built.
 std::vector<tCohort> RecruitCohorts(int32_t randomizedND, int32_t randomizedOD, int32_t recruitmentPeriod,
-                                    int32_t lastEntryDay);
+                                    int32_t lastEntryDay, const tRecruitmentPace &pace = {});
+
+// The entry day of each whole subject of one arm of these cohorts, in
+// order: subject k (from 1) enters on the first day by which k - 1/2 are
+// expected to have entered. Whole cohorts give each day its own subjects.
+std::vector<int32_t> WholeSubjectEntries(const std::vector<tCohort> &cohorts, tDrug arm);

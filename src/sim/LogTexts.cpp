@@ -42,8 +42,10 @@ void WriteScenarioHeader(tLogSink &log, const tTrialSetup &s)
     log.AddToLog(StringFormat("trials of %d on old drug, %d on new drug,", s.RandomizedOD, s.RandomizedND));
     if (s.RecruitmentPeriod == 1)
         log.AddToLog("    entered as a single cohort");
-    else
+    else if (s.pace.Even())
         log.AddToLog(StringFormat("    entered over %d days", s.RecruitmentPeriod));
+    else
+        log.AddToLog(StringFormat("    entered over %d days %s", s.RecruitmentPeriod, s.pace.Words().c_str()));
     WriteHazardLines(log, s);
 }
 

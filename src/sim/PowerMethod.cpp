@@ -19,30 +19,7 @@ std::string PowerMethodNote(bool unicode)
         "risk 0.3, 84.9 %% and 85.3 %% with 16 + 48, 87.4 %% and 87.8 %% with 24 + 24, 79.4 %% and 79.5 %% with "
         "300 + 300 at relative risk 0.7. With unequal arms and some 200 deaths the one-sided test's own level "
         "differs from the nominal one (3.0 %% at 3:1, 2.2 %% at 1:3 for 2.5 %%), and the power without an effect "
-        "says so. Recruitment gives each day the whole-number share of the subjects still to enter, so with "
-        "fewer subjects than recruitment days entry starts late: with 100 per arm over 365 days the first "
-        "subject enters on day 266.",
+        "says so. An arm with fewer subjects than recruitment days enters n/R subjects each day, "
+        "expected numbers like the rest of the model.",
         phi, minus, phi, minus, minus);
-}
-
-std::string LateEntryNote(int32_t randomizedOD, int32_t randomizedND, int32_t recruitmentPeriod)
-{
-    std::string arms;
-    const auto add = [&](int32_t subjects, const char *drug) {
-        if (subjects < 1 || subjects >= recruitmentPeriod)
-            return;
-        arms += StringFormat("%sthe first of %d on %s enters on day %d", arms.empty() ? "" : ", ", subjects, drug,
-                             FirstEntryDay(subjects, recruitmentPeriod));
-    };
-    add(randomizedOD, "old drug");
-    add(randomizedND, "new drug");
-    if (arms.empty())
-        return {};
-    return StringFormat("note: fewer subjects than the %d recruitment days, so entry starts late: %s.",
-                        recruitmentPeriod, arms.c_str());
-}
-
-int32_t FirstEntryDay(int32_t subjects, int32_t recruitmentPeriod)
-{
-    return subjects >= 1 && subjects < recruitmentPeriod ? recruitmentPeriod - subjects + 1 : 1;
 }

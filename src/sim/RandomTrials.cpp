@@ -66,7 +66,30 @@ public:
     {
         if (T_ < 1)
             throw tError("random trials need a maximum trial length of at least 1 day");
-        cohorts_ = RecruitCohorts(setup.RandomizedND, setup.RandomizedOD, setup.RecruitmentPeriod, T_);
+        cohorts_ = RecruitCohorts(setup.RandomizedND, setup.RandomizedOD, setup.RecruitmentPeriod, T_, setup.pace);
+        // An arm split into whole cohorts enters them as they are; one whose
+        // days take expected (non-integral) shares draws each subject's entry
+        // day from those shares, so that the mean of random trials is the
+        // program's ledger.
+        const std::vector<double> shares = setup.pace.Shares(std::max(0, setup.RecruitmentPeriod));
+        const int32_t subjects[2] = {setup.RandomizedND, setup.RandomizedOD};
+        for (tDrug a : kDrugs) {
+            const bool whole = std::all_of(cohorts_.begin(), cohorts_.end(), [&](const tCohort &cohort) {
+                return cohort.arm[a].randomized == std::floor(cohort.arm[a].randomized);
+            });
+            if (whole) {
+                entries_[a] = WholeSubjectEntries(cohorts_, a);
+                continue;
+            }
+            drawn_[a] = std::max(0, subjects[a]);
+            if (!entryChances_.empty())
+                continue;
+            double cumulative = 0.0;
+            for (int32_t e = 1; e <= setup.RecruitmentPeriod; ++e) {
+                cumulative += shares.empty() ? 1.0 / setup.RecruitmentPeriod : shares[static_cast<size_t>(e - 1)];
+                entryChances_.push_back(cumulative);
+            }
+        }
         const auto days = static_cast<size_t>(T_) + 2;
         for (tDrug g : kDrugs) {
             death_[g].resize(days);
@@ -101,10 +124,25 @@ public:
     void Simulate(pcg32 &rng, std::vector<tSubject> &subjects) const
     {
         subjects.clear();
+        // Day by day, the new drug's subjects before the old drug's: the
+        // order in which each subject draws from the trial's stream.
+        std::array<size_t, 2> next = {0, 0};
         for (const tCohort &cohort : cohorts_) {
             for (tDrug a : kDrugs) {
-                for (int32_t s = 0; s < cohort.arm[a].randomized; ++s)
+                for (; next[a] < entries_[a].size() && entries_[a][next[a]] == cohort.entryDay; ++next[a])
                     subjects.push_back(Follow(rng, cohort.entryDay, a));
+            }
+        }
+        // Then the subjects whose entry days are drawn; those drawn after
+        // the trial's end never enter it.
+        for (tDrug a : kDrugs) {
+            for (int32_t s = 0; s < drawn_[a]; ++s) {
+                const double u = Uniform(rng) * entryChances_.back();
+                const auto day = static_cast<int32_t>(
+                    std::lower_bound(entryChances_.begin(), entryChances_.end(), u) - entryChances_.begin() + 1);
+                const int32_t entry = std::min(day, static_cast<int32_t>(entryChances_.size()));
+                if (entry <= T_)
+                    subjects.push_back(Follow(rng, entry, a));
             }
         }
     }
@@ -189,6 +227,9 @@ private:
     const tTrialSetup &setup_;
     int32_t T_;
     std::vector<tCohort> cohorts_;
+    std::array<std::vector<int32_t>, 2> entries_; // each whole subject's entry day, by arm
+    std::array<int32_t, 2> drawn_ = {0, 0};       // subjects whose entry day is drawn, by arm
+    std::vector<double> entryChances_;            // the chance of entry by day e, index e - 1
     std::array<std::vector<double>, 2> death_;
     std::vector<double> loss_, dropIn_, dropOut_;
     bool dropInVaries_ = false;

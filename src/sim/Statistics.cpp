@@ -25,12 +25,17 @@ tGehanResult ComputeGehan(const tLedger &ledger, int32_t T)
     // Only the subjects who have entered by the trial's last day are in the
     // trial: counting the ones still to come as survivors of the whole trial
     // would inflate the variance. Every entered subject starts day 1 of
-    // participation, and those counts are whole numbers held exactly.
-    const int64_t enteredND = std::llround(Day(ledger, 1).arm[ND].start);
-    const int64_t enteredOD = std::llround(Day(ledger, 1).arm[OD].start);
+    // participation. Whole-number counts are held exactly; an even pace of
+    // fewer subjects than days, or a pace of recruitment, enters expected
+    // (non-integral) numbers.
+    const double startND = Day(ledger, 1).arm[ND].start, startOD = Day(ledger, 1).arm[OD].start;
+    const bool whole = startND == std::nearbyint(startND) && startOD == std::nearbyint(startOD) &&
+                       startND + startOD < 9e15;
+    const int64_t enteredND = whole ? std::llround(startND) : 0;
+    const int64_t enteredOD = whole ? std::llround(startOD) : 0;
     const int64_t N = enteredND + enteredOD;
 
-    const double n = static_cast<double>(N);
+    const double n = whole ? static_cast<double>(N) : startND + startOD;
     double W = 0.0, S1 = 0.0, S2 = 0.0, S3 = 0.0, Dprev = 0.0, Cprev = 0.0;
     for (int64_t t = 1; t <= T; ++t) {
         const tDayOfParticipation &today = Day(ledger, t);
@@ -49,11 +54,13 @@ tGehanResult ComputeGehan(const tLedger &ledger, int32_t T)
     tGehanResult result;
     result.totalDeaths = Dprev;
     // With fewer than two subjects in the trial there is no pair to compare.
-    if (N >= 2) {
+    if (whole ? N >= 2 : n >= 2.0) {
         // The products are exact in extended precision for any two 32-bit arm
         // sizes, where 32-bit integer products would overflow past 46340 each.
-        const tExtended pairs = static_cast<tExtended>(enteredND) * static_cast<tExtended>(enteredOD);
-        const tExtended ordered = static_cast<tExtended>(N - 1) * static_cast<tExtended>(N);
+        const tExtended pairs = whole ? static_cast<tExtended>(enteredND) * static_cast<tExtended>(enteredOD)
+                                      : static_cast<tExtended>(startND) * static_cast<tExtended>(startOD);
+        const tExtended ordered = whole ? static_cast<tExtended>(N - 1) * static_cast<tExtended>(N)
+                                        : (static_cast<tExtended>(n) - 1) * static_cast<tExtended>(n);
         const double f = static_cast<double>(pairs / ordered);
         result.W = std::fabs(W);
         const double variance = std::fabs((S1 + S2 + S3) * f);

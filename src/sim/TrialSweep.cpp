@@ -21,7 +21,8 @@ tTrialSetup tTrialSetup::From(const tScenario &s)
                       *s.Hazard(tHazardKind::DropIn),
                       *s.Hazard(tHazardKind::DropOut),
                       *s.Hazard(tHazardKind::LTFU),
-                      s.effect};
+                      s.effect,
+                      s.pace};
     setup.early_ = {s.effect.earlyRelativeRisk, 1.0};
     return setup;
 }
@@ -29,7 +30,7 @@ tTrialSetup tTrialSetup::From(const tScenario &s)
 tTrialSweep::tTrialSweep(const tTrialSetup &setup, int32_t lastLength) : setup_(setup)
 {
     CheckListCapacity(lastLength);
-    cohorts_ = RecruitCohorts(setup.RandomizedND, setup.RandomizedOD, setup.RecruitmentPeriod, lastLength);
+    cohorts_ = RecruitCohorts(setup.RandomizedND, setup.RandomizedOD, setup.RecruitmentPeriod, lastLength, setup.pace);
     ledger_.assign(1, tDayOfParticipation{});
 }
 

@@ -24,6 +24,7 @@ struct tTrialSetup {
     tHazardFunction dropOut;
     tHazardFunction ltfu;
     tEffectSettings effect = {};
+    tRecruitmentPace pace = {}; // even entry by default
 
     // The multipliers of the primary-event hazard by the drug taken on day of
     // participation d: the early relative risk for the new drug until the

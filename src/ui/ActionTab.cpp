@@ -102,12 +102,6 @@ tActionTab::tActionTab(QWidget *tab, QWidget *window) : QObject(tab)
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setBold(true);
     lbxLog_->setFont(fixed);
-    lbRunNote_ = new QLabel(logColumn);
-    lbRunNote_->setObjectName(QStringLiteral("lbRunNote"));
-    lbRunNote_->setWordWrap(true);
-    lbRunNote_->hide();
-    logLayout->addWidget(lbxLog_, 1);
-    logLayout->addWidget(lbRunNote_);
     powerPanel_ = new tPowerPanel(splitter);
     splitter->addWidget(logColumn);
     splitter->addWidget(powerPanel_);

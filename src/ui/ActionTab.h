@@ -27,7 +27,6 @@ public:
     QPushButton *oneTrialButton() const { return btnOneTrial_; }
     QPushButton *stopButton() const { return btnStop_; }
     QCheckBox *verboseCheck() const { return ckbxVerbose_; }
-    QLabel *runNote() const { return lbRunNote_; }
     QListView *logView() const { return lbxLog_; }
     tPowerPanel &powerPanel() const { return *powerPanel_; }
     tRunLog &runLog() const { return *runLog_; }
@@ -41,7 +40,6 @@ private:
     QPushButton *btnStop_ = nullptr;
     QCheckBox *ckbxVerbose_ = nullptr;
     QListView *lbxLog_ = nullptr;
-    QLabel *lbRunNote_ = nullptr;
     tPowerPanel *powerPanel_ = nullptr;
     tRunLog *runLog_ = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "ScenarioTabs.h"
 
 #include "EffectInputs.h"
+#include "PaceInput.h"
 #include "HazardView.h"
 #include "LayoutMetrics.h"
 #include "controls/LineChart.h"
@@ -96,6 +97,8 @@ void tScenarioTabs::buildBasicsTab(QWidget *tab)
     auto *subjectsLayout = new QVBoxLayout(subjects);
     subjectsLayout->addWidget(
         inputColumn(subjects, {tParam::RandomizedOD, tParam::RandomizedND, tParam::RecruitmentPeriod}));
+    paceInput_ = new tPaceInput(subjects);
+    subjectsLayout->addWidget(paceInput_);
     subjects->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     layout->addWidget(subjects);
     layout->addWidget(inputColumn(tab, {tParam::RelativeRisk, tParam::MaximumTrialLength, tParam::CensorAfter}));

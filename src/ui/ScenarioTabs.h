@@ -12,6 +12,7 @@
 class QLabel;
 class QWidget;
 class tEffectInputs;
+class tPaceInput;
 class tHazardView;
 class tNumericSpinEdit;
 
@@ -29,6 +30,7 @@ public:
     tNumericSpinEdit *input(tParam id) const { return spins_[static_cast<size_t>(id)]; }
     tHazardView &view(tHazardKind kind) const { return *views_[static_cast<size_t>(kind)]; }
     tEffectInputs &effectInputs() const { return *effectInputs_; }
+    tPaceInput &paceInput() const { return *paceInput_; }
 
 private:
     void buildBasicsTab(QWidget *tab);
@@ -40,5 +42,6 @@ private:
     std::array<tNumericSpinEdit *, kParamCount> spins_{};
     std::array<std::unique_ptr<tHazardView>, 4> views_;
     tEffectInputs *effectInputs_ = nullptr;
+    tPaceInput *paceInput_ = nullptr;
     QLabel *lbHazardConsequence_ = nullptr;
 };

@@ -353,7 +353,7 @@ TEST_F(DesignStateWindowTest, TheReportAfterAStopAndAChangeIsOfWholeResults)
     const QStringList paragraphs = Paragraphs(windowReport);
     EXPECT_EQ(paragraphs, Paragraphs(headlessReport));
     const QString text = paragraphs.join('\n');
-    EXPECT_TRUE(text.contains(QStringLiteral("log-rank method: 305 + 305 subjects"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("log-rank method: 299 + 299 subjects"))) << text.toStdString();
     // The whole search's best, not the day the search was stopped on.
     EXPECT_TRUE(text.contains(QStringLiteral("log-rank: best at day 1460"))) << text.toStdString();
     // The window shows 0.6; the answer found for 0.7 is marked.

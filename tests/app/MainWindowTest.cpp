@@ -358,14 +358,14 @@ TEST_F(MainWindowTest, TheSampleSizeStandsInTheSummary)
     window->powerPanel().sampleSizeButton()->click();
     window->WaitForRun();
     const QString summary = window->powerPanel().summary(tTest::LogRank)->text();
-    EXPECT_TRUE(summary.startsWith(QStringLiteral("log-rank: 305 subjects on old drug and 305 on new drug, 610 in all, "
-                                                  "give power 80.1\u00a0% at level 0.05")))
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("log-rank: 299 subjects on old drug and 299 on new drug, 598 in all, "
+                                                  "give power 80.0\u00a0% at level 0.05")))
         << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("the recruitment period stays 365 days"))) << summary.toStdString();
     Enter(tParam::RelativeRisk, QStringLiteral("0.6"));
     EXPECT_TRUE(window->powerPanel().summary(tTest::LogRank)->text().startsWith(QStringLiteral("(out of date")));
     Enter(tParam::RelativeRisk, QStringLiteral("0.7"));
-    EXPECT_TRUE(window->powerPanel().summary(tTest::LogRank)->text().startsWith(QStringLiteral("log-rank: 305")));
+    EXPECT_TRUE(window->powerPanel().summary(tTest::LogRank)->text().startsWith(QStringLiteral("log-rank: 299")));
 }
 
 TEST_F(MainWindowTest, OneTrialButtonWritesAVerboseTrial)

@@ -32,10 +32,11 @@ if(at LESS 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "unexpected one-trial output:\n${out}\n${err}")
 endif()
 
-# Arms smaller than the recruitment period: one note per run, grid or not.
+# Arms smaller than the recruitment period enter from the first day, with no
+# note about it.
 foreach(arms "RandomizedOD=100" "RandomizedOD=100,400")
   run(0 ${arms} RandomizedND=500 RecruitmentPeriod=365 Maximum,TrialLength=3 --format csv)
-  if(NOT err STREQUAL "quarvel-batch: note: fewer subjects than the 365 recruitment days, so entry starts late: the first of 100 on old drug enters on day 266.\n")
+  if(NOT err STREQUAL "")
     message(FATAL_ERROR "unexpected note for ${arms}: ${err}")
   endif()
 endforeach()

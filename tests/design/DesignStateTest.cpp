@@ -229,23 +229,24 @@ TEST(DesignState, AReportIsOfWholeCurrentResults)
     EXPECT_EQ(sequential.analyses[0].size(), 8u) << "no futility columns without futility bounds";
 }
 
-// The protocol paragraph tells recruitment as the program makes it: 40 per
-// arm over 20 days enter from the first day; 15 and 12 over 20 days enter
-// from days 6 and 9, as whole subjects spread over the period (by hand:
-// 20 - 15 + 1, 20 - 12 + 1).
-TEST(DesignState, TheParagraphTellsWhenEntryStarts)
+// The protocol paragraph tells recruitment as the program makes it: evenly
+// over the period from the first day, arms smaller than it too, or at the
+// pace given, in words.
+TEST(DesignState, TheParagraphTellsHowSubjectsEnter)
 {
     const struct {
         int32_t od, nd;
-        const char *expected;
-    } cases[] = {{40, 40, "recruited uniformly over 20 days"},
-                 {15, 15, "recruited over days 6 to 20 of a 20-day recruitment period"},
-                 {15, 12, "recruited over a 20-day recruitment period from day 6 (old drug) and day 9 (new drug)"}};
+        const char *pace, *expected;
+    } cases[] = {{40, 40, "", "recruited uniformly over 20 days"},
+                 {15, 12, "", "recruited uniformly over 20 days"},
+                 {15, 12, "1:5,3:5,6", "recruited over 20 days at relative rates 1, 3 and 6 over days 1-5, 6-10 and "
+                                       "11 to the end of recruitment"}};
     for (const auto &c : cases) {
         tDesignState state;
         tDesignInputs inputs = SmallDesign();
         inputs.values.SetWhole(tParam::RandomizedOD, c.od);
         inputs.values.SetWhole(tParam::RandomizedND, c.nd);
+        inputs.values.WriteRecruitmentPace(*tRecruitmentPace::Parse(c.pace, nullptr));
         state.SetInputs(inputs);
         tSimulationState records;
         ASSERT_TRUE(CompleteForReport(state, records, {}));

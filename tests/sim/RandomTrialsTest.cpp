@@ -54,11 +54,22 @@ TEST(RandomTrials, ThreadsAndSlicesGiveTheSameCounts)
     }
 }
 
+void ExpectAveragesApproachTheLedger(const tTrialSetup &setup);
+
 // The random trial's expected tallies are the program's ledger: the mean of
-// many random ledgers lies within a few standard errors of it, day by day.
+// many random ledgers lies within a few standard errors of it, day by day:
+// arms smaller than the recruitment period, whose whole subjects draw their
+// entry days, evenly and at a pace that ramps up.
 TEST(RandomTrials, AveragesApproachTheDeterministicLedger)
 {
-    const tTrialSetup setup = Design(0.6, 40, 30);
+    tTrialSetup paced = Design(0.6, 140, 100);
+    paced.pace = *tRecruitmentPace::Parse("1:20,4", nullptr);
+    for (const tTrialSetup &setup : {Design(0.6, 40, 30), paced})
+        ExpectAveragesApproachTheLedger(setup);
+}
+
+void ExpectAveragesApproachTheLedger(const tTrialSetup &setup)
+{
     const int32_t T = setup.MaximumTrialLength;
     tTrialSweep sweep(setup, T);
     sweep.SimulateTo(T);

@@ -32,13 +32,29 @@ tLedger ReferenceLedger(const tTrialSetup &s, int32_t T)
     CheckListCapacity(s.RecruitmentPeriod);
     std::vector<tReferenceCohort> cohorts;
     int32_t remaining[2] = {s.RandomizedND, s.RandomizedOD};
+    const int32_t subjects[2] = {s.RandomizedND, s.RandomizedOD};
+    // The pace's rates, day by day, over their total.
+    std::vector<double> rates;
+    for (const auto &part : s.pace.parts)
+        for (int32_t k = 0; (part.days == 0 || k < part.days) &&
+                            static_cast<int32_t>(rates.size()) < s.RecruitmentPeriod; ++k)
+            rates.push_back(part.rate);
+    double total = 0.0;
+    for (const double rate : rates)
+        total += rate;
     for (int32_t day = 1; day <= s.RecruitmentPeriod; ++day) {
         const int32_t daysLeft = s.RecruitmentPeriod + 1 - day;
         tReferenceCohort cohort{day, {{0, 0}, {0, 0}}};
         for (tDrug drug : kDrugs) {
-            const int32_t n = remaining[drug] / daysLeft;
-            remaining[drug] -= n;
-            cohort.onDrug[drug][drug] = n;
+            if (!rates.empty()) {
+                cohort.onDrug[drug][drug] = subjects[drug] * (rates[static_cast<size_t>(day - 1)] / total);
+            } else if (subjects[drug] < s.RecruitmentPeriod) {
+                cohort.onDrug[drug][drug] = static_cast<double>(subjects[drug]) / s.RecruitmentPeriod;
+            } else {
+                const int32_t n = remaining[drug] / daysLeft;
+                remaining[drug] -= n;
+                cohort.onDrug[drug][drug] = n;
+            }
         }
         cohorts.push_back(cohort);
     }

@@ -188,9 +188,11 @@ TEST(SequentialDesign, SampleSizeStraddlesTheTarget)
     EXPECT_GE(powerAt(solution->at.RandomizedOD, solution->at.RandomizedND), 0.8);
     EXPECT_LT(powerAt(solution->below->RandomizedOD, solution->below->RandomizedND), 0.8);
     EXPECT_EQ(solution->below->RandomizedOD, solution->at.RandomizedOD - 1);
-    // A little more than the fixed design's 305.
-    EXPECT_GT(solution->at.RandomizedOD, 305);
-    EXPECT_LT(solution->at.RandomizedOD, 330);
+    // A little more than the fixed design's arms.
+    const auto fixed = SolveSampleSize(setup, {0.05}, 0.8, [] { return true; });
+    ASSERT_TRUE(fixed && fixed->logRank.reachable);
+    EXPECT_GT(solution->at.RandomizedOD, fixed->logRank.at.RandomizedOD);
+    EXPECT_LT(solution->at.RandomizedOD, fixed->logRank.at.RandomizedOD * 1.08);
 }
 
 // The best interim day keeps the target at the smallest expected length: no
@@ -220,7 +222,9 @@ TEST(SequentialDesign, BestInterimAgainstAScanOfEveryDay)
 // highest power any day gives, and the line names no day.
 TEST(SequentialDesign, NoInterimDayKeepsAnUnreachableTarget)
 {
-    const tLogRankPath path = PathOf(Design()); // 300 + 300: the fixed design gives 79 %
+    tTrialSetup setup = Design();
+    setup.RandomizedOD = setup.RandomizedND = 290; // the fixed design gives 79 %
+    const tLogRankPath path = PathOf(setup);
     const auto best = BestInterim(path, 0.05, 0.8, tSpending{});
     ASSERT_TRUE(best);
     EXPECT_FALSE(best->keepsTarget);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 tHazardFunction Flat(double perDay) { return tHazardFunction::CreateRising(1, perDay, 0.0); }
@@ -23,40 +25,123 @@ tLedger SweepLedger(const tTrialSetup &setup, int32_t T)
     return sweep.Ledger();
 }
 
-TEST(Recruitment, TruncatingSplit)
+// Arms of at least R subjects take the truncated share of what remains each
+// day; smaller arms enter n/R a day from the first day; a pace gives each
+// day its share. Every arm's total is its size.
+TEST(Recruitment, EvenAndPacedShares)
 {
     struct Case {
         int32_t subjects, days;
-        std::vector<int32_t> shares;
+        std::string pace;
+        std::vector<double> shares;
     };
     const Case cases[] = {
-        {10, 3, {3, 3, 4}},
-        {15, 4, {3, 4, 4, 4}},
-        {10, 20, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
-        {10, 1, {10}},
+        {10, 3, "", {3, 3, 4}},
+        {15, 4, "", {3, 4, 4, 4}},
+        {10, 20, "", std::vector<double>(20, 0.5)},
+        {10, 1, "", {10}},
+        {3, 4, "", {0.75, 0.75, 0.75, 0.75}},
+        // 1:2,3 over 4 days: rates 1, 1, 3, 3 of a total 8.
+        {16, 4, "1:2,3", {2, 2, 6, 6}},
+        // A part beyond the period is cut off: rates 2, 2, 2 over 3 days.
+        {9, 3, "2:5,7", {3, 3, 3}},
     };
     for (const auto &c : cases) {
-        const auto cohorts = RecruitCohorts(c.subjects, c.subjects + 1, c.days, 100000);
+        std::string why;
+        const auto pace = tRecruitmentPace::Parse(c.pace, &why);
+        ASSERT_TRUE(pace) << why;
+        const auto cohorts = RecruitCohorts(c.subjects, c.subjects, c.days, 100000, *pace);
         ASSERT_EQ(cohorts.size(), c.shares.size());
-        int32_t od = 0;
+        double total = 0.0;
         for (size_t k = 0; k < cohorts.size(); ++k) {
             EXPECT_EQ(cohorts[k].entryDay, static_cast<int32_t>(k + 1));
-            EXPECT_EQ(cohorts[k].arm[ND].randomized, c.shares[k]);
-            EXPECT_EQ(cohorts[k].arm[ND].onDrug[ND], c.shares[k]);
+            EXPECT_DOUBLE_EQ(cohorts[k].arm[ND].randomized, c.shares[k]) << c.subjects << " over " << c.days;
+            EXPECT_EQ(cohorts[k].arm[ND].onDrug[ND], cohorts[k].arm[ND].randomized);
             EXPECT_EQ(cohorts[k].arm[ND].onDrug[OD], 0.0);
-            od += cohorts[k].arm[OD].randomized;
+            total += cohorts[k].arm[OD].randomized;
         }
-        EXPECT_EQ(od, c.subjects + 1);
+        EXPECT_NEAR(total, c.subjects, 1e-12);
+        // Whole subjects for random trials: as many, each on a day whose
+        // expected entries reach it.
+        const std::vector<int32_t> entries = WholeSubjectEntries(cohorts, OD);
+        EXPECT_EQ(entries.size(), static_cast<size_t>(c.subjects));
+    }
+}
+
+TEST(Recruitment, PacesAreParsedOrRefusedWithTheirCause)
+{
+    const struct {
+        const char *text, *cause; // cause "" : parsed, back to the same text
+    } cases[] = {
+        {"1:90,3:90,6", ""}, {"60:180,15:365,5", ""}, {"0:30,1", ""},
+        {"1:90,3", ""},      {"1,2", "but the last has its duration"},
+        {"1:90", "no duration"}, {"1:0,2", "from 1"}, {"-1:30,2", "from 0 to 1000000"},
+        {"0:30,0", "no part of the recruitment has a rate above 0"}, {"a:3,1", "from 0 to 1000000"},
+    };
+    for (const auto &c : cases) {
+        std::string why;
+        const auto pace = tRecruitmentPace::Parse(c.text, &why);
+        if (*c.cause == '\0') {
+            ASSERT_TRUE(pace) << c.text << ": " << why;
+            EXPECT_EQ(pace->Text(), c.text);
+        } else {
+            EXPECT_FALSE(pace) << c.text;
+            EXPECT_NE(why.find(c.cause), std::string::npos) << c.text << ": " << why;
+        }
+    }
+    // One rate over the whole period is even entry.
+    EXPECT_TRUE(tRecruitmentPace::Parse("4", nullptr)->Even());
+}
+
+// Expected deaths by the end of a trial against a day-by-day sum written
+// here: with a constant daily fraction h of deaths and no other event, a
+// subject entering on day e of a T-day trial dies by its end with chance
+// 1 - (1 - h)^(T - e + 1), and day e's entries are n/R evenly, or the pace's
+// share.
+TEST(Recruitment, ExpectedDeathsAgainstADayByDaySum)
+{
+    const double h = 0.002;
+    const int32_t T = 400, R = 300;
+    for (const std::string text : {"", "1:60,3:60,6", "60:90,15:120,5"}) {
+        for (const int32_t n : {76, 1000}) {
+            tTrialSetup setup = MakeSetup(n, n, R, 1.0, Flat(h), Flat(0), 100000, T);
+            setup.pace = *tRecruitmentPace::Parse(text, nullptr);
+            // The day-by-day sum, with its own shares.
+            std::vector<double> rates(R, 1.0);
+            if (!text.empty()) {
+                for (int32_t e = 1; e <= R; ++e)
+                    rates[static_cast<size_t>(e - 1)] =
+                        text[0] == '1' ? (e <= 60 ? 1 : e <= 120 ? 3 : 6) : (e <= 90 ? 60 : e <= 210 ? 15 : 5);
+            }
+            double total = 0.0, expected = 0.0;
+            for (const double rate : rates)
+                total += rate;
+            int32_t remaining = n;
+            for (int32_t e = 1; e <= R; ++e) {
+                // Even entry of at least R subjects: whole numbers, the
+                // truncated share of those left on each day.
+                const int32_t whole = remaining / (R + 1 - e);
+                remaining -= whole;
+                const double entering =
+                    text.empty() && n >= R ? whole : n * rates[static_cast<size_t>(e - 1)] / total;
+                expected += entering * (1.0 - std::pow(1.0 - h, T - e + 1));
+            }
+            const tLedger ledger = SweepLedger(setup, T);
+            double deaths = 0.0;
+            for (const auto &day : ledger)
+                deaths += day.arm[OD].died;
+            EXPECT_NEAR(deaths, expected, 1e-9 * expected) << "pace '" << text << "', " << n << " subjects";
+        }
     }
 }
 
 TEST(Simulation, LongestRecruitmentPeriodBuildsOnlyTheCohortsThatEnter)
 {
-    // INT32_MAX days of recruitment: each of the first days takes a share of
-    // zero, and the period's end never wraps round.
+    // INT32_MAX days of recruitment: each of the first days takes 10 / R,
+    // and the period's end never wraps round.
     const auto cohorts = RecruitCohorts(10, 10, INT32_MAX, 3);
     ASSERT_EQ(cohorts.size(), 3u);
-    EXPECT_EQ(cohorts[2].arm[OD].randomized, 0);
+    EXPECT_DOUBLE_EQ(cohorts[2].arm[OD].randomized, 10.0 / INT32_MAX);
 }
 
 TEST(Simulation, ALengthBeyondTheListLimitFailsAtOnce)
@@ -160,12 +245,12 @@ TEST(Simulation, DayTableTexts)
 
 TEST(Simulation, CohortsEnteringLateOrAfterTheEnd)
 {
-    // 10 per arm over 20 days, a 5-day trial: nobody enters in time.
-    const auto empty = DayTable(MakeSetup(10, 10, 20, 1.0, Flat(0.01)), 5);
-    EXPECT_EQ(empty[0], "5-day trial of 10 on old drug, 10 on new drug, entered over 20 days");
-    EXPECT_EQ(empty.back(), "   1      0.0     0.0      0.0           0.0     0.0      0.0");
-    EXPECT_EQ(empty.size(), 11u);
-    EXPECT_EQ(SweepLedger(MakeSetup(10, 10, 20, 1.0, Flat(0.01)), 5).size(), 6u);
+    // 10 per arm over 20 days, a 5-day trial: half a subject a day from the
+    // first day, 2.5 per arm in by the end.
+    const tLedger early = SweepLedger(MakeSetup(10, 10, 20, 1.0, Flat(0.01)), 5);
+    EXPECT_EQ(early.size(), 6u);
+    EXPECT_DOUBLE_EQ(early[0].arm[OD].start, 2.5);
+    EXPECT_DOUBLE_EQ(early[4].arm[OD].start, 0.5 * 0.99 * 0.99 * 0.99 * 0.99);
 
     // With all hazards zero every subject is censored on its last followed day.
     const tLedger ledger = SweepLedger(MakeSetup(3, 3, 3, 1.0, Flat(0)), 4);
