@@ -257,6 +257,22 @@ TEST_F(SettingsSetsTest, DelayedEffectAndWeightedTestTravelWithASet)
     EXPECT_EQ(store->Read().Find(std::string(settings::kBaseKey) + "\\plain")->values().size(), 19u);
 }
 
+// A pace of recruitment travels with a set as text; a set without it is even
+// entry and has the values it always had.
+TEST_F(SettingsSetsTest, APaceOfRecruitmentTravelsWithASet)
+{
+    tParameterValues values;
+    settings::StoreSettingsSet(*store, "even", values);
+    values.WriteRecruitmentPace(*tRecruitmentPace::Parse("1:90,3:90,6", nullptr));
+    settings::StoreSettingsSet(*store, "ramped", values);
+    tParameterValues restored;
+    settings::RestoreSettingsSet(*store, "ramped", restored);
+    EXPECT_EQ(restored.RecruitmentPace().Text(), "1:90,3:90,6");
+    settings::RestoreSettingsSet(*store, "even", restored);
+    EXPECT_TRUE(restored.RecruitmentPace().Even());
+    EXPECT_EQ(store->Read().Find(std::string(settings::kBaseKey) + "\\even")->values().size(), 19u);
+}
+
 // Writing over a set replaces it whole: every option turned off since is
 // stored as off, and a value no version writes any more is gone.
 TEST_F(SettingsSetsTest, WritingOverASetLeavesNothingOfTheOldOne)

@@ -286,8 +286,9 @@ TEST(SampleSize, OneSidedAnswersAreTheSmallestOfABruteForceScan)
 // order.
 TEST(SampleSize, GrownLedgersAgreeWithSimulatedTrials)
 {
-    for (const double dropIn : {0.0, 0.3}) {
-        const tTrialSetup setup = tTrialSetup::From(MakeScenario({{tParam::RandomizedOD, 100},
+    for (const auto &[dropIn, pace] : {std::pair{0.0, ""}, std::pair{0.3, ""}, std::pair{0.0, "1:10,3"},
+                                       std::pair{0.3, "1:10,3"}}) {
+        tTrialSetup setup = tTrialSetup::From(MakeScenario({{tParam::RandomizedOD, 100},
                                                                   {tParam::RandomizedND, 150},
                                                                   {tParam::RecruitmentPeriod, 37},
                                                                   {tParam::RelativeRisk, 0.7},
@@ -297,6 +298,7 @@ TEST(SampleSize, GrownLedgersAgreeWithSimulatedTrials)
                                                                   {tParam::DropInMagnitude, dropIn},
                                                                   {tParam::DropInSteepness, 0.01},
                                                                   {tParam::LTFUMagnitude, 0.2}}));
+        setup.pace = *tRecruitmentPace::Parse(pace, nullptr);
         tGrowingArms arms(setup, 300);
         EXPECT_EQ(arms.calendarFree(), dropIn == 0.0);
         for (const int32_t m : {1, 5, 36, 37, 38, 80, 111, 500}) {
@@ -306,7 +308,7 @@ TEST(SampleSize, GrownLedgersAgreeWithSimulatedTrials)
                 const double z = test == tTest::Gehan ? ComputeGehan(grown, 300).Z : ComputeLogRank(grown, 300).Z;
                 const double simulated = Rerun(setup, m, n, test, 0.05).Z;
                 EXPECT_NEAR(z, simulated, 1e-11 * std::max(1.0, std::fabs(simulated)))
-                    << "drop-in " << dropIn << ", m " << m;
+                    << "drop-in " << dropIn << ", pace '" << pace << "', m " << m;
             }
         }
         if (!arms.calendarFree())
