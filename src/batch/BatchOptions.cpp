@@ -517,6 +517,19 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
             options.verbose = true;
         } else if (argument == "--solve") {
             options.solve = true;
+            // An answer may follow: arms (the default), length, recruitment, events.
+            if (i + 1 < arguments.size()) {
+                const std::string &next = arguments[i + 1];
+                const std::pair<const char *, tSolveKind> kinds[] = {{"arms", tSolveKind::Arms},
+                                                                     {"length", tSolveKind::Length},
+                                                                     {"recruitment", tSolveKind::Recruitment},
+                                                                     {"events", tSolveKind::Events}};
+                for (const auto &[word, kind] : kinds)
+                    if (next == word) {
+                        options.solveKind = kind;
+                        ++i;
+                    }
+            }
         } else if (argument == "--rows") {
             options.rows = true;
         } else if (argument == "--quiet") {
@@ -548,16 +561,24 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
                 options.format = tOutputFormat::Json;
             else
                 throw tError("--format is log, csv or json, not " + text);
-        } else if (argument == "--interim" || argument == "--interim-information") {
+        } else if (argument == "--interim" || argument == "--interim-information" || argument == "--events") {
             if (!options.interimOption.empty())
-                throw tError("--interim and --interim-information cannot be combined or repeated");
+                throw tError("--interim, --interim-information and --events cannot be combined or repeated");
             options.interimOption = argument;
             options.interims.byInformation = argument == "--interim-information";
+            options.interims.byEvents = argument == "--events";
             const std::string &text = valueOf(i);
             for (size_t start = 0;;) {
                 const size_t comma = text.find(',', start);
                 const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                if (options.interims.byInformation) {
+                if (options.interims.byEvents) {
+                    const auto deaths = ParseReal(item, ".");
+                    if (!deaths || !(*deaths > 0.0 && *deaths <= 1e9))
+                        throw tError(argument + ": a number of deaths is above 0, not " + item);
+                    options.interims.at.push_back(*deaths);
+                    if (options.interims.at.size() > static_cast<size_t>(kMaxAnalyses))
+                        throw tError(argument + ": at most " + std::to_string(kMaxAnalyses) + " analyses");
+                } else if (options.interims.byInformation) {
                     const auto fraction = ParseReal(item, ".");
                     if (!fraction || !(*fraction > 0.0 && *fraction < 1.0))
                         throw tError(argument + ": an information fraction lies strictly between 0 and 1, not " + item);
@@ -571,7 +592,7 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
                 if (options.interims.at.size() > 1 &&
                     options.interims.at.back() <= options.interims.at[options.interims.at.size() - 2])
                     throw tError(argument + ": the interim analyses must increase, not " + text);
-                if (options.interims.at.size() >= static_cast<size_t>(kMaxAnalyses))
+                if (!options.interims.byEvents && options.interims.at.size() >= static_cast<size_t>(kMaxAnalyses))
                     throw tError(argument + ": at most " + std::to_string(kMaxAnalyses - 1) +
                                  " interim analyses besides the final one");
                 if (comma == std::string::npos)
@@ -667,6 +688,14 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
         options.assignments.push_back(ParseAssignment(text));
     if (options.solve && options.oneTrial)
         throw tError("--solve and --one-trial cannot be combined");
+    if (options.solveKind == tSolveKind::Events && !options.interims.byEvents)
+        throw tError("--solve events finds the fewest deaths of analyses placed by --events");
+    if ((options.solveKind == tSolveKind::Length || options.solveKind == tSolveKind::Recruitment) &&
+        options.interims.byEvents)
+        throw tError("--solve length and --solve recruitment keep the trial's timing, not analyses at --events: "
+                     "--solve events finds their deaths");
+    if (options.solveKind != tSolveKind::Arms && options.weighted)
+        throw tError("--solve length, recruitment and events answer for the log-rank test, not --fh");
     if ((options.simulate > 0 || !options.mergeFiles.empty()) && (options.solve || options.oneTrial || options.bestInterim))
         throw tError("--simulate and --merge go with the search, not --solve, --one-trial or --best-interim");
     if (options.simulate > 0 && !options.mergeFiles.empty())
@@ -674,7 +703,7 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
     if (options.Sequential() && options.oneTrial)
         throw tError(options.interimOption + " needs the search or --solve, not --one-trial");
     if (options.test.futility && !options.Sequential())
-        throw tError("--futility bounds the interim analyses of --interim or --interim-information");
+        throw tError("--futility bounds the interim analyses of --interim, --interim-information or --events");
     // Without --sided the sides are an input like any other (Sided=1 in the
     // arguments, a scenario file or a stored set): each scenario's run checks
     // them.
@@ -686,7 +715,8 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
         throw tError("--binding makes futility bounds binding: give them with --futility");
     if (!options.test.IsDefault() && options.bestInterim)
         throw tError("--best-interim places the interim of a two-sided design without futility or margin");
-    if (options.bestInterim && (options.interims.at.size() != 1 || options.solve || options.oneTrial))
+    if (options.bestInterim && (options.interims.at.size() != 1 || options.interims.byEvents || options.solve ||
+                                options.oneTrial))
         throw tError("--best-interim takes one interim analysis, given by --interim DAY or --interim-information F, "
                      "and the search");
     return options;
@@ -699,7 +729,10 @@ std::string BatchUsage()
         "Runs the search over trial lengths (or one trial, or the sample-size search) without a window.\n"
         "  --one-trial          one verbose trial of the maximum length instead of the search\n"
         "  --verbose            the search writes each trial's day table\n"
-        "  --solve              find the smallest arms reaching the target power in the maximum length\n"
+        "  --solve [ANSWER]     find what reaches the target power: arms (the default), the smallest arms\n"
+        "                       in the maximum length; length, the shortest trial with the arms given;\n"
+        "                       recruitment, the shortest recruitment at the arms' pace per day, the\n"
+        "                       follow-up after it kept; events, with --events, the fewest final deaths\n"
         "  --alpha A            two-sided significance level, 0.0001 to 0.5 (default 0.05)\n"
         "  --power P            target power, 0.5 to 0.9999 (default 0.8)\n"
         "  --format F           log (the run log's lines, the default), csv or json\n"
@@ -714,6 +747,8 @@ std::string BatchUsage()
         "  --interim DAYS       interim analyses of the log-rank test at these trial lengths (a,b,...)\n"
         "  --interim-information FRACTIONS\n"
         "                       interim analyses at these fractions of the final information\n"
+        "  --events D1,...,DK   every analysis, the final one too, on the first day the expected deaths\n"
+        "                       reach its count; the final analysis's day is the trial's length\n"
         "  --spending S         alpha spending: ldof (default), ldpocock, hsd:GAMMA or power:RHO\n"
         "  --best-interim       with one interim: the interim day of the shortest expected trial\n"
         "  --sided S            the test: 2 (the default) or 1, only in the new drug's favour; every power follows it\n"

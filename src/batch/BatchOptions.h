@@ -5,6 +5,7 @@
 #include "model/ParameterValues.h"
 #include "sim/SequentialDesign.h"
 #include "sim/Statistics.h"
+#include "sim/TimingSolve.h"
 
 #include <optional>
 #include <sys/types.h>
@@ -71,6 +72,7 @@ struct tBatchOptions {
     bool Sequential() const { return !interims.empty(); }
     // The arguments' NAME=VALUE, in the order given.
     std::vector<tAssignment> assignments;
+    tSolveKind solveKind = tSolveKind::Arms; // with --solve
 };
 
 // Fails with a tError whose message says what is wrong with the arguments.

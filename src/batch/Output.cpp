@@ -360,6 +360,52 @@ std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tG
     return object.Close();
 }
 
+namespace {
+
+const char *TimingName(tSolveKind kind)
+{
+    return kind == tSolveKind::Length ? "length" : kind == tSolveKind::Recruitment ? "recruitment" : "events";
+}
+
+tJsonObject &AddTiming(tJsonObject &object, const tTimingPoint &point)
+{
+    return object.Integer("length", point.length)
+        .Integer("RecruitmentPeriod", point.RecruitmentPeriod)
+        .Integer("RandomizedOD", point.RandomizedOD)
+        .Integer("RandomizedND", point.RandomizedND)
+        .Number("power", point.power)
+        .Number("deaths", point.deaths);
+}
+
+std::string TimingJson(const tTimingSolve &solve)
+{
+    tJsonObject object;
+    object.Raw("reachable", solve.reachable ? "true" : "false");
+    AddTiming(object, solve.at);
+    tJsonObject below;
+    object.Raw("below", solve.below ? AddTiming(below, *solve.below).Close() : "null");
+    return object.Close();
+}
+
+std::string TimingCsv(const tTimingPoint &p)
+{
+    return Int(p.length) + "," + Int(p.RecruitmentPeriod) + "," + Int(p.RandomizedOD) + "," + Int(p.RandomizedND) +
+           "," + CsvNumber(p.power) + "," + CsvNumber(p.deaths);
+}
+
+} // namespace
+
+std::string CsvTimingSolve(const tScenarioOutcome &outcome)
+{
+    std::string text = "answer,reachable,length,RecruitmentPeriod,RandomizedOD,RandomizedND,power,deaths,below_length,"
+                       "below_RecruitmentPeriod,below_RandomizedOD,below_RandomizedND,below_power,below_deaths\n";
+    if (!outcome.timingSolve)
+        return text;
+    const tTimingSolve &solve = *outcome.timingSolve;
+    return text + TimingName(outcome.solveKind) + "," + (solve.reachable ? "true" : "false") + "," +
+           TimingCsv(solve.at) + "," + (solve.below ? TimingCsv(*solve.below) : std::string(",,,,,")) + "\n";
+}
+
 std::string JsonSolve(const tScenarioOutcome &outcome, const tGridPlace *place)
 {
     tJsonObject object;
@@ -381,7 +427,9 @@ std::string JsonSolve(const tScenarioOutcome &outcome, const tGridPlace *place)
         if (outcome.sequentialSolve)
             solve.Raw("sequential", SolveJson(*outcome.sequentialSolve));
     }
-    object.Raw("solve", outcome.solve ? solve.Close() : "null");
+    if (outcome.timingSolve)
+        solve.Raw(TimingName(outcome.solveKind), TimingJson(*outcome.timingSolve));
+    object.Raw("solve", outcome.solve || outcome.timingSolve ? solve.Close() : "null");
     object.Raw("error", ErrorJson(outcome));
     if (place)
         object.Integer("maximum_trial_length", outcome.maximumTrialLength)

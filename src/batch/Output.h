@@ -22,6 +22,8 @@ std::string NumberText(double value);
 std::string CsvRowsHeader(bool weighted = false);
 std::string CsvRows(const tScenarioOutcome &outcome, bool weighted = false);
 std::string CsvSolveHeader();
+// A timing's answer (--solve length, recruitment or events): its header and row.
+std::string CsvTimingSolve(const tScenarioOutcome &outcome);
 std::string CsvSolveRows(const tScenarioOutcome &outcome);
 std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tGridPlace *place);
 std::string JsonSolve(const tScenarioOutcome &outcome, const tGridPlace *place);

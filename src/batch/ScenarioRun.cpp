@@ -117,7 +117,25 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
             throw tError("futility bounds need a one-sided design: Sided=1");
         if (sequential && sequential->bestInterim && !power.DefaultTest())
             throw tError("the best interim day is found for a two-sided design without a margin");
-        if (mode == tRunMode::Solve) {
+        outcome.solveKind = extras.solve;
+        if (mode == tRunMode::Solve && extras.solve != tSolveKind::Arms) {
+            tTimingDesign design{rule, target, {}, {}, {}};
+            if (sequential) {
+                design.placement = sequential->placement;
+                design.spending = sequential->spending;
+                design.test = TestOf(*sequential, power);
+            }
+            const auto keepGoing = [&] { return !stop(); };
+            const char *what = extras.solve == tSolveKind::Length        ? "shortest trial length"
+                               : extras.solve == tSolveKind::Recruitment ? "shortest recruitment period"
+                                                                         : "fewest deaths";
+            outcome.timingSolve = extras.solve == tSolveKind::Length        ? SolveLength(values, design, keepGoing)
+                                  : extras.solve == tSolveKind::Recruitment ? SolveRecruitment(values, design, keepGoing)
+                                                                            : SolveEvents(values, design, keepGoing);
+            if (!outcome.timingSolve)
+                throw tInterrupted{};
+            log.AddToLog(TimingSolveLine(what, *outcome.timingSolve, design));
+        } else if (mode == tRunMode::Solve) {
             outcome.solve = SolveSampleSize(tTrialSetup::From(scenario), rule, target, [&] { return !stop(); },
                                             extras.weighted);
             if (!outcome.solve)

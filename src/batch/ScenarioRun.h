@@ -5,6 +5,7 @@
 #include "sim/Power.h"
 #include "sim/SampleSize.h"
 #include "sim/SequentialDesign.h"
+#include "sim/TimingSolve.h"
 
 #include <functional>
 #include <optional>
@@ -28,6 +29,7 @@ struct tSequentialRequest {
 struct tRunExtras {
     const tSequentialRequest *sequential = nullptr;
     std::optional<tWeightedTest> weighted;
+    tSolveKind solve = tSolveKind::Arms;
 };
 
 struct tBestRecord {
@@ -54,6 +56,9 @@ struct tScenarioOutcome {
     int32_t maximumTrialLength = 0;
     std::optional<tSequentialDesign> sequential;
     std::optional<tSequentialSampleSize> sequentialSolve;
+    // A timing's answer: what it answers, and the answer.
+    tSolveKind solveKind = tSolveKind::Arms;
+    std::optional<tTimingSolve> timingSolve;
     std::optional<tBestInterim> bestInterim;
 
     double alpha() const { return values.PowerSettings().alpha; }

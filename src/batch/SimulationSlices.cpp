@@ -120,7 +120,9 @@ size_t AnalysesOf(const tRunDescription &run)
         return 0;
     const size_t colon = found->second.find(':');
     const std::string list = colon == std::string::npos ? std::string() : found->second.substr(colon + 1);
-    return list.empty() ? 1 : static_cast<size_t>(std::count(list.begin(), list.end(), ',')) + 2;
+    // By events the final analysis is one of the counts.
+    const size_t final = found->second.substr(0, colon) == "events" ? 0 : 1;
+    return list.empty() ? 1 : static_cast<size_t>(std::count(list.begin(), list.end(), ',')) + 1 + final;
 }
 
 // FNV-1a over the slice's place in the run and every count it holds.
@@ -262,7 +264,9 @@ tRunDescription DescribeRun(const tParameterValues &values, const tBatchOptions 
     run[kWeighted] = options.weighted ? ShortestText(options.weighted->rho) + "," + ShortestText(options.weighted->gamma)
                                       : "off";
     if (options.Sequential()) {
-        std::string at = options.interims.byInformation ? "information:" : "days:";
+        std::string at = options.interims.byEvents        ? "events:"
+                         : options.interims.byInformation ? "information:"
+                                                          : "days:";
         for (size_t i = 0; i < options.interims.at.size(); ++i)
             at += (i ? "," : "") + ShortestText(options.interims.at[i]);
         run[kInterims] = at;
@@ -392,7 +396,7 @@ void ApplyRun(const tRunDescription &run, tParameterValues &values, tBatchOption
         const std::string &interims = run.at(kInterims);
         if (interims != "none") {
             const size_t colon = interims.find(':');
-            options.interims = {interims.substr(0, colon) == "information", {}};
+            options.interims = {interims.substr(0, colon) == "information", {}, interims.substr(0, colon) == "events"};
             std::string rest = colon == std::string::npos ? "" : interims.substr(colon + 1);
             while (!rest.empty()) {
                 const size_t comma = rest.find(',');

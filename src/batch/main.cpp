@@ -147,7 +147,7 @@ int RunSingle(const tBatchOptions &options, const tParameterValues &values)
     if (options.format == tOutputFormat::Log) {
         tStdoutLog log;
         const tScenarioOutcome outcome =
-            RunScenario(values, mode, options.verbose, false, log, StopSignal, {sequential, options.weighted});
+            RunScenario(values, mode, options.verbose, false, log, StopSignal, {sequential, options.weighted, options.solveKind});
         if (outcome.interrupted)
             return StoppedStatus();
         if (outcome.error)
@@ -157,11 +157,13 @@ int RunSingle(const tBatchOptions &options, const tParameterValues &values)
     tNoLog quiet;
     const tScenarioOutcome outcome = RunScenario(values, mode, options.verbose,
                                                  options.format == tOutputFormat::Csv || !options.solve, quiet,
-                                                 StopSignal, {sequential, options.weighted});
+                                                 StopSignal, {sequential, options.weighted, options.solveKind});
     if (outcome.interrupted)
         return StoppedStatus();
     if (options.format == tOutputFormat::Csv) {
-        if (options.solve)
+        if (options.solve && options.solveKind != tSolveKind::Arms)
+            WriteLines(CsvTimingSolve(outcome));
+        else if (options.solve)
             WriteLines(CsvSolveHeader() + CsvSolveRows(outcome));
         else if (request && request->bestInterim)
             WriteLines(BestInterimCsv(outcome.bestInterim));
@@ -239,7 +241,7 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
             for (const auto &[name, value] : place.varied)
                 heading += " " + name + "=" + value;
             log.AddToLog(heading);
-            outcome = RunScenario(values, mode, options.verbose, false, log, StopSignal, {sequential, options.weighted});
+            outcome = RunScenario(values, mode, options.verbose, false, log, StopSignal, {sequential, options.weighted, options.solveKind});
             if (outcome->error)
                 log.AddToLog("error: " +
                              (outcome->failedAt ? "at trial length " + std::to_string(*outcome->failedAt) + ": " : "") +
@@ -248,7 +250,7 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
         } else {
             tNoLog quiet;
             outcome = RunScenario(values, mode, options.verbose, keepRows, quiet, StopSignal,
-                                  {sequential, options.weighted});
+                                  {sequential, options.weighted, options.solveKind});
             if (options.format == tOutputFormat::Csv)
                 result.text = GridCsvRow(place, *outcome, options.solve);
             else
@@ -286,6 +288,11 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
         }
         return true;
     };
+    if (options.solveKind != tSolveKind::Arms && options.format == tOutputFormat::Csv) {
+        std::fprintf(stderr, "quarvel-batch: a grid of timing answers (--solve length, recruitment or events) is "
+                             "written as json or log, not csv\n");
+        return 2;
+    }
     tRunControl control;
     control.jobs = options.jobs > 0 ? options.jobs : UsableCores();
     control.stopRequested = [] { return StopSignal() != 0; };

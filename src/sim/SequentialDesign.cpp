@@ -91,11 +91,54 @@ bool HasNoEffect(const tTrialSetup &setup)
     return setup.eventMultiplier[ND] == 1.0 && (setup.effect.delay <= 0 || setup.effect.earlyRelativeRisk == 1.0);
 }
 
+namespace {
+
+// The first day on which the path's deaths reach each count; the last
+// count's day is the final analysis.
+std::vector<int32_t> EventDays(const tLogRankPath &path, const std::vector<double> &counts)
+{
+    const auto T = static_cast<int32_t>(path.size());
+    std::vector<int32_t> days;
+    for (const double count : counts) {
+        if (!(count > 0.0) || !std::isfinite(count))
+            throw tError(StringFormat("a number of deaths for an analysis is above 0, not %.15g", count));
+        if (!days.empty() && !(count > counts[days.size() - 1]))
+            throw tError("the numbers of deaths of the analyses must increase");
+        // The deaths grow with the trial's length: the first day by halving.
+        if (!(path.back().deaths >= count))
+            throw tError(StringFormat("%.15g deaths are not expected within the maximum trial length of %d days: "
+                                      "%.1f are expected by then",
+                                      count, T, path.back().deaths));
+        int32_t low = 0, high = T; // deaths(low) < count <= deaths(high), deaths(0) = 0
+        while (high - low > 1) {
+            const int32_t middle = low + (high - low) / 2;
+            (path[static_cast<size_t>(middle - 1)].deaths >= count ? high : low) = middle;
+        }
+        if (!days.empty() && high <= days.back())
+            throw tError(StringFormat("%.15g and %.15g deaths are both first expected on day %d: the analyses need "
+                                      "days of their own",
+                                      counts[days.size() - 1], count, high));
+        days.push_back(high);
+    }
+    if (days.size() > static_cast<size_t>(kMaxAnalyses))
+        throw tError(StringFormat("at most %d analyses: %zu numbers of deaths are too many", kMaxAnalyses, days.size()));
+    for (size_t k = 0; k < days.size(); ++k) {
+        const double before = k ? path[static_cast<size_t>(days[k - 1] - 1)].V : 0.0;
+        if (!(path[static_cast<size_t>(days[k] - 1)].V > before))
+            throw tError(StringFormat("the information does not grow up to day %d", days[k]));
+    }
+    return days;
+}
+
+} // namespace
+
 std::vector<int32_t> AnalysisDays(const tLogRankPath &path, const tInterimPlacement &placement)
 {
     const auto T = static_cast<int32_t>(path.size());
     if (T < 1)
         throw tError("a group-sequential design needs a maximum trial length of at least 1 day");
+    if (placement.byEvents)
+        return EventDays(path, placement.at);
     if (placement.at.size() + 1 > static_cast<size_t>(kMaxAnalyses))
         throw tError(StringFormat("at most %d analyses: %zu interim analyses and the final one are too many",
                                   kMaxAnalyses, placement.at.size()));
@@ -396,22 +439,31 @@ public:
         if (!(final > 0.0))
             return 0.0;
         std::vector<int32_t> days;
+        // The first length whose information, or deaths, reach a value.
+        const auto first = [&](double value, bool deaths) {
+            int32_t low = 0, high = T;
+            while (high - low > 1) {
+                const int32_t middle = low + (high - low) / 2;
+                const tPathPoint &point = PointAt(middle);
+                ((deaths ? point.deaths : point.V) >= value ? high : low) = middle;
+            }
+            return high;
+        };
         for (const double at : placement_.at) {
             int32_t day = static_cast<int32_t>(at);
-            if (placement_.byInformation) {
-                // The first length whose information reaches the fraction.
-                int32_t low = 0, high = T;
-                while (high - low > 1) {
-                    const int32_t middle = low + (high - low) / 2;
-                    (PointAt(middle).V >= at * final ? high : low) = middle;
-                }
-                day = high;
+            if (placement_.byEvents) {
+                if (!(PointAt(T).deaths >= at))
+                    return 0.0;
+                day = first(at, true);
+            } else if (placement_.byInformation) {
+                day = first(at * final, false);
             }
-            if (day >= T || day < 1 || (!days.empty() && day <= days.back()))
+            if ((day >= T && !placement_.byEvents) || day < 1 || (!days.empty() && day <= days.back()))
                 return 0.0;
             days.push_back(day);
         }
-        days.push_back(T);
+        if (!placement_.byEvents)
+            days.push_back(T);
         // A path that holds the analyses' lengths, all that a design reads.
         tLogRankPath path(static_cast<size_t>(T));
         path.front().margin = test_.margin;

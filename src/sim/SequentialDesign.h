@@ -17,10 +17,14 @@
 // every trial length are the log-rank sums the program forms.
 
 // Where the K - 1 interim analyses stand: at trial lengths, or at fractions
-// of the final information. None: the fixed design.
+// of the final information. None: the fixed design. By events every
+// analysis, the final one too, stands on the first day on which the trial's
+// expected deaths reach its count: `at` holds all K counts, and the final
+// analysis's day is the trial's length.
 struct tInterimPlacement {
     bool byInformation = false;
-    std::vector<double> at; // days (whole numbers) or fractions in (0, 1), increasing
+    std::vector<double> at; // days (whole numbers), fractions in (0, 1) or deaths, increasing
+    bool byEvents = false;
 
     bool empty() const { return at.empty(); }
     bool operator==(const tInterimPlacement &) const = default;
