@@ -353,3 +353,38 @@ endif()
 # for, not a length past it.
 run(1 --format csv Maximum,TrialLength=1460 HazardFinalMagnitude=0 --interim 500 RelativeRisk=0.7,0.8)
 expect_match("${out}" "\n0,[^\n]*,1460\n1,[^\n]*,1460\n$" "failed_at_length of a design")
+
+# Recruitment at a pace: named in the log's header and the JSON scenario,
+# refused with its cause when it is no pace, never a list.
+run(0 ${design} Maximum,TrialLength=30 RecruitmentRates=1:90,3:90,6)
+expect_match("${out}" "entered over 365 days at relative rates 1, 3 and 6 over days 1-90, 91-180 and 181 to the end of recruitment\n" "pace line")
+run(0 ${design} Maximum,TrialLength=30 RecruitmentRates=1:90,3:90,6 --format json)
+string(JSON pace GET "${out}" scenario RecruitmentRates)
+if(NOT pace STREQUAL "1:90,3:90,6")
+  message(FATAL_ERROR "pace in json: ${out}")
+endif()
+run(2 ${design} RecruitmentRates=1,3:90)
+expect_match("${err}" "every part of the recruitment but the last has its duration" "pace without a duration")
+
+# Analyses at events: each analysis's deaths reach its count on its day; the
+# timing answers come as objects of their own.
+run(0 ${design} --events 100,200 --format json)
+string(JSON d1 GET "${out}" sequential analyses 0 deaths)
+string(JSON d2 GET "${out}" sequential analyses 1 deaths)
+if(d1 LESS 100 OR d1 GREATER 101 OR d2 LESS 200 OR d2 GREATER 201)
+  message(FATAL_ERROR "analyses at events: ${out}")
+endif()
+run(2 ${design} --events 100,5000)
+expect_match("${err}" "5000 deaths are not expected within the maximum trial length of 1460 days" "unreachable events")
+run(0 ${design} --solve length --format json)
+string(JSON length GET "${out}" solve length length)
+string(JSON below GET "${out}" solve length below length)
+math(EXPR expected "${length} - 1")
+if(NOT below EQUAL expected)
+  message(FATAL_ERROR "length solve: ${out}")
+endif()
+run(0 ${design} --events 100,200 --solve events --format json)
+string(JSON reachable GET "${out}" solve events reachable)
+run(2 ${design} --solve events)
+expect_match("${err}" "--solve events finds the fewest deaths of analyses placed by --events" "events solve without events")
+run(2 ${design} --solve length RelativeRisk=0.6,0.7 --format csv)
