@@ -175,6 +175,24 @@ void tfmTavelin::btnFindSampleSizeClick()
     if (runs_->IsRunning())
         return;
     const tDesignInputs inputs = TakeInputs();
+    if (const int answer = powerPanel().SolveFor(); answer > 0) {
+        const tSolveKind kind = answer == 1 ? tSolveKind::Length : answer == 2 ? tSolveKind::Recruitment
+                                                                              : tSolveKind::Events;
+        auto timing = std::make_shared<std::optional<tStamped<tTimingResult>>>();
+        StartRun([=](tRunController::tContext &context) { *timing = RunTimingSolve(inputs, kind, HooksOf(context)); },
+                 [=, this](std::exception_ptr error) {
+                     if (error)
+                         std::rethrow_exception(error);
+                     if (*timing) {
+                         design_.timing = std::move(*timing);
+                         runLog().AddToLog(design_.timing->value.line);
+                     } else {
+                         runLog().AddToLog("answer in time (stopped by user)");
+                     }
+                     RefreshViews();
+                 });
+        return;
+    }
     struct tAnswers {
         std::optional<tStamped<tSampleSizeSolution>> fixed;
         std::optional<tStamped<tSequentialSampleSize>> sequential;
@@ -187,7 +205,7 @@ void tfmTavelin::btnFindSampleSizeClick()
             context.Progress("finding the sample size (Esc stops it)");
             answers->fixed = RunSampleSize(inputs, hooks);
             // With interim analyses on their tab, the sequential design's arms too.
-            if (answers->fixed && !inputs.values.SequentialSettings().interims.empty())
+            if (answers->fixed && inputs.values.SequentialSettings().HasDesign())
                 answers->sequential = RunSequentialSampleSize(inputs, hooks);
             answers->stopped = !context.KeepGoing();
         },
@@ -315,6 +333,14 @@ void tfmTavelin::RefreshViews()
         panel.ShowSampleSize(std::nullopt);
     }
 
+    if (design_.timing) {
+        const bool current = design_.IsCurrent(tResultKind::Timing, design_.timing->stamp);
+        panel.ShowTiming((current ? QString() : QStringLiteral("(out of date: the inputs have changed) ")) +
+                         QString::fromStdString(design_.timing->value.line));
+    } else {
+        panel.ShowTiming({});
+    }
+
     // Random trials count only for the inputs they were drawn with.
     if (const tSimulationCounts *counts = design_.Current(tResultKind::Simulation, design_.simulation)) {
         tPowerPanel::tEmpirical empirical;
@@ -330,7 +356,7 @@ void tfmTavelin::RefreshViews()
 void tfmTavelin::RefreshInterimView()
 {
     const tDesignInputs &inputs = design_.inputs();
-    const bool hasInterims = !inputs.values.SequentialSettings().interims.empty();
+    const bool hasInterims = inputs.values.SequentialSettings().HasDesign();
     // The design follows its own inputs at once when the sums of the
     // scenario, with effect and without, are at hand: a few integrations, no
     // simulation.
@@ -352,8 +378,10 @@ void tfmTavelin::RefreshInterimView()
     }
     const bool current = design_.IsCurrent(tResultKind::InterimDesign, design_.interim->stamp);
     QString best;
-    if (const tBestInterim *found = design_.Current(tResultKind::BestInterim, design_.bestInterim);
-        found && current && inputs.values.SequentialSettings().interims == std::vector<double>{double(found->length)})
+    const tSequentialSettings sequential = inputs.values.SequentialSettings();
+    const tBestInterim *found = design_.Current(tResultKind::BestInterim, design_.bestInterim);
+    if (found && current && !sequential.byEvents && sequential.interims.size() == 1 &&
+        sequential.interims.front() == static_cast<double>(found->length))
         best = QString::fromStdString(BestInterimLine(*found, inputs.values.PowerSettings().targetPower)) +
                QStringLiteral(" (the interim is now placed by its day)");
     interimPanel_->ShowDesign(design_.interim->value.path, design_.interim->value.design, current, best);

@@ -59,7 +59,9 @@ std::string SpendingKey(const tParameterValues &values)
 std::string InterimsKey(const tParameterValues &values)
 {
     const tSequentialSettings sequential = values.SequentialSettings();
-    std::string key = sequential.byInformation ? "interims(information):" : "interims(days):";
+    std::string key = sequential.byEvents        ? "interims(events):" + Real(sequential.finalEvents)
+                      : sequential.byInformation ? std::string("interims(information):")
+                                                 : std::string("interims(days):");
     for (const double at : sequential.interims)
         key += Real(at);
     key += SpendingKey(values);
@@ -88,6 +90,8 @@ std::string InputsKey(const tDesignInputs &inputs, tResultKind kind)
         return ScenarioKey(v) + LevelKey(v) + InterimsKey(v);
     case tResultKind::BestInterim:
         return ScenarioKey(v) + LevelKey(v) + TargetKey(v) + SpendingKey(v);
+    case tResultKind::Timing:
+        return ScenarioKey(v) + LevelKey(v) + TargetKey(v) + InterimsKey(v);
     case tResultKind::Simulation:
         return ScenarioKey(v) + WeightsKey(v) + LevelKey(v) + "trials:" + std::to_string(inputs.simulationTrials) +
                ";seed:" + std::to_string(inputs.seed);

@@ -27,6 +27,7 @@ enum class tResultKind {
     InterimDesign,        // the sequential design itself: the scenario, level and interims
     BestInterim,          // the best interim day: the scenario, level, target and spending
     Simulation,           // random trials: the scenario, weights, level, count and seed
+    Timing,               // an answer in time: the scenario, level, target and interims
 };
 
 // The inputs a result of that kind is computed from, as one text that is equal

@@ -18,7 +18,15 @@ class tNoListener : public tCaptureListener {};
 
 struct tStopped {};
 
-tInterimPlacement PlacementOf(const tSequentialSettings &settings) { return {settings.byInformation, settings.interims}; }
+tInterimPlacement PlacementOf(const tSequentialSettings &settings)
+{
+    if (settings.byEvents) {
+        std::vector<double> counts = settings.interims;
+        counts.push_back(settings.finalEvents);
+        return {false, counts, true};
+    }
+    return {settings.byInformation, settings.interims};
+}
 
 std::optional<tWeightedTest> WeightedOf(const tDesignInputs &inputs)
 {
@@ -130,6 +138,34 @@ std::optional<tStamped<tSampleSizeSolution>> RunSampleSize(const tDesignInputs &
     if (!solution)
         return std::nullopt;
     return tStamped<tSampleSizeSolution>{std::move(*solution), {inputs, std::nullopt}};
+}
+
+std::optional<tStamped<tTimingResult>> RunTimingSolve(const tDesignInputs &inputs, tSolveKind kind,
+                                                      const tRunHooks &hooks)
+{
+    const tPowerSettings power = inputs.values.PowerSettings();
+    const tSequentialSettings sequential = inputs.values.SequentialSettings();
+    tTimingDesign design{RuleOf(power), power.targetPower, {}, {}, {}};
+    if (sequential.HasDesign()) {
+        design.placement = PlacementOf(sequential);
+        design.spending = SpendingOf(sequential);
+        design.test = TestOf(sequential, power);
+    }
+    if (kind == tSolveKind::Events && !design.placement.byEvents)
+        throw tError("the fewest deaths are found for analyses placed at numbers of deaths on the interim analyses tab");
+    if (hooks.progress)
+        hooks.progress("finding the answer in time (Esc stops it)");
+    const auto keepGoing = [&] { return hooks.KeepGoing(); };
+    auto solve = kind == tSolveKind::Length        ? SolveLength(inputs.values, design, keepGoing)
+                 : kind == tSolveKind::Recruitment ? SolveRecruitment(inputs.values, design, keepGoing)
+                                                   : SolveEvents(inputs.values, design, keepGoing);
+    if (!solve)
+        return std::nullopt;
+    const char *what = kind == tSolveKind::Length        ? "shortest trial length"
+                       : kind == tSolveKind::Recruitment ? "shortest recruitment period"
+                                                         : "fewest deaths";
+    tTimingResult result{kind, *solve, TimingSolveLine(what, *solve, design)};
+    return tStamped<tTimingResult>{std::move(result), {inputs, std::nullopt}};
 }
 
 std::optional<tStamped<tSequentialSampleSize>> RunSequentialSampleSize(const tDesignInputs &inputs,
@@ -293,7 +329,7 @@ bool CompleteForReport(tDesignState &state, tSimulationState &records, const tRu
             return false;
         state.sampleSize = std::move(*solution);
     }
-    if (inputs.values.SequentialSettings().interims.empty())
+    if (!inputs.values.SequentialSettings().HasDesign())
         return true;
     if (!state.Current(tResultKind::InterimDesign, state.interim)) {
         auto design = RunInterimDesign(inputs, state.CurrentPath(), hooks);

@@ -37,6 +37,11 @@ bool RunOneTrial(const tDesignInputs &inputs, tSimulationState &records, const t
 std::optional<tStamped<tSampleSizeSolution>> RunSampleSize(const tDesignInputs &inputs, const tRunHooks &hooks);
 std::optional<tStamped<tSequentialSampleSize>> RunSequentialSampleSize(const tDesignInputs &inputs,
                                                                        const tRunHooks &hooks);
+// An answer in time for the log-rank test, of the sequential design when the
+// inputs have one. Fails with the reason where the answer has no meaning
+// (the fewest deaths without analyses placed at deaths).
+std::optional<tStamped<tTimingResult>> RunTimingSolve(const tDesignInputs &inputs, tSolveKind kind,
+                                                      const tRunHooks &hooks);
 // The log-rank sums of every length: `held` when it is of these inputs' scenario,
 // else a fresh sweep.
 std::optional<tLogRankPath> RunPath(const tDesignInputs &inputs, const std::optional<tLogRankPath> &held,

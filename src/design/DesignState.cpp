@@ -44,4 +44,5 @@ void tDesignState::ClearResults()
     interim.reset();
     bestInterim.reset();
     simulation.reset();
+    timing.reset();
 }

@@ -6,6 +6,7 @@
 #include "sim/RandomTrials.h"
 #include "sim/SampleSize.h"
 #include "sim/SequentialDesign.h"
+#include "sim/TimingSolve.h"
 
 #include <optional>
 #include <vector>
@@ -32,6 +33,14 @@ struct tSearchResult {
     // The log-rank sums of every length 1..maximumLength; lengths after the
     // search ended early (everyone's follow-up over) repeat the last.
     tLogRankPath Path() const;
+};
+
+// An answer in time (the trial length, the recruitment period, the deaths)
+// and its line for the log.
+struct tTimingResult {
+    tSolveKind kind = tSolveKind::Length;
+    tTimingSolve solve;
+    std::string line;
 };
 
 // A sequential design and the sums it was made from.
@@ -73,6 +82,7 @@ public:
     std::optional<tStamped<tInterimResult>> interim;
     std::optional<tStamped<tBestInterim>> bestInterim;
     std::optional<tStamped<tSimulationCounts>> simulation;
+    std::optional<tStamped<tTimingResult>> timing;
 
 private:
     tDesignInputs inputs_;

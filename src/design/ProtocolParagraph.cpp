@@ -147,7 +147,7 @@ std::string ProtocolParagraph(const tDesignState &state, const tSearchResult &se
     if (weights.on && search.weighted)
         paragraph += WeightedTest(weights, last, reader, power.targetPower);
     if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim);
-        interim && !inputs.values.SequentialSettings().interims.empty())
+        interim && inputs.values.SequentialSettings().HasDesign())
         paragraph += Sequential(interim->design, power.alpha, power.targetPower);
     if (const tSimulationCounts *counts = state.Current(tResultKind::Simulation, state.simulation);
         counts && counts->trials > 0) {

@@ -57,13 +57,17 @@ std::vector<std::pair<std::string, std::string>> Options(const tDesignInputs &in
     if (weights.on)
         options.emplace_back("weighted log-rank test", StringFormat("G(%g, %g)", weights.rho, weights.gamma));
     const tSequentialSettings sequential = values.SequentialSettings();
-    if (!sequential.interims.empty()) {
+    if (sequential.HasDesign()) {
         std::string at;
         for (const double value : sequential.interims)
             at += (at.empty() ? "" : ", ") + StringFormat("%g", value);
         const tSpending spending = SpendingOf(sequential);
-        options.emplace_back("interim analyses", at + (sequential.byInformation ? " of the final information" : " (days)") +
-                                                     ", " + spending.Name() + " spending");
+        const std::string placed = sequential.byEvents
+                                       ? (at.empty() ? std::string() : at + " and ") +
+                                             StringFormat("%g deaths (the final analysis)", sequential.finalEvents)
+                                       : at + (sequential.byInformation ? " of the final information" : " (days)");
+        options.emplace_back(sequential.byEvents ? "analyses at deaths" : "interim analyses",
+                             placed + ", " + spending.Name() + " spending");
         if (sequential.HasFutility() || !power.DefaultTest())
             options.emplace_back("the sequential design's test",
                                  DesignName(spending, TestOf(sequential, power)));
@@ -158,7 +162,7 @@ std::vector<std::vector<std::string>> AnswerTable(const tDesignState &state, con
     // With interims, the group-sequential design: its power, the deaths at
     // its last analysis and those it expects, and its own smallest arms.
     const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim);
-    if (interim && !inputs.values.SequentialSettings().interims.empty()) {
+    if (interim && inputs.values.SequentialSettings().HasDesign()) {
         const tSequentialDesign &design = interim->design;
         std::vector<std::string> cells = {
             StringFormat("group-sequential log-rank, %zu analyses", design.analyses.size()),
@@ -221,10 +225,10 @@ tReportText ReportTextOf(const tDesignState &state)
     }
     const tSequentialSettings sequential = inputs.values.SequentialSettings();
     // Current: of these inputs, so its line tells them.
-    if (state.Current(tResultKind::SequentialSampleSize, state.sequentialSampleSize) && !sequential.interims.empty())
+    if (state.Current(tResultKind::SequentialSampleSize, state.sequentialSampleSize) && sequential.HasDesign())
         text.sampleSize.push_back(SolveLineOf(*state.sequentialSampleSize));
     if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim);
-        interim && !sequential.interims.empty()) {
+        interim && sequential.HasDesign()) {
         text.interim = SequentialLogLines(interim->design);
         text.analyses = AnalysesTable(interim->design);
     }

@@ -19,6 +19,10 @@ struct tSequentialSettings {
     static constexpr const char *kFutilityName = "FutilityFunction";
     static constexpr const char *kFutilityParameterName = "FutilityParameter";
     static constexpr const char *kBindingName = "BindingFutility";
+    // Analyses at numbers of deaths: the interims' counts as positions, and
+    // the final analysis's own count. Stored only when set.
+    static constexpr const char *kByEventsName = "InterimByEvents";
+    static constexpr const char *kFinalEventsName = "FinalEvents";
 
     bool byInformation = true;
     std::vector<double> interims;  // K - 1 positions, increasing
@@ -27,8 +31,13 @@ struct tSequentialSettings {
     int32_t futilityKind = -1;     // tSpendingKind's order; -1: no futility bounds (one-sided only)
     double futilityParameter = 0.0;
     bool binding = false;
+    bool byEvents = false;
+    double finalEvents = 0.0;
 
     bool HasFutility() const { return futilityKind >= 0; }
+    // Whether there is a design to make: interims, or analyses at deaths
+    // (one at deaths alone is a fixed design of that many).
+    bool HasDesign() const { return !interims.empty() || (byEvents && finalEvents > 0.0); }
 
     bool operator==(const tSequentialSettings &) const = default;
 };

@@ -122,15 +122,24 @@ tSequentialSettings StoredSequentialSettings(const tRegKey &key)
 {
     tSequentialSettings settings;
     const auto count = OptionalWhole(key, tSequentialSettings::kCountName);
-    if (!count || *count < 2 || *count > 10)
+    settings.byEvents = OptionalWhole(key, tSequentialSettings::kByEventsName).value_or(0) != 0;
+    if (!count || *count < (settings.byEvents ? 1 : 2) || *count > 10)
         return {};
-    settings.byInformation = OptionalWhole(key, tSequentialSettings::kByInformationName).value_or(1) != 0;
+    if (settings.byEvents) {
+        settings.finalEvents = OptionalReal(key, tSequentialSettings::kFinalEventsName, -1.0);
+        if (!(settings.finalEvents > 0.0))
+            return {};
+    }
+    settings.byInformation = !settings.byEvents &&
+                             OptionalWhole(key, tSequentialSettings::kByInformationName).value_or(1) != 0;
     for (int32_t i = 1; i < *count; ++i) {
         const double position = OptionalReal(key, tSequentialSettings::kPositionName + std::to_string(i), -1.0);
         if (!(position > 0.0) || (!settings.interims.empty() && position <= settings.interims.back()))
             return {};
         settings.interims.push_back(position);
     }
+    if (settings.byEvents && !settings.interims.empty() && settings.interims.back() >= settings.finalEvents)
+        return {};
     settings.spendingKind = std::clamp(OptionalWhole(key, tSequentialSettings::kSpendingName).value_or(0), 0, 3);
     settings.spendingParameter = OptionalReal(key, tSequentialSettings::kParameterName, 0.0);
     // Futility bounds belong to one-sided designs: absent, or a value no
@@ -219,9 +228,13 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
         key->SetValue(EncodeReal(tEffectSettings::kEarlyName, effect.earlyRelativeRisk));
     }
     const tSequentialSettings sequential = inputs.SequentialSettings();
-    if (!sequential.interims.empty()) {
+    if (sequential.HasDesign()) {
         key->SetValue(EncodeWhole(tSequentialSettings::kCountName, static_cast<int32_t>(sequential.interims.size()) + 1));
         key->SetValue(EncodeWhole(tSequentialSettings::kByInformationName, sequential.byInformation ? 1 : 0));
+        if (sequential.byEvents) {
+            key->SetValue(EncodeWhole(tSequentialSettings::kByEventsName, 1));
+            key->SetValue(EncodeReal(tSequentialSettings::kFinalEventsName, sequential.finalEvents));
+        }
         for (size_t i = 0; i < sequential.interims.size(); ++i)
             key->SetValue(EncodeReal(tSequentialSettings::kPositionName + std::to_string(i + 1), sequential.interims[i]));
         key->SetValue(EncodeWhole(tSequentialSettings::kSpendingName, sequential.spendingKind));

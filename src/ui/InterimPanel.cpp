@@ -38,8 +38,14 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
     caption(QStringLiteral("analyses, the final one included"), spinAnalyses_);
     cbPlacement_ = new QComboBox(inputs);
     cbPlacement_->setObjectName(QStringLiteral("cbPlacement"));
-    cbPlacement_->addItems({QStringLiteral("fractions of the final information"), QStringLiteral("trial lengths (days)")});
+    cbPlacement_->addItems({QStringLiteral("fractions of the final information"), QStringLiteral("trial lengths (days)"),
+                            QStringLiteral("numbers of deaths")});
     caption(QStringLiteral("interims placed at"), cbPlacement_);
+    // By deaths the final analysis has its count too: the trial ends when
+    // its deaths are expected.
+    spinFinalDeaths_ = MakePanelInput(inputs, "spinFinalDeaths", false, 1.0, 1e9, 1.0, 10.0);
+    spinFinalDeaths_->setFloatValue(100.0);
+    lbFinalDeaths_ = caption(QStringLiteral("final analysis at deaths"), spinFinalDeaths_);
     for (int i = 0; i < kMaxAnalyses - 1; ++i) {
         spinPositions_[static_cast<size_t>(i)] =
             MakePanelInput(inputs, QStringLiteral("spinInterim%1").arg(i + 1).toLatin1().constData(), false, 0.0, 1e9, 0.05,
@@ -125,6 +131,7 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
 
     for (tNumericSpinEdit *spin : spinPositions_)
         connect(spin, &tNumericSpinEdit::OnChange, this, &tInterimPanel::inputsChanged);
+    connect(spinFinalDeaths_, &tNumericSpinEdit::OnChange, this, &tInterimPanel::inputsChanged);
     connect(spinAnalyses_, &tNumericSpinEdit::OnChange, this, [this] {
         spreadPositions();
         showPositions();
@@ -138,6 +145,7 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
     });
     connect(cbPlacement_, &QComboBox::currentIndexChanged, this, [this] {
         spreadPositions();
+        showPositions();
         inputsChanged();
     });
     connect(cbSpending_, &QComboBox::currentIndexChanged, this, [this](int kind) {
@@ -165,10 +173,13 @@ void tInterimPanel::spreadPositions()
     loading_ = true;
     const int interims = std::clamp(spinAnalyses_->Value(), 1, kMaxAnalyses) - 1;
     const int32_t T = maximumLength_;
+    const double finalDeaths = spinFinalDeaths_->FloatValue();
     for (int i = 0; i < interims; ++i) {
         const double f = static_cast<double>(i + 1) / (interims + 1);
-        spinPositions_[static_cast<size_t>(i)]->setFloatValue(cbPlacement_->currentIndex() == 0 ? std::round(f * 100) / 100
-                                                                                                : std::round(f * T));
+        const int placement = cbPlacement_->currentIndex();
+        spinPositions_[static_cast<size_t>(i)]->setFloatValue(placement == 0   ? std::round(f * 100) / 100
+                                                              : placement == 1 ? std::round(f * T)
+                                                                               : std::round(f * finalDeaths));
     }
     loading_ = false;
 }
@@ -180,10 +191,13 @@ void tInterimPanel::showPositions()
         spinPositions_[static_cast<size_t>(i)]->setVisible(i < interims);
         lbPositions_[static_cast<size_t>(i)]->setVisible(i < interims);
     }
+    const bool byDeaths = cbPlacement_->currentIndex() == 2;
+    spinFinalDeaths_->setVisible(byDeaths);
+    lbFinalDeaths_->setVisible(byDeaths);
     btnDesign_->setEnabled(!running_);
     // The best day is found for the two-sided design without futility.
     btnBestInterim_->setEnabled(interims == 1 && !running_ && !Settings().HasFutility() &&
-                                testInputs_->Sided() == 2);
+                                testInputs_->Sided() == 2 && !byDeaths);
 }
 
 void tInterimPanel::SetRunning(bool running)
@@ -203,9 +217,12 @@ tInterimPlacement tInterimPanel::Placement() const
 {
     tInterimPlacement placement;
     placement.byInformation = cbPlacement_->currentIndex() == 0;
+    placement.byEvents = cbPlacement_->currentIndex() == 2;
     const int interims = std::clamp(spinAnalyses_->Value(), 1, kMaxAnalyses) - 1;
     for (int i = 0; i < interims; ++i)
         placement.at.push_back(spinPositions_[static_cast<size_t>(i)]->FloatValue());
+    if (placement.byEvents)
+        placement.at.push_back(spinFinalDeaths_->FloatValue());
     return placement;
 }
 
@@ -217,18 +234,24 @@ tSpending tInterimPanel::Spending() const
 
 tSequentialSettings tInterimPanel::Settings() const
 {
-    const tInterimPlacement placement = Placement();
+    tInterimPlacement placement = Placement();
     const tSpending spending = Spending();
+    if (placement.byEvents)
+        placement.at.pop_back(); // the final count is kept apart
     tSequentialSettings settings{placement.byInformation, placement.at, static_cast<int32_t>(spending.kind),
                                  spending.parameter};
     testInputs_->WriteTo(settings);
+    settings.byEvents = placement.byEvents;
+    settings.finalEvents = placement.byEvents ? spinFinalDeaths_->FloatValue() : 0.0;
     return settings;
 }
 
 void tInterimPanel::SetSettings(const tSequentialSettings &settings)
 {
     loading_ = true;
-    cbPlacement_->setCurrentIndex(settings.byInformation ? 0 : 1);
+    cbPlacement_->setCurrentIndex(settings.byEvents ? 2 : settings.byInformation ? 0 : 1);
+    if (settings.byEvents)
+        spinFinalDeaths_->setFloatValue(settings.finalEvents);
     cbSpending_->setCurrentIndex(std::clamp(settings.spendingKind, 0, 3));
     spinParameter_->setMinFloatValue(settings.spendingKind == 3 ? kMinRho : kMinGamma);
     spinParameter_->setMaxFloatValue(settings.spendingKind == 3 ? kMaxRho : kMaxGamma);

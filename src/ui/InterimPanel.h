@@ -87,6 +87,8 @@ private:
     QComboBox *cbPlacement_ = nullptr;
     std::array<tNumericSpinEdit *, kMaxAnalyses - 1> spinPositions_{};
     std::array<QLabel *, kMaxAnalyses - 1> lbPositions_{};
+    tNumericSpinEdit *spinFinalDeaths_ = nullptr;
+    QLabel *lbFinalDeaths_ = nullptr;
     QComboBox *cbSpending_ = nullptr;
     tNumericSpinEdit *spinParameter_ = nullptr;
     QPushButton *btnDesign_ = nullptr;

@@ -149,6 +149,23 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
         redrawAll();
         emit settingsChanged();
     });
+    // What the sample size answers: the arms, or the timing.
+    cbSolveFor_ = new QComboBox(inputs);
+    cbSolveFor_->setObjectName(QStringLiteral("cbSolveFor"));
+    cbSolveFor_->addItems({QStringLiteral("the arms"), QStringLiteral("the trial length"),
+                           QStringLiteral("the recruitment period"), QStringLiteral("the deaths")});
+    cbSolveFor_->setToolTip(QStringLiteral("the arms with the timing given; the shortest trial with the arms given; the "
+                                           "shortest recruitment at the arms' pace per day, the follow-up after it "
+                                           "kept; the fewest deaths of analyses placed at deaths"));
+    cbSolveFor_->adjustSize();
+    cbSolveFor_->setGeometry(captionWidth, top, std::max(kInputWidth, cbSolveFor_->sizeHint().width()),
+                             cbSolveFor_->height());
+    auto *solveCaption = new QLabel(QStringLiteral("sample size for"), inputs);
+    solveCaption->setBuddy(cbSolveFor_);
+    solveCaption->adjustSize();
+    solveCaption->move(captionWidth - kLabelMargin - solveCaption->width(),
+                       top + (cbSolveFor_->height() - solveCaption->height()) / 2);
+    top += cbSolveFor_->height() + kInputSpacing;
     btnFindSampleSize_ = new QPushButton(QStringLiteral("find sample size"), inputs);
     btnFindSampleSize_->setObjectName(QStringLiteral("btnFindSampleSize"));
     btnFindSampleSize_->adjustSize();
@@ -176,7 +193,7 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     btnSimulate_->move(captionWidth, top);
     connect(btnSimulate_, &QPushButton::clicked, this, &tPowerPanel::checkBySimulationClicked);
     inputs->setMinimumSize(std::max({captionWidth + kInputWidth, captionWidth + btnFindSampleSize_->width(),
-                                     captionWidth + cbSided_->width(),
+                                     captionWidth + cbSided_->width(), captionWidth + cbSolveFor_->width(),
                                      captionWidth + btnSimulate_->width(), ckbxWeighted_->x() + ckbxWeighted_->width()}),
                            top + btnSimulate_->height());
     connect(btnFindSampleSize_, &QPushButton::clicked, this, &tPowerPanel::findSampleSizeClicked);
@@ -211,6 +228,13 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
     summaries->addWidget(lbLogRank_);
     summaries->addWidget(lbFH_);
     summaries->addWidget(lbSequential_);
+    lbTiming_ = new QLabel(this);
+    lbTiming_->setObjectName(QStringLiteral("lbPowerTiming"));
+    lbTiming_->setWordWrap(true);
+    lbTiming_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbTiming_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lbTiming_->hide();
+    summaries->addWidget(lbTiming_);
     summaries->addStretch(1);
     auto *below = new QHBoxLayout;
     below->addLayout(summaries, 1);
@@ -303,6 +327,14 @@ void tPowerPanel::ShowSampleSize(const std::optional<tSampleSizeShown> &shown)
 {
     sampleSize_ = shown;
     updateSummary();
+}
+
+int tPowerPanel::SolveFor() const { return cbSolveFor_->currentIndex(); }
+
+void tPowerPanel::ShowTiming(const QString &text)
+{
+    lbTiming_->setText(text);
+    lbTiming_->setVisible(!text.isEmpty());
 }
 
 int64_t tPowerPanel::SimulationTrials() const { return std::max<int32_t>(100, spinTrials_->Value()); }

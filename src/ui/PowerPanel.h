@@ -91,6 +91,11 @@ public:
     QCheckBox *weightedCheck() const { return ckbxWeighted_; }
     QLabel *sequentialSummary() const { return lbSequential_; }
     QPushButton *sampleSizeButton() const { return btnFindSampleSize_; }
+    // What the sample size answers: 0 the arms, 1 the trial length, 2 the
+    // recruitment period, 3 the deaths.
+    int SolveFor() const;
+    // A timing's answer, under the summaries; empty hides it.
+    void ShowTiming(const QString &text);
     QPushButton *simulationButton() const { return btnSimulate_; }
     tNumericSpinEdit *alphaInput() const { return spinAlpha_; }
     tNumericSpinEdit *targetInput() const { return spinTarget_; }
@@ -118,6 +123,8 @@ private:
     QComboBox *cbSided_ = nullptr;
     tNumericSpinEdit *spinMargin_ = nullptr;
     QPushButton *btnFindSampleSize_ = nullptr;
+    QComboBox *cbSolveFor_ = nullptr;
+    QLabel *lbTiming_ = nullptr;
     QLabel *lbGehan_ = nullptr;
     QLabel *lbLogRank_ = nullptr;
     QLabel *lbProgress_ = nullptr;

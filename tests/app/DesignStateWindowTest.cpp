@@ -30,6 +30,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
+#include "ui/PaceInput.h"
+
 #include <memory>
 
 namespace {
@@ -399,6 +403,42 @@ TEST_F(DesignStateWindowTest, TheHeadlessReportTakesTheDesignsOptions)
             EXPECT_TRUE(QFile(report).open(QIODevice::ReadOnly) && text.contains(QLatin1String(expected)))
                 << expected << "\n" << text.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A pace typed on the basics tab is in force for the search and the sample
+// size, comes back after a restart, and a text that is no pace stays red
+// with its reason while the last pace stays in force.
+TEST_F(DesignStateWindowTest, APaceOfRecruitmentTypedIsInForceAndKept)
+{
+    EnterDesign({{tParam::RandomizedOD, "300"}, {tParam::RandomizedND, "300"}, {tParam::RecruitmentPeriod, "365"},
+                 {tParam::MaximumTrialLength, "30"}, {tParam::HazardFinalMagnitude, "0.73"}});
+    auto *pace = find<QLineEdit>("editRecruitmentRates");
+    ASSERT_TRUE(pace);
+    window->tabs()->setCurrentIndex(0);
+    pace->setFocus(Qt::TabFocusReason);
+    pace->selectAll();
+    QTest::keyClicks(pace, QStringLiteral("1:90,3:90,6"));
+    QTest::keyClick(pace, Qt::Key_Tab);
+    EXPECT_EQ(find<tPaceInput>("pnlPace")->Pace().Text(), "1:90,3:90,6");
+    window->btnFindBestTrialClick();
+    window->WaitForRun();
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("    entered over 365 days at relative rates 1, 3 and 6 over days "
+                                                   "1-90, 91-180 and 181 to the end of recruitment")))
+        << LogLines().join('\n').toStdString();
+
+    pace->setFocus(Qt::TabFocusReason);
+    pace->selectAll();
+    QTest::keyClicks(pace, QStringLiteral("1,2"));
+    QTest::keyClick(pace, Qt::Key_Tab);
+    EXPECT_EQ(find<tPaceInput>("pnlPace")->Pace().Text(), "1:90,3:90,6") << "the last pace confirmed stays in force";
+    EXPECT_TRUE(pace->toolTip().contains(QStringLiteral("but the last has its duration"))) << pace->toolTip().toStdString();
+
+    Restart();
+    EXPECT_EQ(find<tPaceInput>("pnlPace")->Pace().Text(), "1:90,3:90,6");
 }
 
 } // namespace
