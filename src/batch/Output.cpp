@@ -219,8 +219,18 @@ tJsonObject &AddDesign(tJsonObject &object, const tSequentialPoint &point)
         .Number("expected_length", point.expectedLength);
 }
 
-// The fixed and the sequential sample-size answers share one shape; only
-// what a design point reports differs.
+tJsonObject &AddDesign(tJsonObject &object, const tTimingPoint &point)
+{
+    return object.Integer("length", point.length)
+        .Integer("RecruitmentPeriod", point.RecruitmentPeriod)
+        .Integer("RandomizedOD", point.RandomizedOD)
+        .Integer("RandomizedND", point.RandomizedND)
+        .Number("power", point.power)
+        .Number("deaths", point.deaths);
+}
+
+// The fixed and the sequential sample-size answers and the timings share one
+// shape; only what a design point reports differs.
 template <typename tPoint>
 std::string SolveJson(const tSmallestArms<tPoint> &solve)
 {
@@ -367,26 +377,6 @@ const char *TimingName(tSolveKind kind)
     return kind == tSolveKind::Length ? "length" : kind == tSolveKind::Recruitment ? "recruitment" : "events";
 }
 
-tJsonObject &AddTiming(tJsonObject &object, const tTimingPoint &point)
-{
-    return object.Integer("length", point.length)
-        .Integer("RecruitmentPeriod", point.RecruitmentPeriod)
-        .Integer("RandomizedOD", point.RandomizedOD)
-        .Integer("RandomizedND", point.RandomizedND)
-        .Number("power", point.power)
-        .Number("deaths", point.deaths);
-}
-
-std::string TimingJson(const tTimingSolve &solve)
-{
-    tJsonObject object;
-    object.Raw("reachable", solve.reachable ? "true" : "false");
-    AddTiming(object, solve.at);
-    tJsonObject below;
-    object.Raw("below", solve.below ? AddTiming(below, *solve.below).Close() : "null");
-    return object.Close();
-}
-
 std::string TimingCsv(const tTimingPoint &p)
 {
     return Int(p.length) + "," + Int(p.RecruitmentPeriod) + "," + Int(p.RandomizedOD) + "," + Int(p.RandomizedND) +
@@ -428,7 +418,7 @@ std::string JsonSolve(const tScenarioOutcome &outcome, const tGridPlace *place)
             solve.Raw("sequential", SolveJson(*outcome.sequentialSolve));
     }
     if (outcome.timingSolve)
-        solve.Raw(TimingName(outcome.solveKind), TimingJson(*outcome.timingSolve));
+        solve.Raw(TimingName(outcome.solveKind), SolveJson(*outcome.timingSolve));
     object.Raw("solve", outcome.solve || outcome.timingSolve ? solve.Close() : "null");
     object.Raw("error", ErrorJson(outcome));
     if (place)
