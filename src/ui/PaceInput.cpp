@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PaceInput.h"
 
+#include <QFocusEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -32,7 +34,27 @@ tPaceInput::tPaceInput(QWidget *parent) : QWidget(parent)
     layout->addWidget(help_, 1, 0, 1, 2);
     edit_->setToolTip(kHelp);
     connect(edit_, &QLineEdit::textEdited, this, &tPaceInput::check);
-    connect(edit_, &QLineEdit::editingFinished, this, &tPaceInput::confirm);
+    // Confirmed as the numeric inputs are: when the focus moves on inside the
+    // window (whatever moved it), or on Return or Tab.
+    edit_->installEventFilter(this);
+}
+
+bool tPaceInput::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edit_) {
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                confirm();
+        } else if (event->type() == QEvent::KeyPress) {
+            // Tab too: in a window that is not active the focus moves on
+            // without a focus-out.
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                confirm();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void tPaceInput::SetPace(const tRecruitmentPace &pace)

@@ -26,6 +26,9 @@ signals:
     // A valid pace was confirmed: the scenario is captured again.
     void left();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void check();
     void confirm();
