@@ -16,7 +16,10 @@
 #'   rejections, empirical power with its 95 % Wilson interval, the mean and
 #'   SD of Z, and the expected-value trial's Z and power. Attribute
 #'   `sequential` with interims: the share stopped at each analysis and the
-#'   empirical power beside the design's.
+#'   empirical power beside the design's; with futility bounds also each
+#'   analysis's futility stops beside the design's chances. Under a margin the
+#'   log-rank row counts the score test at the margin, and the tests with no
+#'   margin form have NA.
 #' @examples
 #' d <- quarvel_design(RandomizedOD = 100, RandomizedND = 100, RecruitmentPeriod = 100,
 #'                     RelativeRisk = 0.6, MaximumTrialLength = 400, CensorAfter = 400,

@@ -361,10 +361,28 @@ Rcpp::List QuarvelSimulate(Rcpp::CharacterVector arguments, int threads)
             stops.push_back(n > 0 ? static_cast<double>(s) / n : 0.0);
             crossed += s;
         }
-        result["sequential"] = Rcpp::List::create(
+        Rcpp::List sequential = Rcpp::List::create(
             Rcpp::Named("stop_probability") = stops,
             Rcpp::Named("power") = n > 0 ? static_cast<double>(crossed) / n : 0.0,
             Rcpp::Named("expected_power") = plan.design->power);
+        // With futility bounds, each analysis's stops of either kind beside
+        // the design's own chances (NA at the final analysis).
+        if (plan.design->test.futility) {
+            Rcpp::NumericVector futility, expectedFutility, expectedEfficacy;
+            const auto &analyses = plan.design->analyses;
+            for (size_t k = 0; k < analyses.size(); ++k) {
+                const bool interim = k + 1 < analyses.size();
+                futility.push_back(interim && k < counts->futilityStops.size() && n > 0
+                                       ? static_cast<double>(counts->futilityStops[k]) / n
+                                       : NA_REAL);
+                expectedFutility.push_back(interim ? analyses[k].futilityStop : NA_REAL);
+                expectedEfficacy.push_back(analyses[k].efficacyStop);
+            }
+            sequential["expected_efficacy_stop"] = expectedEfficacy;
+            sequential["futility_stop"] = futility;
+            sequential["expected_futility_stop"] = expectedFutility;
+        }
+        result["sequential"] = sequential;
     }
     return result;
 }
