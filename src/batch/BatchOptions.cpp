@@ -770,6 +770,8 @@ std::string BatchUsage()
         "every combination of the lists and ranges is run as a grid, the last name varying fastest.\n"
         "example: quarvel-batch --format csv RelativeRisk=0.6:0.9:0.1 RandomizedOD=200,300 "
         "RandomizedND=300 Maximum,TrialLength=1460\n"
+        "CensorAfter starts at 1 day, as in the window: the mortalities are spread over the follow-up span it sets,\n"
+        "so set it (a hazard taking more than a day's subjects is refused, naming its inputs).\n"
         "RecruitmentRates=R1:D1,R2:D2,...,Rk paces the recruitment: relative rates over parts of the period, each\n"
         "but the last with its days, the last to the end (1:90,3:90,6 ramps up); one value, never a list.\n"
         "NAME is one of: SignificanceLevel TargetPower Sided NonInferiorityMargin EffectDelay EarlyRelativeRisk "

@@ -3,9 +3,50 @@
 
 #include "model/Error.h"
 #include "model/FloatChecks.h"
+#include "model/StringFormat.h"
 
 #include <algorithm>
 #include <cfenv>
+
+namespace {
+
+// A day's fraction of events above 1 takes more subjects than the day has,
+// and the model's numbers turn negative: refused, naming the inputs and the
+// span their magnitude is spread over.
+void CheckDailyFractions(const tTrialSetup &setup, int32_t followUp)
+{
+    const int32_t T = setup.MaximumTrialLength;
+    const double multiplier = std::max({1.0, setup.eventMultiplier[ND], setup.effect.delay > 0 ? setup.early_[ND] : 0.0});
+    const struct {
+        const tHazardFunction &hazard;
+        double at, factor;
+        int32_t days, span;
+        const char *what, *inputs, *spanSetBy;
+    } hazards[] = {
+        // Only the days a subject is followed: days of participation up to
+        // the per-subject limit, calendar days for drop-in.
+        {setup.primary, 0.5, multiplier, std::min(T, setup.CensorAfter), followUp, "the primary-event hazard",
+         "HazardInitialMagnitude and HazardFinalMagnitude", "CensorAfter sets that span"},
+        {setup.dropIn, 1.0, 1.0, T, T, "the drop-in hazard", "DropInMagnitude",
+         "the maximum trial length sets that span"},
+        {setup.dropOut, 1.0, 1.0, std::min(T, setup.CensorAfter) - 1, followUp, "the drop-out hazard",
+         "DropOutMagnitude", "CensorAfter sets that span"},
+        {setup.ltfu, 1.0, 1.0, std::min(T, setup.CensorAfter) - 1, followUp, "the loss-to-follow-up hazard",
+         "LTFUMagnitude", "CensorAfter sets that span"},
+    };
+    for (const auto &h : hazards) {
+        for (int32_t d = 1; d <= h.days; ++d) {
+            const double fraction = h.hazard.Evaluate(d + h.at) * h.factor;
+            if (fraction >= 0.0 && fraction <= 1.0)
+                continue;
+            throw tError(StringFormat("%s gives a daily fraction of %.4g on day %d, outside 0 to 1: %s are spread over a "
+                                      "span of %d day%s (%s), and a day cannot lose more than all its subjects",
+                                      h.what, fraction, d, h.inputs, h.span, h.span == 1 ? "" : "s", h.spanSetBy));
+        }
+    }
+}
+
+} // namespace
 
 tTrialSetup tTrialSetup::From(const tScenario &s)
 {
@@ -24,6 +65,7 @@ tTrialSetup tTrialSetup::From(const tScenario &s)
                       s.effect,
                       s.pace};
     setup.early_ = {s.effect.earlyRelativeRisk, 1.0};
+    CheckDailyFractions(setup, s.followUpLength);
     return setup;
 }
 

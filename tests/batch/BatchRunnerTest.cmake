@@ -200,12 +200,14 @@ if(NOT rows STREQUAL middle)
 endif()
 
 # One failing scenario does not stop the grid: its row carries the error and
-# the trial length it came from, standard error names it, exit 1.
+# the trial length it came from, standard error names it, exit 1. A hazard
+# that takes more than a day's subjects names its inputs and their span.
 run(1 Maximum,TrialLength=5 HazardFinalMagnitude=0.5 HazardFinalSteepness=1000,0 --format csv --quiet)
-expect_match("${out}" "\n0,1000,,,,,,,,,,,Floating point overflow,0.05,0.8,5,,,,1\n1,0,[^\n]*,,0.05,0.8,5,3,,0,\n$" "failing row")
-if(NOT err STREQUAL "quarvel-batch: scenario 0: at trial length 1: Floating point overflow\n")
-  message(FATAL_ERROR "failing row on standard error: ${err}")
-endif()
+expect_match("${out}" "\n0,1000,,,,,,,,,,,\"the primary-event hazard gives a daily fraction of [^\"]*\",0.05,0.8,5,,,,1\n1,0,[^\n]*,,0.05,0.8,5,3,,0,\n$" "failing row")
+expect_match("${err}" "^quarvel-batch: scenario 0: at trial length 1: the primary-event hazard gives a daily fraction of [^\n]*HazardInitialMagnitude and HazardFinalMagnitude are spread over a span of 1 day \\(CensorAfter sets that span\\)" "failing row on standard error")
+run(1 HazardFinalMagnitude=2 Maximum,TrialLength=100)
+expect_match("${err}" "daily fraction of 2 on day 1, outside 0 to 1" "a mortality spread over one day")
+run(0 HazardFinalMagnitude=2 Maximum,TrialLength=100 CensorAfter=100)
 
 # The log format names each scenario before its log.
 run(0 Maximum,TrialLength=2 RelativeRisk=0.5,0.6 --format log)
