@@ -16,6 +16,9 @@ namespace {
 void CheckDailyFractions(const tTrialSetup &setup, int32_t followUp)
 {
     const int32_t T = setup.MaximumTrialLength;
+    // A length no trial can have is refused as the sweep refuses it, before
+    // a day of it is looked at.
+    CheckListCapacity(T);
     const double multiplier = std::max({1.0, setup.eventMultiplier[ND], setup.effect.delay > 0 ? setup.early_[ND] : 0.0});
     const struct {
         const tHazardFunction &hazard;
