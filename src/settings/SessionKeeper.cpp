@@ -29,6 +29,9 @@ tSessionKeeper::tSnapshot tSessionKeeper::TakeFrom(const tParameterSource &sourc
     const tPowerSettings power = source.PowerSettings();
     snapshot.alphaBits = Bits(power.alpha);
     snapshot.targetBits = Bits(power.targetPower);
+    // The test alone changed is a change too.
+    snapshot.sided = power.sided;
+    snapshot.marginBits = Bits(power.margin);
     snapshot.sequential = source.SequentialSettings();
     snapshot.effect = source.EffectSettings();
     snapshot.weight = source.WeightSettings();

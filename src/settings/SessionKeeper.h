@@ -36,6 +36,8 @@ private:
         std::array<int32_t, kParamCount> whole{};
         std::array<uint64_t, kParamCount> realBits{};
         uint64_t alphaBits = 0, targetBits = 0;
+        int32_t sided = 2;
+        uint64_t marginBits = 0;
         tSequentialSettings sequential;
         tEffectSettings effect;
         tWeightSettings weight;

@@ -442,3 +442,19 @@ TEST_F(DesignStateWindowTest, APaceOfRecruitmentTypedIsInForceAndKept)
 }
 
 } // namespace
+
+namespace {
+
+// Choosing the one-sided test, and nothing else, is kept for the next start.
+TEST_F(DesignStateWindowTest, TheTestAloneChangedIsKept)
+{
+    window->powerPanel().sidedChoice()->setCurrentIndex(1);
+    ASSERT_EQ(window->powerPanel().Settings().sided, 1);
+    Restart();
+    EXPECT_EQ(window->powerPanel().Settings().sided, 1);
+    window->powerPanel().sidedChoice()->setCurrentIndex(0);
+    Restart();
+    EXPECT_EQ(window->powerPanel().Settings().sided, 2);
+}
+
+} // namespace
