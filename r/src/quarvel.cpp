@@ -8,7 +8,9 @@
 #include <R_ext/Utils.h>
 
 #include "batch/BatchOptions.h"
-#include "batch/DesignSimulation.h"
+#include "batch/DesignOptions.h"
+#include "design/DesignDescription.h"
+#include "design/DesignSimulation.h"
 #include "batch/ScenarioRun.h"
 #include "batch/StoredSet.h"
 #include "model/Scenario.h"
@@ -48,20 +50,13 @@ tPrepared Prepare(const std::vector<std::string> &arguments)
 {
     tPrepared prepared;
     prepared.options = ParseBatchArguments(arguments);
-    const std::vector<tAssignment> assignments = MergedAssignments(prepared.options);
-    ApplyStoredSet(prepared.options, prepared.values,
-                   [&](const std::string &text) { prepared.warnings.push_back(text); });
-    for (const tAssignment &assignment : assignments) {
-        if (assignment.grid)
-            throw tError(assignment.name + ": a design takes one value per input; lists and ranges make the grids "
-                                           "of quarvel-batch");
-        std::string warning = ApplyValue(prepared.values, assignment.name, assignment.values.front());
+    const auto keep = [&](const std::string &text) { prepared.warnings.push_back(text); };
+    prepared.values = DesignValuesOf(prepared.options, MergedAssignments(prepared.options), keep, [&](std::string text) {
         // R says "Warning" itself.
-        if (warning.rfind("warning: ", 0) == 0)
-            warning.erase(0, 9);
-        if (!warning.empty())
-            prepared.warnings.push_back(warning);
-    }
+        if (text.rfind("warning: ", 0) == 0)
+            text.erase(0, 9);
+        prepared.warnings.push_back(text);
+    });
     return prepared;
 }
 
@@ -88,11 +83,8 @@ public:
 // A run of the scenario, its error an R error and its interruption R's.
 tScenarioOutcome Run(const tPrepared &prepared, tRunMode mode, bool keepRows, tLines &log)
 {
-    tSequentialRequest sequential{prepared.options.interims, prepared.options.spending, prepared.options.bestInterim,
-                                  prepared.options.test};
     tRunExtras extras;
-    extras.sequential = prepared.options.Sequential() ? &sequential : nullptr;
-    extras.weighted = prepared.options.weighted;
+    extras.bestInterim = prepared.options.bestInterim;
     tScenarioOutcome outcome = RunScenario(prepared.values, mode, false, keepRows, log, InterruptPending, extras);
     if (outcome.interrupted)
         throw Rcpp::internal::InterruptedException();
@@ -309,7 +301,7 @@ Rcpp::List QuarvelSimulate(Rcpp::CharacterVector arguments, int threads)
     const tPrepared prepared = Prepare(Arguments(arguments));
     const tTrialSetup setup = SetupOf(prepared.values);
     const tPowerSettings power = prepared.values.PowerSettings();
-    tDesignSimulation plan = PlanSimulation(setup, prepared.options, power);
+    tDesignSimulation plan = PlanSimulation(setup, prepared.values, prepared.options.seed);
     plan.request.first = 0;
     plan.request.last = prepared.options.simulate;
     const auto counts = SimulateTrials(setup, plan.request, std::max(1, threads),
@@ -317,7 +309,8 @@ Rcpp::List QuarvelSimulate(Rcpp::CharacterVector arguments, int threads)
     if (!counts)
         throw Rcpp::internal::InterruptedException();
     const tPowerReader reader(RuleOf(power));
-    const tExpectedZ expected = ExpectedZ(setup, prepared.options.weighted, reader);
+    const std::optional<tWeightedTest> weighted = WeightedOf(prepared.values);
+    const tExpectedZ expected = ExpectedZ(setup, weighted, reader);
     const int64_t n = counts->trials;
     std::vector<std::string> tests;
     Rcpp::NumericVector trials, rejections, empirical, low, high, meanZ, sdZ, expectedZ, expectedPower;
@@ -345,7 +338,7 @@ Rcpp::List QuarvelSimulate(Rcpp::CharacterVector arguments, int threads)
     };
     add("gehan", counts->gehan, expected.gehan);
     add("logrank", counts->logRank, expected.logRank);
-    if (prepared.options.weighted)
+    if (weighted)
         add("fh", counts->fh, expected.fh);
     Rcpp::List result = Rcpp::List::create(
         Rcpp::Named("tests") = Rcpp::DataFrame::create(

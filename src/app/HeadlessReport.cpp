@@ -3,6 +3,7 @@
 
 #include "ErrorReport.h"
 #include "batch/BatchOptions.h"
+#include "batch/DesignOptions.h"
 #include "batch/StoredSet.h"
 #include "design/DesignRuns.h"
 #include "model/Error.h"
@@ -25,44 +26,10 @@
 
 namespace {
 
-// The options that shape a design, each followed by its value; a report
-// takes these and no others.
-const char *const kDesignOptions[] = {"--set",      "--store",    "--scenario", "--alpha",  "--power",
-                                      "--fh",       "--interim",  "--interim-information", "--spending",
-                                      "--sided",    "--futility", "--margin",   "--simulate", "--seed"};
-// And those that take no value.
-const char *const kDesignFlags[] = {"--binding"};
-
-
 int BadArguments(const std::string &why)
 {
     std::fprintf(stderr, "quarvel: %s\nusage: %s", why.c_str(), ReportSynopsis());
     return 2;
-}
-
-tDesignInputs InputsOf(const tBatchOptions &options, const std::vector<tAssignment> &assignments)
-{
-    tDesignInputs inputs;
-    tParameterValues &values = inputs.values;
-    ApplyStoredSet(options, values, [](const std::string &text) { std::fprintf(stderr, "quarvel: %s\n", text.c_str()); });
-    for (const tAssignment &assignment : assignments)
-        ApplyValue(values, assignment.name, assignment.values.front());
-    if (options.weighted)
-        values.WriteWeightSettings({true, options.weighted->rho, options.weighted->gamma});
-    if (options.Sequential()) {
-        tSequentialSettings sequential{options.interims.byInformation, options.interims.at,
-                                       static_cast<int32_t>(options.spending.kind), options.spending.parameter};
-        if (options.test.futility) {
-            sequential.futilityKind = static_cast<int32_t>(options.test.futility->kind);
-            sequential.futilityParameter = options.test.futility->parameter;
-            sequential.binding = options.test.binding;
-        }
-        values.WriteSequentialSettings(sequential);
-    }
-    if (options.simulate > 0)
-        inputs.simulationTrials = options.simulate;
-    inputs.seed = options.seed;
-    return inputs;
 }
 
 } // namespace
@@ -70,7 +37,7 @@ tDesignInputs InputsOf(const tBatchOptions &options, const std::vector<tAssignme
 const char *ReportSynopsis()
 {
     return "quarvel --report FILE.pdf|FILE.html [--set NAME] [--store FILE] [--scenario FILE] [NAME=VALUE...]\n"
-           "                [--alpha A] [--power P] [--fh RHO,GAMMA] [--interim DAYS | --interim-information F]\n"
+           "                [--alpha A] [--power P] [--fh RHO,GAMMA] [--interim DAYS | --interim-information F | --events D]\n"
            "                [--spending S] [--sided 1|2] [--futility F] [--binding] [--margin M]\n"
            "                [--simulate N] [--seed S]\n";
 }
@@ -87,15 +54,12 @@ int RunHeadlessReport(int argc, char **argv)
             file = argv[++i];
             continue;
         }
-        if (std::find(std::begin(kDesignFlags), std::end(kDesignFlags), argument) != std::end(kDesignFlags)) {
-            arguments.push_back(argument);
-            continue;
-        }
         if (argument.rfind("--", 0) == 0) {
-            if (std::find(std::begin(kDesignOptions), std::end(kDesignOptions), argument) == std::end(kDesignOptions))
+            const tOptionInfo *option = FindOption(argument);
+            if (!option || !option->shapesDesign)
                 return BadArguments(argument + " does not shape a design: a report does not take it");
             arguments.push_back(argument);
-            if (i + 1 < argc)
+            if (option->takesValue && i + 1 < argc)
                 arguments.push_back(argv[++i]);
             continue;
         }
@@ -104,25 +68,19 @@ int RunHeadlessReport(int argc, char **argv)
     const QString suffix = QFileInfo(QString::fromStdString(file)).suffix().toLower();
     if (suffix != QLatin1String("pdf") && suffix != QLatin1String("html") && suffix != QLatin1String("htm"))
         return BadArguments("a report is written as .pdf, .html or .htm, not \"" + file + "\"");
-    tBatchOptions options;
-    std::vector<tAssignment> assignments;
-    try {
-        options = ParseBatchArguments(arguments);
-        assignments = MergedAssignments(options);
-        for (const tAssignment &assignment : assignments)
-            if (assignment.grid)
-                throw tError("a report is of one scenario: " + assignment.name + " has a list or a range");
-    } catch (const tError &error) {
-        return BadArguments(error.what());
-    }
     // The inputs before the application: a bad input file is status 2, as
     // in quarvel-batch.
+    tBatchOptions options;
     tDesignState state;
     try {
-        state.SetInputs(InputsOf(options, assignments));
+        options = ParseBatchArguments(arguments);
+        const tNotice notice = [](const std::string &text) { std::fprintf(stderr, "quarvel: %s\n", text.c_str()); };
+        state.SetInputs(DesignInputsOf(options, DesignValuesOf(options, MergedAssignments(options), notice, {})));
     } catch (const tInputError &error) {
         std::fprintf(stderr, "quarvel: %s\n", ErrorBoxText(error.what()).c_str());
         return 2;
+    } catch (const tError &error) {
+        return BadArguments(error.what());
     }
 
     // No display is needed, and none is touched. Nor is the runtime folder:

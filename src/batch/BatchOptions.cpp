@@ -261,13 +261,6 @@ std::string ValueText(const tParameterValues &values, const std::string &name)
     return ShortestText(values.RealValue(id));
 }
 
-std::string ShortestText(double value)
-{
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
 namespace {
 
 // NAME and VALUE of a NAME=VALUE text whose name is known.
@@ -500,6 +493,34 @@ std::string ApplyValue(tParameterValues &values, const std::string &name, const 
     return {};
 }
 
+namespace {
+
+// Every option the parser below reads. --solve's answer and --merge's files
+// follow it without being its one value.
+constexpr tOptionInfo kOptions[] = {
+    {"--one-trial", false, false}, {"--verbose", false, false},   {"--solve", false, false},
+    {"--rows", false, false},      {"--quiet", false, false},     {"--help", false, false},
+    {"-h", false, false},          {"--version", false, false},   {"--format", true, false},
+    {"--jobs", true, false},       {"--part", true, false},       {"--merge", false, false},
+    {"--best-interim", false, false},
+    {"--set", true, true},         {"--store", true, true},       {"--scenario", true, true},
+    {"--alpha", true, true},       {"--power", true, true},       {"--sided", true, true},
+    {"--margin", true, true},      {"--fh", true, true},          {"--interim", true, true},
+    {"--interim-information", true, true}, {"--events", true, true}, {"--spending", true, true},
+    {"--futility", true, true},    {"--binding", false, true},    {"--simulate", true, true},
+    {"--seed", true, true},
+};
+
+} // namespace
+
+const tOptionInfo *FindOption(const std::string &name)
+{
+    for (const tOptionInfo &option : kOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+
 tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
 {
     tBatchOptions options;
@@ -511,6 +532,8 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
     };
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
+        if (argument.rfind("--", 0) == 0 && !FindOption(argument))
+            throw tError("unknown argument: " + argument);
         if (argument == "--one-trial") {
             options.oneTrial = true;
         } else if (argument == "--verbose") {
@@ -609,22 +632,20 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
             const std::string &text = valueOf(i);
             if (text != "1" && text != "2")
                 throw tError("--sided is 1 or 2, not " + text);
-            options.test.sided = text == "1" ? 1 : 2;
             options.sided = text;
         } else if (argument == "--futility") {
             std::string why;
             const auto futility = ParseSpending(valueOf(i), &why);
             if (!futility)
                 throw tError("--futility: " + why);
-            options.test.futility = *futility;
+            options.futility = *futility;
         } else if (argument == "--binding") {
-            options.test.binding = true;
+            options.binding = true;
         } else if (argument == "--margin") {
             const std::string &text = valueOf(i);
             const auto margin = ParseReal(text, ".");
             if (!margin || !(*margin > 1.0 && *margin <= tPowerSettings::kMaxMargin))
                 throw tError("--margin is a relative risk above 1 and at most " + LimitText(tPowerSettings::kMaxMargin) + ", not " + text);
-            options.test.margin = *margin;
             options.margin = text;
         } else if (argument == "--simulate") {
             const std::string &text = valueOf(i);
@@ -688,12 +709,6 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
         options.assignments.push_back(ParseAssignment(text));
     if (options.solve && options.oneTrial)
         throw tError("--solve and --one-trial cannot be combined");
-    if (options.solveKind == tSolveKind::Events && !options.interims.byEvents)
-        throw tError("--solve events finds the fewest deaths of analyses placed by --events");
-    if ((options.solveKind == tSolveKind::Length || options.solveKind == tSolveKind::Recruitment) &&
-        options.interims.byEvents)
-        throw tError("--solve length and --solve recruitment keep the trial's timing, not analyses at --events: "
-                     "--solve events finds their deaths");
     if (options.solveKind != tSolveKind::Arms && options.weighted)
         throw tError("--solve length, recruitment and events answer for the log-rank test, not --fh");
     if ((options.simulate > 0 || !options.mergeFiles.empty()) && (options.solve || options.oneTrial || options.bestInterim))
@@ -702,23 +717,17 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
         throw tError("--simulate and --merge cannot be combined");
     if (options.Sequential() && options.oneTrial)
         throw tError(options.interimOption + " needs the search or --solve, not --one-trial");
-    if (options.test.futility && !options.Sequential())
-        throw tError("--futility bounds the interim analyses of --interim, --interim-information or --events");
-    // Without --sided the sides are an input like any other (Sided=1 in the
-    // arguments, a scenario file or a stored set): each scenario's run checks
-    // them.
-    if (options.test.futility && options.sided == "2")
+    if (options.futility && options.sided == "2")
         throw tError("--futility needs a one-sided design: --sided 1");
-    if (options.test.margin != 1.0 && options.sided == "2")
+    if (options.margin && options.sided == "2")
         throw tError("--margin tests non-inferiority one-sided: --sided 1");
-    if (options.test.binding && !options.test.futility)
-        throw tError("--binding makes futility bounds binding: give them with --futility");
-    if (!options.test.IsDefault() && options.bestInterim)
+    if (options.bestInterim && (options.futility || options.sided == "1" || options.margin))
         throw tError("--best-interim places the interim of a two-sided design without futility or margin");
-    if (options.bestInterim && (options.interims.at.size() != 1 || options.interims.byEvents || options.solve ||
-                                options.oneTrial))
+    if (options.bestInterim && (options.solve || options.oneTrial))
         throw tError("--best-interim takes one interim analysis, given by --interim DAY or --interim-information F, "
                      "and the search");
+    // What needs the design as a whole (a stored set's interims with the
+    // command line's) is checked once it is formed: CheckDesignOptions.
     return options;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/Error.h"
+#include "model/NumberText.h"
 #include "model/ParameterValues.h"
 #include "sim/SequentialDesign.h"
 #include "sim/Statistics.h"
@@ -53,15 +54,16 @@ struct tBatchOptions {
     int jobs = 0; // 0: every core the process may use
     int partIndex = 1, partCount = 1;
     bool parted = false; // --part was given, 1/1 included
-    // Interim analyses: --interim or --interim-information, --spending,
-    // --best-interim. The option the placement came from names its errors.
+    // What the command line says of the sequential design: --interim,
+    // --interim-information or --events, --spending, --futility and
+    // --binding. Each given replaces the stored set's (see DesignOptions.h);
+    // the option the placement came from names its errors.
     tInterimPlacement interims;
     std::string interimOption;
-    tSpending spending;
+    std::optional<tSpending> spending;
+    std::optional<tSpending> futility;
+    bool binding = false;
     bool bestInterim = false;
-    // --sided, --futility, --binding, --margin: how the sequential design
-    // tests (its beta is set from the target power when it runs).
-    tDesignTest test;
     // --simulate N random trials (--seed S), or --merge the slices' files.
     int64_t simulate = 0;
     uint64_t seed = 1;
@@ -69,11 +71,21 @@ struct tBatchOptions {
     std::vector<std::string> mergeFiles;
     // --fh RHO,GAMMA: the weighted log-rank test beside the other two.
     std::optional<tWeightedTest> weighted;
-    bool Sequential() const { return !interims.empty(); }
+    bool Sequential() const { return !interims.empty(); } // the command line places analyses
     // The arguments' NAME=VALUE, in the order given.
     std::vector<tAssignment> assignments;
     tSolveKind solveKind = tSolveKind::Arms; // with --solve
 };
+
+// An option of the runner: whether a value follows it, and whether it shapes
+// the design (a report takes those and no others).
+struct tOptionInfo {
+    const char *name;
+    bool takesValue;
+    bool shapesDesign;
+};
+// The option of that name, or null.
+const tOptionInfo *FindOption(const std::string &name);
 
 // Fails with a tError whose message says what is wrong with the arguments.
 tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments);
@@ -109,8 +121,6 @@ std::vector<tAssignment> MergedAssignments(const tBatchOptions &options);
 // The value of a name as the values hold it, in its shortest text.
 std::string ValueText(const tParameterValues &values, const std::string &name);
 
-// The shortest text that reads back as the same double.
-std::string ShortestText(double value);
 // A limit or range end as people write it: 100000 and 0.0001, not 1e+05 and
 // 1e-04 (the shortest text still for the very small and the very large).
 std::string LimitText(double value);

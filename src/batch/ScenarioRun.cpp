@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ScenarioRun.h"
 
+#include "design/DesignDescription.h"
 #include "model/Error.h"
 #include "model/Scenario.h"
 #include "model/StringFormat.h"
@@ -56,13 +57,26 @@ std::vector<std::string> RuleLines(const tScenarioOutcome &outcome, const tPower
 struct tInterrupted {};
 } // namespace
 
+std::optional<tSequentialRequest> SequentialRequestOf(const tParameterValues &values, bool bestInterim)
+{
+    const tSequentialSettings sequential = values.SequentialSettings();
+    if (!sequential.HasDesign())
+        return std::nullopt;
+    tSequentialRequest request{PlacementOf(sequential), SpendingOf(sequential), bestInterim, {}};
+    request.test.futility = FutilityOf(sequential);
+    request.test.binding = request.test.futility && sequential.binding;
+    return request;
+}
+
 tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool verbose, bool keepRows, tLogSink &log,
                              const std::function<bool()> &stopRequested, const tRunExtras &extras)
 {
-    const tSequentialRequest *sequential = extras.sequential;
+    const std::optional<tSequentialRequest> request = SequentialRequestOf(values, extras.bestInterim);
+    const tSequentialRequest *sequential = request ? &*request : nullptr;
+    const std::optional<tWeightedTest> weighted = WeightedOf(values);
     tScenarioOutcome outcome;
     outcome.values = values;
-    outcome.weighted = extras.weighted.has_value();
+    outcome.weighted = weighted.has_value();
     const double alpha = outcome.alpha(), target = outcome.target();
     const tPowerRule rule = outcome.rule();
     const tPowerReader reader(rule);
@@ -94,7 +108,7 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
             outcome.firstLogRank = row.length;
         offer(outcome.bestGehan, tTest::Gehan, row);
         offer(outcome.bestLogRank, tTest::LogRank, row);
-        if (extras.weighted) {
+        if (weighted) {
             if (!outcome.firstFH && reaches(tTest::FlemingHarrington))
                 outcome.firstFH = row.length;
             offer(outcome.bestFH, tTest::FlemingHarrington, row);
@@ -137,7 +151,7 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
             log.AddToLog(TimingSolveLine(what, *outcome.timingSolve, design));
         } else if (mode == tRunMode::Solve) {
             outcome.solve = SolveSampleSize(tTrialSetup::From(scenario), rule, target, [&] { return !stop(); },
-                                            extras.weighted);
+                                            weighted);
             if (!outcome.solve)
                 throw tInterrupted{};
             for (const std::string &line : SampleSizeLines(*outcome.solve, target))
@@ -157,7 +171,7 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
                     throw tInterrupted{};
             });
             runner.SetTrialObserver(observe);
-            runner.SetWeightedTest(extras.weighted);
+            runner.SetWeightedTest(weighted);
             runner.SetMargin(rule.margin);
             if (mode == tRunMode::OneTrial)
                 runner.RunOneTrial();

@@ -22,14 +22,15 @@ struct tSequentialRequest {
     tInterimPlacement placement;
     tSpending spending;
     bool bestInterim = false;
-    tDesignTest test;
+    tDesignTest test; // its futility bounds as the design holds them, whatever the sides
 };
+// The interim analyses the values describe, or none.
+std::optional<tSequentialRequest> SequentialRequestOf(const tParameterValues &values, bool bestInterim = false);
 
-// What a run forms beyond the run log: interim analyses, the weighted test.
+// What a run answers beyond what the values describe.
 struct tRunExtras {
-    const tSequentialRequest *sequential = nullptr;
-    std::optional<tWeightedTest> weighted;
-    tSolveKind solve = tSolveKind::Arms;
+    bool bestInterim = false;             // with one interim: the best day for it
+    tSolveKind solve = tSolveKind::Arms;  // with tRunMode::Solve
 };
 
 struct tBestRecord {
@@ -66,7 +67,8 @@ struct tScenarioOutcome {
     tPowerRule rule() const { return RuleOf(values.PowerSettings()); }
 };
 
-// Runs the scenario the values describe, writing the run log's lines to
+// Runs the design the values describe (its interims and weighted test
+// included), writing the run log's lines to
 // `log` (the sample-size search writes its own lines there). Never throws:
 // an error is kept in the outcome with what was produced before it.
 // `stopRequested`, asked between trials, ends the run early (interrupted).

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SimulationRun.h"
 
-#include "DesignSimulation.h"
 #include "GridRun.h"
 #include "Output.h"
 #include "RowWriter.h"
+#include "design/DesignDescription.h"
+#include "design/DesignSimulation.h"
 #include "model/Error.h"
 #include "model/Scenario.h"
 #include "model/StringFormat.h"
@@ -49,34 +50,31 @@ namespace {
 bool NamesInputs(const tBatchOptions &options)
 {
     return options.setName || !options.scenarioFiles.empty() || !options.assignments.empty() || options.alpha ||
-           options.weighted || options.Sequential();
+           options.weighted || options.Sequential() || options.spending || options.futility;
 }
 
 } // namespace
 
-int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValues, std::string *json)
+int RunSimulation(const tBatchOptions &options, const tParameterValues &givenValues, std::string *json)
 {
-    tBatchOptions options = given;
     tParameterValues values = givenValues;
+    uint64_t seed = options.seed;
     // A merge adds up the slices of one run: their own description names its
     // inputs, which the command line, when it names any, must match.
     std::optional<tMergedRun> merged;
     if (!options.mergeFiles.empty()) {
         try {
             merged = MergeSlices(options.mergeFiles);
-            options.weighted.reset();
-            options.interims = {};
-            options.test = {};
-            ApplyRun(merged->run, values, options);
+            ApplyRun(merged->run, values, seed);
         } catch (const tError &error) {
             throw tInputError(error.what());
         }
         // The seed is the slices' own: one given beside them must be theirs.
-        if (given.seedGiven && std::to_string(given.seed) != merged->run.at("seed"))
+        if (options.seedGiven && std::to_string(options.seed) != merged->run.at("seed"))
             throw tInputError(options.mergeFiles.front() + ": the slices were run with seed " +
-                              merged->run.at("seed") + ", not " + std::to_string(given.seed));
-        if (NamesInputs(given)) {
-            tRunDescription mine = DescribeRun(givenValues, given, 0);
+                              merged->run.at("seed") + ", not " + std::to_string(options.seed));
+        if (NamesInputs(options)) {
+            tRunDescription mine = DescribeRun(givenValues, options.seed, 0);
             tRunDescription theirs = merged->run;
             for (const char *key : {"seed", "trials"})
                 mine.erase(key), theirs.erase(key);
@@ -94,7 +92,7 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
     const tPowerSettings power = values.PowerSettings();
     const tPowerReader reader(RuleOf(power));
 
-    tDesignSimulation plan = PlanSimulation(setup, options, power);
+    tDesignSimulation plan = PlanSimulation(setup, values, seed);
     tSimulationRequest &request = plan.request;
     const std::optional<tSequentialDesign> &design = plan.design;
 
@@ -113,7 +111,7 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
         // A slice of a run on many machines: raw counts and what they are of,
         // for --merge.
         if (options.parted) {
-            WriteRow(SliceJson(DescribeRun(values, options, options.simulate), options.partIndex, options.partCount,
+            WriteRow(SliceJson(DescribeRun(values, seed, options.simulate), options.partIndex, options.partCount,
                                request.first, request.last, counts) +
                      "\n");
             return 0;
@@ -122,7 +120,8 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
 
     if (design && counts.stops.size() != design->analyses.size())
         throw tInputError("the slices were not run with these interim analyses");
-    const tExpectedZ z = ExpectedZ(setup, options.weighted, reader);
+    const std::optional<tWeightedTest> weighted = WeightedOf(values);
+    const tExpectedZ z = ExpectedZ(setup, weighted, reader);
     const int64_t n = counts.trials;
     const double sequentialPower = [&] {
         int64_t crossed = 0;
@@ -133,7 +132,7 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
     if (options.format == tOutputFormat::Json) {
         std::string tests = "\"gehan\":" + TestJson(counts.gehan, n, z.gehan, reader) +
                             ",\"logrank\":" + TestJson(counts.logRank, n, z.logRank, reader);
-        if (options.weighted)
+        if (weighted)
             tests += ",\"fh\":" + TestJson(counts.fh, n, z.fh, reader);
         std::string text = "{\"trials\":" + std::to_string(n) + ",\"seed\":" + std::to_string(request.seed) +
                            ",\"tests\":{" + tests + "}";
@@ -187,14 +186,14 @@ int RunSimulation(const tBatchOptions &given, const tParameterValues &givenValue
         };
         row("gehan", counts.gehan, z.gehan);
         row("logrank", counts.logRank, z.logRank);
-        if (options.weighted)
+        if (weighted)
             row("fh", counts.fh, z.fh);
         WriteRow(rows);
         return 0;
     }
     WriteRow(SimulationTestLine(tTest::Gehan, counts.gehan, n, z.gehan.z, reader, z.gehan.spread) + "\n");
     WriteRow(SimulationTestLine(tTest::LogRank, counts.logRank, n, z.logRank.z, reader, z.logRank.spread) + "\n");
-    if (options.weighted)
+    if (weighted)
         WriteRow(SimulationTestLine(tTest::FlemingHarrington, counts.fh, n, z.fh.z, reader, z.fh.spread) + "\n");
     if (design) {
         for (size_t k = 0; k < counts.stops.size(); ++k) {

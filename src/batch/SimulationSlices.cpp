@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SimulationSlices.h"
 
+#include "design/DesignDescription.h"
+
 #include "model/Error.h"
 #include "model/NumberText.h"
 #include "model/StringFormat.h"
@@ -256,28 +258,22 @@ std::string Difference(const tRunDescription &a, const tRunDescription &b)
 
 } // namespace
 
-tRunDescription DescribeRun(const tParameterValues &values, const tBatchOptions &options, int64_t trials)
+tRunDescription DescribeRun(const tParameterValues &values, uint64_t seed, int64_t trials)
 {
     tRunDescription run;
     for (const std::string &name : StoredNames())
         run[name] = ValueText(values, name);
-    run[kWeighted] = options.weighted ? ShortestText(options.weighted->rho) + "," + ShortestText(options.weighted->gamma)
-                                      : "off";
-    if (options.Sequential()) {
-        std::string at = options.interims.byEvents        ? "events:"
-                         : options.interims.byInformation ? "information:"
-                                                          : "days:";
-        for (size_t i = 0; i < options.interims.at.size(); ++i)
-            at += (i ? "," : "") + ShortestText(options.interims.at[i]);
-        run[kInterims] = at;
-        run[kSpending] = options.spending.Name();
+    const std::optional<tWeightedTest> weighted = WeightedOf(values);
+    run[kWeighted] = weighted ? ShortestText(weighted->rho) + "," + ShortestText(weighted->gamma) : "off";
+    const tSequentialSettings sequential = values.SequentialSettings();
+    run[kInterims] = PlacementText(sequential);
+    if (sequential.HasDesign()) {
+        run[kSpending] = SpendingOf(sequential).Name();
         // Futility bounds spend what the target leaves.
-        if (options.test.futility) {
-            run[kFutility] = options.test.futility->Name() + (options.test.binding ? ",binding" : "");
+        if (const auto futility = FutilityOf(sequential)) {
+            run[kFutility] = futility->Name() + (sequential.binding ? ",binding" : "");
             run[tPowerSettings::kTargetName] = ValueText(values, tPowerSettings::kTargetName);
         }
-    } else {
-        run[kInterims] = "none";
     }
     // A one-sided or non-inferiority run names its test; a two-sided run's
     // description stays as it was.
@@ -287,7 +283,7 @@ tRunDescription DescribeRun(const tParameterValues &values, const tBatchOptions 
     // A pace of recruitment is named only when entry is not even.
     if (!values.RecruitmentPace().Even())
         run[tRecruitmentPace::kName] = ValueText(values, tRecruitmentPace::kName);
-    run[kSeed] = std::to_string(options.seed);
+    run[kSeed] = std::to_string(seed);
     run[kTrials] = std::to_string(trials);
     return run;
 }
@@ -379,53 +375,46 @@ tMergedRun MergeSlices(const std::vector<std::string> &files)
     return merged;
 }
 
-void ApplyRun(const tRunDescription &run, tParameterValues &values, tBatchOptions &options)
+void ApplyRun(const tRunDescription &run, tParameterValues &values, uint64_t &seed)
 {
     try {
         for (const std::string &name : StoredNames())
             ApplyValue(values, name, run.at(name));
         const std::string &weighted = run.at(kWeighted);
+        std::optional<tWeightedTest> weights;
         if (weighted != "off") {
             const size_t comma = weighted.find(',');
             const auto rho = ParseReal(weighted.substr(0, comma), ".");
             const auto gamma = comma == std::string::npos ? std::nullopt : ParseReal(weighted.substr(comma + 1), ".");
             if (!rho || !gamma)
                 throw tError("the run's weighted test " + weighted + " is no RHO,GAMMA");
-            options.weighted = tWeightedTest{*rho, *gamma};
+            weights = tWeightedTest{*rho, *gamma};
         }
+        WriteWeighted(values, weights);
+        tSequentialSettings sequential;
         const std::string &interims = run.at(kInterims);
         if (interims != "none") {
-            const size_t colon = interims.find(':');
-            options.interims = {interims.substr(0, colon) == "information", {}, interims.substr(0, colon) == "events"};
-            std::string rest = colon == std::string::npos ? "" : interims.substr(colon + 1);
-            while (!rest.empty()) {
-                const size_t comma = rest.find(',');
-                const auto at = ParseReal(rest.substr(0, comma), ".");
-                if (!at)
-                    throw tError("the run's interims " + interims + " are no list of numbers");
-                options.interims.at.push_back(*at);
-                rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
-            }
+            sequential = WithPlacement(sequential, ParsePlacementText(interims));
             std::string why;
             const auto spending = ParseSpending(run.at(kSpending), &why);
             if (!spending)
                 throw tError("the run's spending: " + why);
-            options.spending = *spending;
+            sequential = WithSpending(sequential, *spending);
             if (const auto futility = run.find(kFutility); futility != run.end()) {
                 const std::string &text = futility->second;
                 const size_t comma = text.find(',');
                 const auto family = ParseSpending(text.substr(0, comma), &why);
                 if (!family || (comma != std::string::npos && text.substr(comma) != ",binding"))
                     throw tError("the run's futility bounds " + text + " are no spending family");
-                options.test.futility = *family;
-                options.test.binding = comma != std::string::npos;
+                sequential = WithFutility(sequential, family, comma != std::string::npos);
                 ApplyValue(values, tPowerSettings::kTargetName, run.at(tPowerSettings::kTargetName));
             }
         }
+        values.WriteSequentialSettings(sequential);
         for (const char *name : {tPowerSettings::kSidedName, tPowerSettings::kMarginName, tRecruitmentPace::kName})
             if (const auto found = run.find(name); found != run.end())
                 ApplyValue(values, name, found->second);
-        options.seed = std::stoull(run.at(kSeed));
+        seed = std::stoull(run.at(kSeed));
     } catch (const std::out_of_range &) {
         throw tError("a slice whose run lacks a value");
     } catch (const std::invalid_argument &) {

@@ -16,7 +16,7 @@
 // What determines the counts of a run, by name, each as its shortest text.
 using tRunDescription = std::map<std::string, std::string>;
 
-tRunDescription DescribeRun(const tParameterValues &values, const tBatchOptions &options, int64_t trials);
+tRunDescription DescribeRun(const tParameterValues &values, uint64_t seed, int64_t trials);
 // A hash of the description, as 16 hexadecimal digits.
 std::string Fingerprint(const tRunDescription &run);
 
@@ -35,6 +35,6 @@ struct tMergedRun {
 // tError naming the file and the fault before anything is added.
 tMergedRun MergeSlices(const std::vector<std::string> &files);
 
-// The inputs and options a description names, over `values` and `options`.
+// The inputs a description names, over `values`, and its seed.
 // Fails with tError on a description no run could have written.
-void ApplyRun(const tRunDescription &run, tParameterValues &values, tBatchOptions &options);
+void ApplyRun(const tRunDescription &run, tParameterValues &values, uint64_t &seed);

@@ -4,12 +4,14 @@
 // exactly the lines the run log would receive.
 
 #include "BatchOptions.h"
+#include "DesignOptions.h"
 #include "GridRun.h"
 #include "Output.h"
 #include "ScenarioRun.h"
 #include "SimulationRun.h"
 #include "StoredSet.h"
 #include "RowWriter.h"
+#include "design/DesignDescription.h"
 #include "model/Error.h"
 #include "model/Scenario.h"
 #include "settings/SettingsSets.h"
@@ -99,20 +101,14 @@ tRunMode ModeOf(const tBatchOptions &options)
     return options.solve ? tRunMode::Solve : options.oneTrial ? tRunMode::OneTrial : tRunMode::Search;
 }
 
-// One scenario's output in the chosen format; the log format streams.
-// The interim analyses asked for, or null.
-std::optional<tSequentialRequest> SequentialRequestOf(const tBatchOptions &options)
-{
-    if (!options.Sequential())
-        return std::nullopt;
-    return tSequentialRequest{options.interims, options.spending, options.bestInterim, options.test};
-}
+tRunExtras ExtrasOf(const tBatchOptions &options) { return {options.bestInterim, options.solveKind}; }
 
+// One scenario's output in the chosen format; the log format streams.
 int RunSingle(const tBatchOptions &options, const tParameterValues &values)
 {
     const tRunMode mode = ModeOf(options);
-    const auto request = SequentialRequestOf(options);
-    const tSequentialRequest *sequential = request ? &*request : nullptr;
+    const auto request = SequentialRequestOf(values, options.bestInterim);
+    const bool weighted = WeightedOf(values).has_value();
     // Interim analyses that cannot make a design are bad input: refused
     // before anything is written.
     if (request && !request->bestInterim) {
@@ -134,7 +130,10 @@ int RunSingle(const tBatchOptions &options, const tParameterValues &values)
         } catch (const tError &error) {
             if (StopSignal() != 0)
                 return StoppedStatus();
-            std::fprintf(stderr, "quarvel-batch: %s: %s\n", options.interimOption.c_str(), error.what());
+            // The placement is the command line's, or the stored set's.
+            const std::string option = options.interimOption.empty() ? "--set " + options.setName.value_or("")
+                                                                     : options.interimOption;
+            std::fprintf(stderr, "quarvel-batch: %s: %s\n", option.c_str(), error.what());
             return 2;
         }
     }
@@ -147,7 +146,7 @@ int RunSingle(const tBatchOptions &options, const tParameterValues &values)
     if (options.format == tOutputFormat::Log) {
         tStdoutLog log;
         const tScenarioOutcome outcome =
-            RunScenario(values, mode, options.verbose, false, log, StopSignal, {sequential, options.weighted, options.solveKind});
+            RunScenario(values, mode, options.verbose, false, log, StopSignal, ExtrasOf(options));
         if (outcome.interrupted)
             return StoppedStatus();
         if (outcome.error)
@@ -157,7 +156,7 @@ int RunSingle(const tBatchOptions &options, const tParameterValues &values)
     tNoLog quiet;
     const tScenarioOutcome outcome = RunScenario(values, mode, options.verbose,
                                                  options.format == tOutputFormat::Csv || !options.solve, quiet,
-                                                 StopSignal, {sequential, options.weighted, options.solveKind});
+                                                 StopSignal, ExtrasOf(options));
     if (outcome.interrupted)
         return StoppedStatus();
     if (options.format == tOutputFormat::Csv) {
@@ -170,7 +169,7 @@ int RunSingle(const tBatchOptions &options, const tParameterValues &values)
         else if (outcome.sequential)
             WriteLines(SequentialCsv(*outcome.sequential));
         else if (!request)
-            WriteLines(CsvRowsHeader(options.weighted.has_value()) + CsvRows(outcome, options.weighted.has_value()));
+            WriteLines(CsvRowsHeader(weighted) + CsvRows(outcome, weighted));
     } else {
         std::string text = options.solve ? JsonSolve(outcome, nullptr) : JsonOutcome(outcome, true, nullptr);
         if (!simulation.empty())
@@ -225,8 +224,6 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
     const auto [begin, end] = Slice(size, options.partIndex, options.partCount);
     const tRunMode mode = ModeOf(options);
     const bool keepRows = options.format == tOutputFormat::Json && options.rows;
-    const auto request = SequentialRequestOf(options);
-    const tSequentialRequest *sequential = request ? &*request : nullptr;
 
     const auto task = [&](size_t index) {
         const tGridPlace place = grid.Place(index);
@@ -241,7 +238,7 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
             for (const auto &[name, value] : place.varied)
                 heading += " " + name + "=" + value;
             log.AddToLog(heading);
-            outcome = RunScenario(values, mode, options.verbose, false, log, StopSignal, {sequential, options.weighted, options.solveKind});
+            outcome = RunScenario(values, mode, options.verbose, false, log, StopSignal, ExtrasOf(options));
             if (outcome->error)
                 log.AddToLog("error: " +
                              (outcome->failedAt ? "at trial length " + std::to_string(*outcome->failedAt) + ": " : "") +
@@ -250,7 +247,7 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
         } else {
             tNoLog quiet;
             outcome = RunScenario(values, mode, options.verbose, keepRows, quiet, StopSignal,
-                                  {sequential, options.weighted, options.solveKind});
+                                  ExtrasOf(options));
             if (options.format == tOutputFormat::Csv)
                 result.text = GridCsvRow(place, *outcome, options.solve);
             else
@@ -336,29 +333,23 @@ int Run(int argc, char **argv)
         return 2;
     }
 
-    tParameterValues base;
-    try {
-        ApplyStoredSet(options, base,
-                       [](const std::string &text) { std::fprintf(stderr, "quarvel-batch: %s\n", text.c_str()); });
-    } catch (const tInputError &error) {
-        return BadInput(error.what());
-    }
-
     // Single values apply to every scenario; lists and ranges make the grid,
     // whatever the number of their values.
     std::vector<tAssignment> axes;
-    std::set<std::string> warned;
-    for (const tAssignment &assignment : assignments) {
-        for (const std::string &value : assignment.values) {
-            tParameterValues probe = base;
-            const std::string warning = ApplyValue(probe, assignment.name, value);
-            if (!warning.empty() && !options.quiet && warned.insert(warning).second)
-                std::fprintf(stderr, "quarvel-batch: %s\n", warning.c_str());
-        }
-        if (assignment.grid)
-            axes.push_back(assignment);
-        else
-            ApplyValue(base, assignment.name, assignment.values.front());
+    tParameterValues base;
+    try {
+        base = DesignValuesOf(
+            options, assignments, [](const std::string &text) { std::fprintf(stderr, "quarvel-batch: %s\n", text.c_str()); },
+            [&](const std::string &text) {
+                if (!options.quiet)
+                    std::fprintf(stderr, "quarvel-batch: %s\n", text.c_str());
+            },
+            &axes);
+    } catch (const tInputError &error) {
+        return BadInput(error.what());
+    } catch (const tError &e) {
+        std::fprintf(stderr, "quarvel-batch: %s\n%s", e.what(), BatchUsage().c_str());
+        return 2;
     }
 
     if (options.simulate > 0 || !options.mergeFiles.empty()) {

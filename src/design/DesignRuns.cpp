@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DesignRuns.h"
 
+#include "DesignDescription.h"
+
 #include "model/Error.h"
 #include "sim/LogSink.h"
 #include "sim/TrialSweep.h"
@@ -18,43 +20,7 @@ class tNoListener : public tCaptureListener {};
 
 struct tStopped {};
 
-tInterimPlacement PlacementOf(const tSequentialSettings &settings)
-{
-    if (settings.byEvents) {
-        std::vector<double> counts = settings.interims;
-        counts.push_back(settings.finalEvents);
-        return {false, counts, true};
-    }
-    return {settings.byInformation, settings.interims};
-}
-
-std::optional<tWeightedTest> WeightedOf(const tDesignInputs &inputs)
-{
-    const tWeightSettings weights = inputs.values.WeightSettings();
-    return weights.on ? std::optional<tWeightedTest>(tWeightedTest{weights.rho, weights.gamma}) : std::nullopt;
-}
-
 } // namespace
-
-tSpending SpendingOf(const tSequentialSettings &settings)
-{
-    return {static_cast<tSpendingKind>(std::clamp(settings.spendingKind, 0, 3)),
-            settings.spendingKind >= 2 ? settings.spendingParameter : 0.0};
-}
-
-tDesignTest TestOf(const tSequentialSettings &settings, const tPowerSettings &power)
-{
-    tDesignTest test;
-    test.sided = power.sided == 1 ? 1 : 2;
-    if (test.sided == 1 && settings.HasFutility()) {
-        test.futility = SpendingOf({true, {}, settings.futilityKind, settings.futilityParameter});
-        test.binding = settings.binding;
-    }
-    if (test.sided == 1 && power.margin > 1.0)
-        test.margin = power.margin;
-    test.beta = 1.0 - power.targetPower;
-    return test;
-}
 
 std::string SolveLineOf(const tStamped<tSequentialSampleSize> &solve)
 {
@@ -89,7 +55,7 @@ tStamped<tSearchResult> RunSearch(const tDesignInputs &inputs, tSimulationState 
     tNoLog noLog;
     tStamped<tSearchResult> result{{}, {inputs, std::nullopt}};
     result.value.maximumLength = scenario.MaximumTrialLength;
-    result.value.weighted = WeightedOf(inputs);
+    result.value.weighted = WeightedOf(inputs.values);
     // The stop flag is read where the search reads it: at its yields.
     tTrialRunner runner(scenario, records, hooks.log ? *hooks.log : noLog,
                         [&] { records.stop = records.stop || !hooks.KeepGoing(); });
@@ -134,7 +100,7 @@ std::optional<tStamped<tSampleSizeSolution>> RunSampleSize(const tDesignInputs &
                                " designs looked at");
             return hooks.KeepGoing();
         },
-        WeightedOf(inputs));
+        WeightedOf(inputs.values));
     if (!solution)
         return std::nullopt;
     return tStamped<tSampleSizeSolution>{std::move(*solution), {inputs, std::nullopt}};
@@ -301,7 +267,7 @@ std::optional<tStamped<tSimulationCounts>> RunSimulation(const tDesignInputs &in
     request.seed = inputs.seed;
     request.last = inputs.simulationTrials;
     request.rule = RuleOf(inputs.values.PowerSettings());
-    request.weighted = WeightedOf(inputs);
+    request.weighted = WeightedOf(inputs.values);
     auto counts = SimulateTrials(tTrialSetup::From(ScenarioOf(inputs)), request, threads, [&](int64_t done) {
         if (hooks.progress)
             hooks.progress("simulating random trials (Esc stops it): " + std::to_string(done) + " of " +

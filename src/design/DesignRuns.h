@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "DesignDescription.h"
 #include "DesignState.h"
 #include "model/Scenario.h"
 #include "sim/BestTrialSearch.h"
@@ -69,12 +70,6 @@ std::optional<tStamped<tSimulationCounts>> RunSimulation(const tDesignInputs &in
 // finished before stays in the state.
 bool CompleteForReport(tDesignState &state, tSimulationState &records, const tRunHooks &hooks);
 
-// The spending function the stored settings name; the parameter counts
-// only for the families that take one.
-tSpending SpendingOf(const tSequentialSettings &settings);
-// The design's test as stored: the sides and margin of the power settings,
-// the futility bounds of the interims spending what the target power leaves.
-tDesignTest TestOf(const tSequentialSettings &settings, const tPowerSettings &power);
 // The log's line of a sequential sample size, told with the inputs it came
 // from (their level, target, spending and test).
 std::string SolveLineOf(const tStamped<tSequentialSampleSize> &solve);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NumberText.h"
 
+#include <charconv>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -136,4 +138,11 @@ std::string FormatGeneral(double value, std::string_view decimalSeparator)
         text += std::to_string(exponent);
     }
     return text;
+}
+
+std::string ShortestText(double value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }

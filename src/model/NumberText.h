@@ -23,3 +23,6 @@ std::optional<double> ParseReal(std::string_view text, std::string_view decimalS
 // The general form: 15 significant digits, no trailing zeros, fixed notation
 // for magnitudes from 0.0001 with at most 15 integer digits, else "5E-5".
 std::string FormatGeneral(double value, std::string_view decimalSeparator);
+
+// The shortest text that reads back as the same double.
+std::string ShortestText(double value);

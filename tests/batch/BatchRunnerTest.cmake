@@ -390,3 +390,26 @@ string(JSON reachable GET "${out}" solve events reachable)
 run(2 ${design} --solve events)
 expect_match("${err}" "--solve events finds the fewest deaths of analyses placed by --events" "events solve without events")
 run(2 ${design} --solve length RelativeRisk=0.6,0.7 --format csv)
+
+# A stored set describes its whole design: a one-sided set with three
+# analyses, binding futility bounds and the weighted test gives what the same
+# design on the command line gives, in the search, the solve and random trials.
+set(looks --store ${STORE} --set "one-sided three looks")
+set(spelled ${design} --alpha 0.025 --power 0.9 --sided 1 --interim-information 0.3333333333333333,0.6666666666666666
+    --spending hsd:-4 --futility hsd:-2 --binding --fh 0,1)
+foreach(mode "--format;json" "--solve;--format;json" "--simulate;300;--format;json")
+  run(0 ${looks} ${mode})
+  set(stored "${out}")
+  run(0 ${spelled} ${mode})
+  if(NOT stored STREQUAL out)
+    message(FATAL_ERROR "the stored set's design differs from the command line's (${mode})")
+  endif()
+endforeach()
+string(JSON binding GET "${stored}" sequential binding)
+string(JSON stops LENGTH "${stored}" simulation sequential stop_probability)
+if(NOT binding OR NOT stops EQUAL 3)
+  message(FATAL_ERROR "the set's sequential design is not the one run: ${stored}")
+endif()
+# The command line's options replace the set's: here the futility family.
+run(0 ${looks} --futility ldof)
+expect_match("${out}" "futility ldof non-binding" "futility given over a stored set")

@@ -1,28 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DesignSimulation.h"
 
+#include "DesignDescription.h"
 #include "sim/TestReading.h"
 
 #include <cmath>
 
-tDesignSimulation PlanSimulation(const tTrialSetup &setup, const tBatchOptions &options, const tPowerSettings &power)
+tDesignSimulation PlanSimulation(const tTrialSetup &setup, const tParameterValues &values, uint64_t seed)
 {
+    const tPowerSettings power = values.PowerSettings();
+    const tSequentialSettings sequential = values.SequentialSettings();
     tDesignSimulation plan;
     tSimulationRequest &request = plan.request;
-    request.seed = options.seed;
+    request.seed = seed;
     request.rule = RuleOf(power);
-    request.weighted = options.weighted;
-    if (options.Sequential()) {
+    request.weighted = WeightedOf(values);
+    if (sequential.HasDesign()) {
         const tLogRankPath path = PathOf(setup, {}, power.margin);
         const tLogRankPath nullPath = HasNoEffect(setup) ? path : PathOf(NullSetupOf(setup), {}, power.margin);
-        tDesignTest test = options.test;
-        test.sided = power.sided;
-        test.margin = power.margin;
-        test.beta = 1.0 - power.targetPower;
         const tLogRankPath marginPath =
             power.margin != 1.0 ? PathOf(MarginSetupOf(setup, power.margin), {}, power.margin) : tLogRankPath{};
-        plan.design = Design(path, options.interims, power.alpha, options.spending, &nullPath, test,
-                             marginPath.empty() ? nullptr : &marginPath);
+        plan.design = Design(path, PlacementOf(sequential), power.alpha, SpendingOf(sequential), &nullPath,
+                             TestOf(sequential, power), marginPath.empty() ? nullptr : &marginPath);
         for (const tAnalysis &analysis : plan.design->analyses) {
             request.analysisDays.push_back(analysis.length);
             request.bounds.push_back(analysis.bound);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "BatchOptions.h"
+#include "model/ParameterValues.h"
 #include "sim/Power.h"
 #include "sim/RandomTrials.h"
 #include "sim/SequentialDesign.h"
@@ -9,14 +9,14 @@
 
 #include <optional>
 
-// Random trials of one design as the runner's options ask for them: the
-// request (level, sides, margin, weights, and with interims the design's
-// bounds) and what the expected-value trial says beside them.
+// Random trials of the design the values describe: the request (level, sides,
+// margin, weights, and with interims the sequential design's bounds, so that
+// each trial stops where the design stops it), and the design itself.
 struct tDesignSimulation {
     tSimulationRequest request;
     std::optional<tSequentialDesign> design; // with interims
 };
-tDesignSimulation PlanSimulation(const tTrialSetup &setup, const tBatchOptions &options, const tPowerSettings &power);
+tDesignSimulation PlanSimulation(const tTrialSetup &setup, const tParameterValues &values, uint64_t seed);
 
 // The expected-value trial's statistic of each test as the rule reads it
 // (NaN for a test with no form under the rule), with its standard deviation.

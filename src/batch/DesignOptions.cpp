@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DesignOptions.h"
+
+#include "StoredSet.h"
+#include "design/DesignDescription.h"
+#include "model/Error.h"
+
+#include <set>
+
+tParameterValues DesignValuesOf(const tBatchOptions &options, const std::vector<tAssignment> &assignments,
+                                const tNotice &notice, const tNotice &warn, std::vector<tAssignment> *axes)
+{
+    tParameterValues values;
+    ApplyStoredSet(options, values, notice);
+    std::set<std::string> warned;
+    for (const tAssignment &assignment : assignments) {
+        if (assignment.grid && !axes)
+            throw tError(assignment.name + ": a design takes one value per input; lists and ranges make the grids "
+                                           "of quarvel-batch");
+        for (const std::string &value : assignment.values) {
+            tParameterValues probe = values;
+            const std::string warning = ApplyValue(probe, assignment.name, value);
+            if (!warning.empty() && warn && warned.insert(warning).second)
+                warn(warning);
+        }
+        if (assignment.grid)
+            axes->push_back(assignment);
+        else
+            ApplyValue(values, assignment.name, assignment.values.front());
+    }
+    ApplyDesignOptions(options, values);
+    CheckDesignOptions(options, values);
+    return values;
+}
+
+void ApplyDesignOptions(const tBatchOptions &options, tParameterValues &values)
+{
+    tSequentialSettings sequential = values.SequentialSettings();
+    if (options.Sequential())
+        sequential = WithPlacement(sequential, options.interims);
+    if (options.spending)
+        sequential = WithSpending(sequential, *options.spending);
+    if (options.futility)
+        sequential = WithFutility(sequential, options.futility, options.binding);
+    values.WriteSequentialSettings(sequential);
+    if (options.weighted)
+        WriteWeighted(values, options.weighted);
+}
+
+void CheckDesignOptions(const tBatchOptions &options, const tParameterValues &values)
+{
+    const tSequentialSettings sequential = values.SequentialSettings();
+    const tInterimPlacement placement = PlacementOf(sequential);
+    if (options.solveKind == tSolveKind::Events && !placement.byEvents)
+        throw tError("--solve events finds the fewest deaths of analyses placed by --events");
+    if ((options.solveKind == tSolveKind::Length || options.solveKind == tSolveKind::Recruitment) && placement.byEvents)
+        throw tError("--solve length and --solve recruitment keep the trial's timing, not analyses at --events: "
+                     "--solve events finds their deaths");
+    if (options.futility && !sequential.HasDesign())
+        throw tError("--futility bounds the interim analyses of --interim, --interim-information or --events");
+    if (options.binding && !sequential.HasFutility())
+        throw tError("--binding makes futility bounds binding: give them with --futility");
+    if (options.bestInterim && (placement.at.size() != 1 || placement.byEvents))
+        throw tError("--best-interim takes one interim analysis, given by --interim DAY or --interim-information F, "
+                     "and the search");
+    if (options.bestInterim && sequential.HasFutility())
+        throw tError("--best-interim places the interim of a two-sided design without futility or margin");
+}
+
+tDesignInputs DesignInputsOf(const tBatchOptions &options, const tParameterValues &values)
+{
+    tDesignInputs inputs;
+    inputs.values = values;
+    if (options.simulate > 0)
+        inputs.simulationTrials = options.simulate;
+    inputs.seed = options.seed;
+    return inputs;
+}
