@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 
 #include "design/DesignRuns.h"
+#include "design/DesignSimulation.h"
 #include "model/Error.h"
 #include "sim/LogSink.h"
 #include "sim/LogTexts.h"
@@ -238,16 +239,21 @@ void tfmTavelin::btnCheckBySimulationClick()
     if (runs_->IsRunning())
         return;
     const tDesignInputs inputs = TakeInputs();
-    auto counts = std::make_shared<std::optional<tStamped<tSimulationCounts>>>();
-    StartRun([=](tRunController::tContext &context) { *counts = RunSimulation(inputs, UsableCoreCount(), HooksOf(context)); },
+    auto result = std::make_shared<std::optional<tStamped<tSimulationResult>>>();
+    StartRun([=](tRunController::tContext &context) { *result = RunSimulation(inputs, UsableCoreCount(), HooksOf(context)); },
              [=, this](std::exception_ptr error) {
                  if (error)
                      std::rethrow_exception(error);
-                 if (!*counts) {
+                 if (!*result) {
                      runLog().AddToLog("check by simulation (stopped by user)");
                      return;
                  }
-                 design_.simulation = std::move(*counts);
+                 // Trials of the sequential design: each analysis's stops
+                 // beside the design's chances.
+                 if (const auto &design = (*result)->value.design)
+                     for (const std::string &line : SequentialSimulationLines(*design, (*result)->value.counts))
+                         runLog().AddToLog(line);
+                 design_.simulation = std::move(*result);
                  RefreshViews();
              });
 }
@@ -342,7 +348,8 @@ void tfmTavelin::RefreshViews()
     }
 
     // Random trials count only for the inputs they were drawn with.
-    if (const tSimulationCounts *counts = design_.Current(tResultKind::Simulation, design_.simulation)) {
+    if (const tSimulationResult *simulation = design_.Current(tResultKind::Simulation, design_.simulation)) {
+        const tSimulationCounts *counts = &simulation->counts;
         tPowerPanel::tEmpirical empirical;
         empirical.trials = counts->trials;
         empirical.rejections = {counts->gehan.rejections, counts->logRank.rejections, counts->fh.rejections};

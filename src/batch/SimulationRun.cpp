@@ -123,12 +123,7 @@ int RunSimulation(const tBatchOptions &options, const tParameterValues &givenVal
     const std::optional<tWeightedTest> weighted = WeightedOf(values);
     const tExpectedZ z = ExpectedZ(setup, weighted, reader);
     const int64_t n = counts.trials;
-    const double sequentialPower = [&] {
-        int64_t crossed = 0;
-        for (const int64_t s : counts.stops)
-            crossed += s;
-        return n > 0 ? static_cast<double>(crossed) / n : 0.0;
-    }();
+    const double sequentialPower = SequentialPower(counts);
     if (options.format == tOutputFormat::Json) {
         std::string tests = "\"gehan\":" + TestJson(counts.gehan, n, z.gehan, reader) +
                             ",\"logrank\":" + TestJson(counts.logRank, n, z.logRank, reader);
@@ -195,21 +190,8 @@ int RunSimulation(const tBatchOptions &options, const tParameterValues &givenVal
     WriteRow(SimulationTestLine(tTest::LogRank, counts.logRank, n, z.logRank.z, reader, z.logRank.spread) + "\n");
     if (weighted)
         WriteRow(SimulationTestLine(tTest::FlemingHarrington, counts.fh, n, z.fh.z, reader, z.fh.spread) + "\n");
-    if (design) {
-        for (size_t k = 0; k < counts.stops.size(); ++k) {
-            const tAnalysis &a = design->analyses[k];
-            if (design->test.futility && k + 1 < counts.stops.size() && k < counts.futilityStops.size())
-                WriteRow(StringFormat("analysis %zu at day %d: stopped for efficacy in %.2f %% of the random trials "
-                                      "(expected %.2f %%) and for futility in %.2f %% (expected %.2f %%)\n",
-                                      k + 1, a.length, 100.0 * Share(counts.stops[k], n), 100.0 * a.efficacyStop,
-                                      100.0 * Share(counts.futilityStops[k], n), 100.0 * a.futilityStop));
-            else
-                WriteRow(StringFormat("analysis %zu at day %d: stopped in %.2f %% of the random trials (expected "
-                                      "%.2f %%)\n",
-                                      k + 1, a.length, 100.0 * Share(counts.stops[k], n), 100.0 * a.efficacyStop));
-        }
-        WriteRow(StringFormat("group-sequential log-rank design: empirical power %.2f %%, expected %.2f %%\n",
-                              100.0 * sequentialPower, 100.0 * design->power));
-    }
+    if (design)
+        for (const std::string &line : SequentialSimulationLines(*design, counts))
+            WriteRow(line + "\n");
     return 0;
 }

@@ -93,8 +93,10 @@ std::string InputsKey(const tDesignInputs &inputs, tResultKind kind)
     case tResultKind::Timing:
         return ScenarioKey(v) + LevelKey(v) + TargetKey(v) + InterimsKey(v);
     case tResultKind::Simulation:
-        return ScenarioKey(v) + WeightsKey(v) + LevelKey(v) + "trials:" + std::to_string(inputs.simulationTrials) +
-               ";seed:" + std::to_string(inputs.seed);
+        // With interims the trials stop at the design's bounds.
+        return ScenarioKey(v) + WeightsKey(v) + LevelKey(v) +
+               (v.SequentialSettings().HasDesign() ? InterimsKey(v) : std::string()) +
+               "trials:" + std::to_string(inputs.simulationTrials) + ";seed:" + std::to_string(inputs.seed);
     }
     return {};
 }

@@ -2,6 +2,7 @@
 #include "DesignRuns.h"
 
 #include "DesignDescription.h"
+#include "DesignSimulation.h"
 
 #include "model/Error.h"
 #include "sim/LogSink.h"
@@ -260,23 +261,21 @@ std::optional<tBestInterimRun> RunBestInterim(const tDesignInputs &inputs, const
                                                     {with, std::nullopt}}};
 }
 
-std::optional<tStamped<tSimulationCounts>> RunSimulation(const tDesignInputs &inputs, int threads,
+std::optional<tStamped<tSimulationResult>> RunSimulation(const tDesignInputs &inputs, int threads,
                                                          const tRunHooks &hooks)
 {
-    tSimulationRequest request;
-    request.seed = inputs.seed;
-    request.last = inputs.simulationTrials;
-    request.rule = RuleOf(inputs.values.PowerSettings());
-    request.weighted = WeightedOf(inputs.values);
-    auto counts = SimulateTrials(tTrialSetup::From(ScenarioOf(inputs)), request, threads, [&](int64_t done) {
+    const tTrialSetup setup = tTrialSetup::From(ScenarioOf(inputs));
+    tDesignSimulation plan = PlanSimulation(setup, inputs.values, inputs.seed);
+    plan.request.last = inputs.simulationTrials;
+    auto counts = SimulateTrials(setup, plan.request, threads, [&](int64_t done) {
         if (hooks.progress)
             hooks.progress("simulating random trials (Esc stops it): " + std::to_string(done) + " of " +
-                           std::to_string(request.last));
+                           std::to_string(plan.request.last));
         return hooks.KeepGoing();
     });
     if (!counts)
         return std::nullopt;
-    return tStamped<tSimulationCounts>{std::move(*counts), {inputs, std::nullopt}};
+    return tStamped<tSimulationResult>{{std::move(*counts), std::move(plan.design)}, {inputs, std::nullopt}};
 }
 
 bool CompleteForReport(tDesignState &state, tSimulationState &records, const tRunHooks &hooks)

@@ -61,7 +61,8 @@ struct tBestInterimRun {
 };
 std::optional<tBestInterimRun> RunBestInterim(const tDesignInputs &inputs, const std::optional<tLogRankPath> &held,
                                               const tRunHooks &hooks);
-std::optional<tStamped<tSimulationCounts>> RunSimulation(const tDesignInputs &inputs, int threads,
+// Random trials of the design, of the sequential one when it has interims.
+std::optional<tStamped<tSimulationResult>> RunSimulation(const tDesignInputs &inputs, int threads,
                                                          const tRunHooks &hooks);
 
 // Computes what a report needs and the state lacks for its inputs (missing,

@@ -4,6 +4,8 @@
 #include "DesignDescription.h"
 #include "sim/TestReading.h"
 
+#include "model/StringFormat.h"
+
 #include <cmath>
 
 tDesignSimulation PlanSimulation(const tTrialSetup &setup, const tParameterValues &values, uint64_t seed)
@@ -51,3 +53,38 @@ double EmpiricalPower(const tTestCounts &counts, int64_t trials, double expected
     return trials > 0 ? static_cast<double>(counts.rejections) / trials : 0.0;
 }
 
+
+namespace {
+
+double Share(int64_t count, int64_t trials) { return trials > 0 ? static_cast<double>(count) / trials : 0.0; }
+
+} // namespace
+
+double SequentialPower(const tSimulationCounts &counts)
+{
+    int64_t crossed = 0;
+    for (const int64_t s : counts.stops)
+        crossed += s;
+    return Share(crossed, counts.trials);
+}
+
+std::vector<std::string> SequentialSimulationLines(const tSequentialDesign &design, const tSimulationCounts &counts)
+{
+    std::vector<std::string> lines;
+    const int64_t n = counts.trials;
+    for (size_t k = 0; k < counts.stops.size() && k < design.analyses.size(); ++k) {
+        const tAnalysis &a = design.analyses[k];
+        if (design.test.futility && k + 1 < counts.stops.size() && k < counts.futilityStops.size())
+            lines.push_back(StringFormat("analysis %zu at day %d: stopped for efficacy in %.2f %% of the random trials "
+                                         "(expected %.2f %%) and for futility in %.2f %% (expected %.2f %%)",
+                                         k + 1, a.length, 100.0 * Share(counts.stops[k], n), 100.0 * a.efficacyStop,
+                                         100.0 * Share(counts.futilityStops[k], n), 100.0 * a.futilityStop));
+        else
+            lines.push_back(StringFormat("analysis %zu at day %d: stopped in %.2f %% of the random trials (expected "
+                                         "%.2f %%)",
+                                         k + 1, a.length, 100.0 * Share(counts.stops[k], n), 100.0 * a.efficacyStop));
+    }
+    lines.push_back(StringFormat("group-sequential log-rank design: empirical power %.2f %%, expected %.2f %%",
+                                 100.0 * SequentialPower(counts), 100.0 * design.power));
+    return lines;
+}

@@ -8,6 +8,8 @@
 #include "sim/TestReading.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 // Random trials of the design the values describe: the request (level, sides,
 // margin, weights, and with interims the sequential design's bounds, so that
@@ -28,3 +30,9 @@ tExpectedZ ExpectedZ(const tTrialSetup &setup, const std::optional<tWeightedTest
 // The empirical power of a test; NaN for one with no form under the rule,
 // whose expected Z is NaN.
 double EmpiricalPower(const tTestCounts &counts, int64_t trials, double expectedZ);
+
+// The share of random trials that crossed an efficacy bound at any analysis.
+double SequentialPower(const tSimulationCounts &counts);
+// Each analysis's stops among the random trials beside the design's own
+// chances, and the empirical power beside the expected: the log's lines.
+std::vector<std::string> SequentialSimulationLines(const tSequentialDesign &design, const tSimulationCounts &counts);

@@ -43,6 +43,13 @@ struct tTimingResult {
     std::string line;
 };
 
+// Random trials of the design: with interims, of the sequential design,
+// each trial stopping where its bounds stop it.
+struct tSimulationResult {
+    tSimulationCounts counts;
+    std::optional<tSequentialDesign> design;
+};
+
 // A sequential design and the sums it was made from.
 struct tInterimResult {
     tLogRankPath path;
@@ -81,7 +88,7 @@ public:
     std::optional<tStamped<tSequentialSampleSize>> sequentialSampleSize;
     std::optional<tStamped<tInterimResult>> interim;
     std::optional<tStamped<tBestInterim>> bestInterim;
-    std::optional<tStamped<tSimulationCounts>> simulation;
+    std::optional<tStamped<tSimulationResult>> simulation;
     std::optional<tStamped<tTimingResult>> timing;
 
 private:

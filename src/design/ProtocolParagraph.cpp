@@ -2,6 +2,7 @@
 #include "ProtocolParagraph.h"
 
 #include "DesignRuns.h"
+#include "DesignSimulation.h"
 #include "model/StringFormat.h"
 #include "sim/ArmSurvival.h"
 #include "sim/Power.h"
@@ -149,14 +150,30 @@ std::string ProtocolParagraph(const tDesignState &state, const tSearchResult &se
     if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim);
         interim && inputs.values.SequentialSettings().HasDesign())
         paragraph += Sequential(interim->design, power.alpha, power.targetPower);
-    if (const tSimulationCounts *counts = state.Current(tResultKind::Simulation, state.simulation);
-        counts && counts->trials > 0) {
-        const auto [low, high] = WilsonInterval(counts->logRank.rejections, counts->trials);
-        paragraph += StringFormat(" In %lld random trials of the design the log-rank test rejected in %s (95 %% "
-                                  "interval %s to %s).",
-                                  static_cast<long long>(counts->trials),
-                                  Percent(static_cast<double>(counts->logRank.rejections) / counts->trials).c_str(),
-                                  Percent(low).c_str(), Percent(high).c_str());
+    if (const tSimulationResult *simulation = state.Current(tResultKind::Simulation, state.simulation);
+        simulation && simulation->counts.trials > 0) {
+        const tSimulationCounts &counts = simulation->counts;
+        if (simulation->design) {
+            // Trials of the sequential design: what counts is a crossing at any analysis.
+            int64_t crossed = 0;
+            for (const int64_t stops : counts.stops)
+                crossed += stops;
+            const double power = SequentialPower(counts);
+            const auto [low, high] = WilsonInterval(crossed, counts.trials);
+            paragraph += StringFormat(" In %lld random trials of the group-sequential design, each stopped at the "
+                                      "analysis whose bound it crossed, the log-rank test rejected in %s (95 %% "
+                                      "interval %s to %s; the design's power is %s).",
+                                      static_cast<long long>(counts.trials), Percent(power).c_str(),
+                                      Percent(low).c_str(), Percent(high).c_str(),
+                                      Percent(simulation->design->power).c_str());
+        } else {
+            const auto [low, high] = WilsonInterval(counts.logRank.rejections, counts.trials);
+            paragraph += StringFormat(" In %lld random trials of the design the log-rank test rejected in %s (95 %% "
+                                      "interval %s to %s).",
+                                      static_cast<long long>(counts.trials),
+                                      Percent(static_cast<double>(counts.logRank.rejections) / counts.trials).c_str(),
+                                      Percent(low).c_str(), Percent(high).c_str());
+        }
     }
     return paragraph + " Power is read from the trial with the expected numbers of subjects of these assumptions, "
                        "the log-rank statistic varying as they make it vary.";

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReportText.h"
 
+#include "DesignSimulation.h"
+
 #include <cmath>
 
 #include "DesignRuns.h"
@@ -234,7 +236,8 @@ tReportText ReportTextOf(const tDesignState &state)
     }
     if (const tBestInterim *best = state.Current(tResultKind::BestInterim, state.bestInterim))
         text.interim.push_back(BestInterimLine(*best, power.targetPower));
-    if (const tSimulationCounts *counts = state.Current(tResultKind::Simulation, state.simulation)) {
+    if (const tSimulationResult *simulation = state.Current(tResultKind::Simulation, state.simulation)) {
+        const tSimulationCounts *counts = &simulation->counts;
         const tTrialRow &last = search->rows.back();
         const tPowerReader reader(RuleOf(power));
         const auto line = [&](tTest test, const tTestCounts &tested) {
@@ -245,6 +248,9 @@ tReportText ReportTextOf(const tDesignState &state)
         line(tTest::LogRank, counts->logRank);
         if (counts->weighted && search->weighted)
             line(tTest::FlemingHarrington, counts->fh);
+        if (simulation->design)
+            for (const std::string &each : SequentialSimulationLines(*simulation->design, *counts))
+                text.simulation.push_back(each);
     }
     text.paragraph = ProtocolParagraph(state, *search);
     text.answer = AnswerTable(state, *search);

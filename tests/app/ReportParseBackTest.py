@@ -128,6 +128,18 @@ for analysis in design["analyses"]:
         numbers += [f"{analysis['futility_bound']:.3f}", f"{analysis['futility_stop_probability']:.4f}"]
 read_back("sequential design", sequential, 3, numbers)
 
+# Random trials of that design stop at its bounds: the paragraph quotes the
+# share that crossed one at any analysis, as the runner's trials of the same
+# design give it, and the analyses' stops stand beside the design's chances.
+simulated = sequential + ["--simulate", "2000"]
+trials = batch_json(simulated)["simulation"]["sequential"]
+read_back("sequential design with random trials", simulated, 3, [
+    f"In 2000 random trials of the group-sequential design, each stopped at the analysis whose bound it crossed, "
+    f"the log-rank test rejected in {percent(trials['power'])}",
+    f"empirical power {100 * trials['power']:.2f} %",
+    f"stopped for efficacy in {100 * trials['efficacy_stop'][0]:.2f} %",
+])
+
 # A delayed effect with the weighted test: the delay and the weighted test's
 # power.
 delayed = DESIGN + ["EffectDelay=180", "--fh", "0,1"]

@@ -55,12 +55,13 @@ void ExpectCurrentResultsAreFresh(const tDesignState &state, const std::string &
         EXPECT_EQ(solution->fh.has_value(), fresh->value.fh.has_value());
         EXPECT_TRUE(SameBits(solution->logRank.at.power, fresh->value.logRank.at.power));
     }
-    if (const tSimulationCounts *counts = state.Current(tResultKind::Simulation, state.simulation)) {
+    if (const tSimulationResult *simulation = state.Current(tResultKind::Simulation, state.simulation)) {
         const auto fresh = RunSimulation(now, 2, {});
         ASSERT_TRUE(fresh);
-        EXPECT_EQ(counts->trials, fresh->value.trials);
-        EXPECT_EQ(counts->logRank.rejections, fresh->value.logRank.rejections);
-        EXPECT_EQ(counts->gehan.rejections, fresh->value.gehan.rejections);
+        EXPECT_EQ(simulation->counts.trials, fresh->value.counts.trials);
+        EXPECT_EQ(simulation->counts.logRank.rejections, fresh->value.counts.logRank.rejections);
+        EXPECT_EQ(simulation->counts.gehan.rejections, fresh->value.counts.gehan.rejections);
+        EXPECT_EQ(simulation->counts.stops, fresh->value.counts.stops);
     }
     if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim)) {
         const auto fresh = RunInterimDesign(now, std::nullopt, {});
@@ -275,7 +276,7 @@ TEST(DesignState, TheParagraphTellsEveryFeatureInWords)
     for (const char *expected :
          {"the median time to an event on the old drug is", "from day 11 of participation on (1.00 before",
           "of the old drug's arm switching to the new drug", "G(0, 1), which weights late differences more",
-          "With 2 analyses, interims on day", "In 200 random trials of the design", "two-sided log-rank test at level"})
+          "With 2 analyses, interims on day", "In 200 random trials of the group-sequential design", "two-sided log-rank test at level"})
         EXPECT_NE(paragraph.find(expected), std::string::npos) << expected << "\n" << paragraph;
     EXPECT_EQ(paragraph.find("exp("), std::string::npos) << paragraph;
     EXPECT_EQ(paragraph.find(" * "), std::string::npos) << paragraph;
