@@ -88,6 +88,13 @@ int RunHeadlessReport(int argc, char **argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QtMessageHandler qtHandler = nullptr;
     qtHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        // Qt gives up (no platform plugin it can open, no file descriptors
+        // left) by aborting: the report fails with the cause and status 1.
+        if (type == QtFatalMsg) {
+            std::fprintf(stderr, "quarvel: the report cannot be drawn: %s\n", qPrintable(text.simplified()));
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
         if (!text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
             qtHandler(type, context, text);
     });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RowWriter.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -9,9 +10,12 @@
 
 namespace {
 
-volatile std::sig_atomic_t stopSignal = 0;
+// Written by the signal handler, read by the workers: lock-free, so the
+// handler may store it and every thread sees the store.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void AskToStop(int signal) { stopSignal = signal; }
+void AskToStop(int signal) { stopSignal.store(signal, std::memory_order_relaxed); }
 
 [[noreturn]] void EndAsBrokenPipe()
 {
@@ -78,4 +82,38 @@ void InstallStopSignals()
     }
 }
 
-int StopSignal() { return stopSignal; }
+int StopSignal() { return stopSignal.load(std::memory_order_relaxed); }
+
+long long OutputOffset()
+{
+    struct stat info {};
+    if (::fstat(STDOUT_FILENO, &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    return ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+}
+
+void CloseCutJsonArray(long long start, const std::vector<long long> &rowEnds)
+{
+    if (start < 0)
+        return;
+    const auto closeAt = [](long long end, std::string_view closing) {
+        if (::ftruncate(STDOUT_FILENO, end) != 0 || ::lseek(STDOUT_FILENO, end, SEEK_SET) != end)
+            return false;
+        size_t done = 0;
+        while (done < closing.size()) {
+            const ssize_t written = ::write(STDOUT_FILENO, closing.data() + done, closing.size() - done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            done += static_cast<size_t>(written);
+        }
+        return true;
+    };
+    for (size_t i = rowEnds.size(); i-- > 0;)
+        if (rowEnds[i] >= 0 && closeAt(rowEnds[i], i == 0 ? "]\n" : "\n]\n"))
+            return;
+    // Not even "[]" fits: nothing of the array stays.
+    if (::ftruncate(STDOUT_FILENO, start) == 0)
+        ::lseek(STDOUT_FILENO, start, SEEK_SET);
+}

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Standard output, written a whole row at a time and checked.
 //
@@ -19,9 +20,19 @@ public:
 
 void WriteRow(std::string_view row);
 
+// Where standard output stands in a regular file, or -1 (a pipe, a terminal).
+long long OutputOffset();
+
+// After a failed write of a JSON array to a regular file: the file is cut
+// back to the last whole rows that leave room for the closing bracket, so that
+// what stays is valid JSON, or, where not even "[]" fits, nothing of it.
+// `start` is the offset before "[", `rowEnds` the offsets after "[" and
+// after each whole row.
+void CloseCutJsonArray(long long start, const std::vector<long long> &rowEnds);
+
 // SIGTERM, SIGINT and SIGHUP only ask the run to stop, between rows; a second
 // one ends the process at once.
 void InstallStopSignals();
 
-// The signal that asked the run to stop, or 0.
+// The signal that asked the run to stop, or 0. Read by any thread.
 int StopSignal();

@@ -266,6 +266,16 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
     bool failed = false;
     bool first = true;
     std::optional<tWriteError> writeError;
+    // Where the JSON array starts and its whole rows end in a regular file,
+    // so that a write that fails leaves valid JSON or nothing.
+    const bool json = options.format == tOutputFormat::Json;
+    const long long arrayStart = json ? OutputOffset() : -1;
+    std::vector<long long> rowEnds;
+    const auto writeFailed = [&](const tWriteError &error) {
+        if (json)
+            CloseCutJsonArray(arrayStart, rowEnds);
+        return WriteFailed(error);
+    };
     tProgressBar bar(end - begin, ::isatty(STDERR_FILENO) == 1);
     const auto consume = [&](size_t index, tTaskResult &&result) {
         if (StopSignal() != 0 && result.text.empty())
@@ -278,6 +288,8 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
             writeError = error;
             return false;
         }
+        if (arrayStart >= 0)
+            rowEnds.push_back(OutputOffset());
         first = false;
         if (result.failed) {
             failed = true;
@@ -297,16 +309,19 @@ int RunGrid(const tBatchOptions &options, const tParameterValues &base, const tG
     try {
         if (options.format == tOutputFormat::Csv)
             WriteRow(GridCsvHeader(grid.Names(), options.solve));
-        if (options.format == tOutputFormat::Json)
+        if (json) {
             WriteRow("[");
+            if (arrayStart >= 0)
+                rowEnds.push_back(OutputOffset());
+        }
         RunInOrder(begin, end, control, task, consume, [&](size_t done) { bar.Show(done); });
         if (writeError)
-            return WriteFailed(*writeError);
+            return writeFailed(*writeError);
         // A stopped JSON run still closes its array: the rows written are whole.
-        if (options.format == tOutputFormat::Json)
+        if (json)
             WriteRow(first ? "]\n" : "\n]\n");
     } catch (const tWriteError &error) {
-        return WriteFailed(error);
+        return writeFailed(error);
     }
     if (StopSignal() != 0)
         return StoppedStatus();

@@ -357,12 +357,25 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
         total += mine;
     };
     // No more threads than blocks of trials; as many as the system gives.
+    // A worker's failure (out of memory) ends the run and is the run's error,
+    // thrown on the caller's thread, never std::terminate.
     std::vector<std::thread> pool;
+    std::exception_ptr failure;
+    const auto guarded = [&] {
+        try {
+            work(false);
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            if (!failure)
+                failure = std::current_exception();
+            stop = true;
+        }
+    };
     const int64_t blocks = (count + kBlock - 1) / kBlock;
     const auto wanted = static_cast<int>(std::clamp<int64_t>(threads, 1, std::max<int64_t>(1, blocks)));
     const auto start = [&] {
         try {
-            pool.emplace_back([&] { work(false); });
+            pool.emplace_back(guarded);
             return true;
         } catch (const std::system_error &) {
             return false;
@@ -370,7 +383,6 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
     };
     for (int t = 1; t < wanted && start();)
         ++t;
-    std::exception_ptr failure;
     try {
         if (keepGoing && start()) {
             // The caller's thread answers the user: it polls while the pool works.
@@ -383,8 +395,10 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
             work(true);
         }
     } catch (...) {
+        const std::lock_guard lock(mutex);
+        if (!failure)
+            failure = std::current_exception();
         stop = true;
-        failure = std::current_exception();
     }
     for (std::thread &thread : pool)
         thread.join();

@@ -147,6 +147,19 @@ last = batch_json(delayed + ["--rows"])["rows"][-1]
 read_back("delayed effect", delayed, 2, [percent(last["power_FH"]), percent(last["power_logrank"]), "G(0, 1)",
                                          "from day 181"])
 
+# A report Qt cannot draw (no file descriptors left for its platform plugin)
+# fails with the cause and status 1, never an abort.
+def no_descriptors():
+    import resource
+    resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))
+
+
+with tempfile.TemporaryDirectory() as folder:
+    done = subprocess.run([QUARVEL, "--report", os.path.join(folder, "r.pdf")] + DESIGN, capture_output=True,
+                          text=True, preexec_fn=no_descriptors)
+    check(done.returncode == 1 and "quarvel: " in done.stderr,
+          f"ulimit -n 4: exit {done.returncode}, {done.stderr.strip().splitlines()[-1:]}")
+
 for failure in failures:
     print(failure, file=sys.stderr)
 sys.exit(1 if failures else 0)

@@ -32,6 +32,26 @@ done
 [ "$(tail -c1 "$work/cut.csv" | od -An -c | tr -d ' ')" = '\n' ] || fail "ulimit -f: the last row is cut"
 awk -F, 'NF != 21 { bad = 1 } END { exit bad }' "$work/cut.csv" || fail "ulimit -f: a row of the wrong width"
 
+# A JSON grid cut by a file-size limit is still JSON (the rows that fit with
+# the closing bracket), or nothing at all where not even "[]" fits.
+json_small=("${small[@]}"); json_small[1]=json
+for limit in 0 1 4; do
+  (ulimit -f "$limit"; "$BATCH" "${json_small[@]}" >"$work/cut.json" 2>"$work/err"); code=$?
+  [ "$code" = 1 ] || fail "ulimit -f $limit, json: exit $code"
+  [ ! -s "$work/cut.json" ] || python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/cut.json" ||
+    fail "ulimit -f $limit: the JSON left is not valid: $(head -c 80 "$work/cut.json")"
+done
+
+# Random trials whose workers run out of memory: the run's error, not an
+# abort (no limit under the sanitizers).
+if [ -z "${ASAN_OPTIONS:-}${TSAN_OPTIONS:-}" ]; then
+  (ulimit -v 1500000; "$BATCH" RandomizedOD=20000000 RandomizedND=20000000 RecruitmentPeriod=365 --quiet \
+    Maximum,TrialLength=400 CensorAfter=100000 HazardFinalMagnitude=0.73 --simulate 100 --format csv --jobs 2 \
+    >/dev/null 2>"$work/err"; echo $? >"$work/code")
+  [ "$(cat "$work/code")" = 1 ] && grep -q "Out of memory" "$work/err" ||
+    fail "random trials out of memory: exit $(cat "$work/code") $(cat "$work/err")"
+fi
+
 # A reader that leaves: SIGPIPE as usual, also when it is ignored.
 "$BATCH" "${grid[@]}" 2>/dev/null | head -1 >/dev/null
 [ "${PIPESTATUS[0]}" = 141 ] || fail "head -1: exit ${PIPESTATUS[0]}"
@@ -55,6 +75,14 @@ for signal in TERM INT HUP; do
   [ "$(tail -c1 "$out" | od -An -c | tr -d ' ')" = '\n' ] || fail "SIG$signal: the last row is cut"
   awk -F, 'NF != 21 { bad = 1 } END { exit bad }' "$out" || fail "SIG$signal: a row of the wrong width"
 done
+# SIGTERM while random trials run on two worker threads: the workers see the
+# request and the run ends with 143 (under ThreadSanitizer, without a race).
+"$BATCH" --format csv --simulate 100000000 --jobs 2 Maximum,TrialLength=200 HazardFinalMagnitude=0.7 \
+  CensorAfter=200 >/dev/null 2>"$work/err" &
+pid=$!
+sleep 1
+kill -TERM "$pid"; wait "$pid"; code=$?
+[ "$code" = 143 ] || fail "SIGTERM during random trials: exit $code $(head -3 "$work/err")"
 # A stopped JSON grid still closes its array.
 "$BATCH" --format json RelativeRisk=0.5:0.95:0.001 Maximum,TrialLength=1460 HazardFinalMagnitude=0.7 \
   RecruitmentPeriod=365 RandomizedOD=300 >"$work/killed.json" 2>/dev/null &
@@ -83,7 +111,7 @@ head -1 "$work/one.csv" | grep -q "^index,RelativeRisk," || fail "one-value rang
 # A grid of 10^8 scenarios starts at once within bounded memory (the limit is
 # left out under AddressSanitizer, whose shadow memory needs terabytes of
 # address space).
-(if [ -z "${ASAN_OPTIONS:-}" ]; then ulimit -v 400000; fi
+(if [ -z "${ASAN_OPTIONS:-}${TSAN_OPTIONS:-}" ]; then ulimit -v 400000; fi
  "$BATCH" --format csv --quiet RandomizedOD=10:10009:1 RandomizedND=10:10009:1 \
   Maximum,TrialLength=1 2>"$work/err" | head -3 >"$work/big.csv")
 [ "$(wc -l <"$work/big.csv")" = 3 ] || fail "10^8 grid: $(cat "$work/err")"
@@ -93,12 +121,12 @@ head -1 "$work/one.csv" | grep -q "^index,RelativeRisk," || fail "one-value rang
 [ "$code" = 2 ] || fail "2^64 grid: exit $code"
 # ... and refused before any axis is expanded: four axes of 800,001 values,
 # and one such range given 40 times (only the last counts), in little memory.
-(if [ -z "${ASAN_OPTIONS:-}" ]; then ulimit -v 100000; fi
+(if [ -z "${ASAN_OPTIONS:-}${TSAN_OPTIONS:-}" ]; then ulimit -v 100000; fi
  "$BATCH" RelativeRisk=0.1:0.9:0.000001 HazardFinalMagnitude=0:0.8:0.000001 HazardInitialMagnitude=0:0.8:0.000001 \
    DropInMagnitude=0:0.8:0.000001 >/dev/null 2>"$work/err"; echo $? >"$work/code")
 [ "$(cat "$work/code")" = 2 ] && grep -q "more scenarios than 64 bits" "$work/err" ||
   fail "four huge axes: exit $(cat "$work/code") $(head -1 "$work/err")"
-(if [ -z "${ASAN_OPTIONS:-}" ]; then ulimit -v 300000; fi
+(if [ -z "${ASAN_OPTIONS:-}${TSAN_OPTIONS:-}" ]; then ulimit -v 300000; fi
  # shellcheck disable=SC2046
  "$BATCH" --format csv --part 1/800001 Maximum,TrialLength=1 $(for _ in $(seq 40); do echo RelativeRisk=0.1:0.9:0.000001; done) \
    >"$work/repeated.csv" 2>"$work/err"; echo $? >"$work/code")
