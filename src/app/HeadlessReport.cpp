@@ -7,6 +7,7 @@
 #include "batch/StoredSet.h"
 #include "design/DesignRuns.h"
 #include "model/Error.h"
+#include "sim/UsableCores.h"
 #include "ui/ReportOfDesign.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifndef QUARVEL_FILE_VERSION
@@ -107,7 +107,7 @@ int RunHeadlessReport(int argc, char **argv)
         tSimulationState records;
         CompleteForReport(state, records, {});
         if (options.simulate > 0)
-            state.simulation = RunSimulation(state.inputs(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), {});
+            state.simulation = RunSimulation(state.inputs(), UsableCores(), {});
         WriteReportOf(QString::fromStdString(file), state, QStringLiteral("quarvel %1").arg(QStringLiteral(QUARVEL_FILE_VERSION)),
                       QString::fromStdString(options.setName.value_or(std::string())));
     } catch (const std::exception &error) {

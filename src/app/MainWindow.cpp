@@ -107,8 +107,8 @@ tfmTavelin::tfmTavelin(const std::string &storePath, QWidget *parent)
 
 tfmTavelin::~tfmTavelin()
 {
-    // The worker reads nothing of the window, but its run must end before
-    // the window's parts go.
+    // The worker reads nothing of the window and only posts to its views,
+    // but its run must end before they go.
     runs_->Abandon();
 }
 
@@ -344,7 +344,6 @@ void tfmTavelin::StoreSessionOnExit()
 void tfmTavelin::EndWithoutWindow()
 {
     quitRequested_ = true;
-    simulation_.stop = true;
     runs_->Stop();
     // Nobody is left to answer a box: errors from here on go to standard error.
     SetQuitting();
@@ -386,7 +385,6 @@ void tfmTavelin::closeEvent(QCloseEvent *event)
     }
     // A run in progress ends at its next check instead of running on behind
     // a closed window.
-    simulation_.stop = true;
     runs_->Stop();
     fmAbout_->close();
     event->accept();

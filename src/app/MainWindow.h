@@ -138,6 +138,14 @@ private:
     // the run's error, which it rethrows to have it shown.
     bool StartRun(std::function<void(tRunController::tContext &)> work,
                   std::function<void(std::exception_ptr)> finished);
+    // A run declared by what it computes on the worker from the inputs of
+    // now, and where its result goes on this thread. A run that gives
+    // nothing was stopped: the log says "WHAT (stopped by user)". Every run
+    // but the search's goes through here, so each stops and tells alike.
+    template <typename T>
+    bool StartDesignRun(const char *what,
+                        std::function<std::optional<T>(const tDesignInputs &, tRunController::tContext &)> compute,
+                        std::function<void(T &&)> store);
     // The inputs as they stand now, a value typed and left included.
     const tDesignInputs &TakeInputs();
     // Each result shown as the design holds it: current, or marked out of date.

@@ -11,6 +11,7 @@
 #include "sim/LogSink.h"
 #include "sim/LogTexts.h"
 #include "sim/PowerMethod.h"
+#include "sim/UsableCores.h"
 #include "ui/ActionTab.h"
 #include "ui/InterimPanel.h"
 #include "ui/PowerPanel.h"
@@ -24,13 +25,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
-
-namespace {
-
-int UsableCoreCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
-
-} // namespace
 
 void tfmTavelin::connectRuns()
 {
@@ -42,11 +36,14 @@ void tfmTavelin::connectRuns()
     connect(tab.saveLogButton(), &QPushButton::clicked, this, [this] { Handle([this] { runLog().btnSaveLogClick(this); }); });
     connect(tab.clearLogButton(), &QPushButton::clicked, this, [this] {
         Handle([this] {
+            // Disabled while a run goes on: the chart and summary it fills
+            // stay of the design's whole results.
+            if (runs_->IsRunning())
+                return;
             runLog().btnClearLogClick();
             powerPanel().Clear();
             // What the chart and summary showed is gone with them.
-            if (!runs_->IsRunning())
-                design_.ClearResults();
+            design_.ClearResults();
             RefreshViews();
         });
     });
@@ -61,6 +58,7 @@ void tfmTavelin::connectRuns()
         for (QWidget *button : {static_cast<QWidget *>(actionTab_->findBestTrialButton()),
                                 static_cast<QWidget *>(actionTab_->oneTrialButton()),
                                 static_cast<QWidget *>(actionTab_->saveReportButton()),
+                                static_cast<QWidget *>(actionTab_->clearLogButton()),
                                 static_cast<QWidget *>(powerPanel().sampleSizeButton()),
                                 static_cast<QWidget *>(powerPanel().simulationButton())})
             button->setEnabled(!running);
@@ -81,7 +79,6 @@ void tfmTavelin::connectRuns()
 bool tfmTavelin::StartRun(std::function<void(tRunController::tContext &)> work,
                           std::function<void(std::exception_ptr)> finished)
 {
-    simulation_.stop = false;
     return runs_->Start(std::move(work), [this, finished = std::move(finished)](std::exception_ptr error) {
         Handle([&] { finished(error); });
     });
@@ -95,10 +92,27 @@ const tDesignInputs &tfmTavelin::TakeInputs()
 
 void tfmTavelin::WaitForRun() { runs_->WaitUntilIdle(); }
 
-void tfmTavelin::btnStopClick()
+void tfmTavelin::btnStopClick() { runs_->Stop(); }
+
+template <typename T>
+bool tfmTavelin::StartDesignRun(const char *what,
+                                std::function<std::optional<T>(const tDesignInputs &, tRunController::tContext &)> compute,
+                                std::function<void(T &&)> store)
 {
-    simulation_.stop = true;
-    runs_->Stop();
+    if (runs_->IsRunning())
+        return false;
+    const tDesignInputs inputs = TakeInputs();
+    auto result = std::make_shared<std::optional<T>>();
+    return StartRun([=](tRunController::tContext &context) { *result = compute(inputs, context); },
+                    [=, this, what = std::string(what)](std::exception_ptr error) {
+                        if (error)
+                            std::rethrow_exception(error);
+                        if (*result)
+                            store(std::move(**result));
+                        else
+                            runLog().AddToLog(what + " (stopped by user)");
+                        RefreshViews();
+                    });
 }
 
 void tfmTavelin::NoteInputChange()
@@ -118,12 +132,15 @@ void tfmTavelin::btnFindBestTrialClick()
     const bool verbose = actionTab_->verboseCheck()->isChecked();
     auto records = std::make_shared<tSimulationState>(simulation_);
     auto result = std::make_shared<std::optional<tStamped<tSearchResult>>>();
+    // The views are taken here: the worker only posts to them.
+    tRunLog *view = &runLog();
+    tPowerPanel *panel = &powerPanel();
     const bool started = StartRun(
-        [=, this](tRunController::tContext &context) {
-            tPostedLog log(context, runLog());
+        [=](tRunController::tContext &context) {
+            tPostedLog log(context, *view);
             tRunHooks hooks = HooksOf(context);
             hooks.log = &log;
-            hooks.row = [&context, panel = &powerPanel()](const tTrialRow &row) {
+            hooks.row = [&context, panel](const tTrialRow &row) {
                 context.Post([panel, row] { panel->AddRow(row); });
             };
             *result = RunSearch(inputs, *records, verbose, hooks);
@@ -150,77 +167,63 @@ void tfmTavelin::btnFindBestTrialClick()
 
 void tfmTavelin::btnOneTrialClick()
 {
-    if (runs_->IsRunning())
-        return;
-    const tDesignInputs inputs = TakeInputs();
+    // The trial's lines go to the log as they come; the best-trial records
+    // come back with it.
+    tRunLog *view = &runLog();
     auto records = std::make_shared<tSimulationState>(simulation_);
-    auto finished = std::make_shared<bool>(false);
-    StartRun(
-        [=, this](tRunController::tContext &context) {
-            tPostedLog log(context, runLog());
+    StartDesignRun<bool>(
+        "one-trial run",
+        [=](const tDesignInputs &inputs, tRunController::tContext &context) -> std::optional<bool> {
+            tPostedLog log(context, *view);
             tRunHooks hooks = HooksOf(context);
             hooks.log = &log;
-            *finished = RunOneTrial(inputs, *records, hooks);
+            const bool finished = RunOneTrial(inputs, *records, hooks);
+            return finished ? std::optional(true) : std::nullopt;
         },
-        [=, this](std::exception_ptr error) {
-            simulation_ = *records;
-            if (error)
-                std::rethrow_exception(error);
-            if (!*finished)
-                runLog().AddToLog("one-trial run (stopped by user)");
-        });
+        [=, this](bool &&) { simulation_ = *records; });
 }
 
 void tfmTavelin::btnFindSampleSizeClick()
 {
-    if (runs_->IsRunning())
-        return;
-    const tDesignInputs inputs = TakeInputs();
     if (const int answer = powerPanel().SolveFor(); answer > 0) {
         const tSolveKind kind = answer == 1 ? tSolveKind::Length : answer == 2 ? tSolveKind::Recruitment
                                                                               : tSolveKind::Events;
-        auto timing = std::make_shared<std::optional<tStamped<tTimingResult>>>();
-        StartRun([=](tRunController::tContext &context) { *timing = RunTimingSolve(inputs, kind, HooksOf(context)); },
-                 [=, this](std::exception_ptr error) {
-                     if (error)
-                         std::rethrow_exception(error);
-                     if (*timing) {
-                         design_.timing = std::move(*timing);
-                         runLog().AddToLog(design_.timing->value.line);
-                     } else {
-                         runLog().AddToLog("answer in time (stopped by user)");
-                     }
-                     RefreshViews();
-                 });
+        StartDesignRun<tStamped<tTimingResult>>(
+            "answer in time",
+            [kind](const tDesignInputs &inputs, tRunController::tContext &context) {
+                return RunTimingSolve(inputs, kind, HooksOf(context));
+            },
+            [this](tStamped<tTimingResult> &&timing) {
+                design_.timing = std::move(timing);
+                runLog().AddToLog(design_.timing->value.line);
+            });
         return;
     }
     struct tAnswers {
-        std::optional<tStamped<tSampleSizeSolution>> fixed;
+        tStamped<tSampleSizeSolution> fixed;
         std::optional<tStamped<tSequentialSampleSize>> sequential;
-        bool stopped = false;
     };
-    auto answers = std::make_shared<tAnswers>();
-    StartRun(
-        [=](tRunController::tContext &context) {
+    StartDesignRun<tAnswers>(
+        "sample size search",
+        [](const tDesignInputs &inputs, tRunController::tContext &context) -> std::optional<tAnswers> {
             const tRunHooks hooks = HooksOf(context);
             context.Progress("finding the sample size (Esc stops it)");
-            answers->fixed = RunSampleSize(inputs, hooks);
+            auto fixed = RunSampleSize(inputs, hooks);
+            if (!fixed)
+                return std::nullopt;
+            tAnswers answers{std::move(*fixed), std::nullopt};
             // With interim analyses on their tab, the sequential design's arms too.
-            if (answers->fixed && inputs.values.SequentialSettings().HasDesign())
-                answers->sequential = RunSequentialSampleSize(inputs, hooks);
-            answers->stopped = !context.KeepGoing();
-        },
-        [=, this](std::exception_ptr error) {
-            if (error)
-                std::rethrow_exception(error);
-            if (answers->fixed) {
-                design_.sampleSize = std::move(answers->fixed);
-                design_.sequentialSampleSize = std::move(answers->sequential);
-                WriteSampleSizeLines();
+            if (inputs.values.SequentialSettings().HasDesign()) {
+                answers.sequential = RunSequentialSampleSize(inputs, hooks);
+                if (!answers.sequential)
+                    return std::nullopt;
             }
-            if (answers->stopped)
-                runLog().AddToLog("sample size search (stopped by user)");
-            RefreshViews();
+            return answers;
+        },
+        [this](tAnswers &&answers) {
+            design_.sampleSize = std::move(answers.fixed);
+            design_.sequentialSampleSize = std::move(answers.sequential);
+            WriteSampleSizeLines();
         });
 }
 
@@ -236,72 +239,53 @@ void tfmTavelin::WriteSampleSizeLines()
 
 void tfmTavelin::btnCheckBySimulationClick()
 {
-    if (runs_->IsRunning())
-        return;
-    const tDesignInputs inputs = TakeInputs();
-    auto result = std::make_shared<std::optional<tStamped<tSimulationResult>>>();
-    StartRun([=](tRunController::tContext &context) { *result = RunSimulation(inputs, UsableCoreCount(), HooksOf(context)); },
-             [=, this](std::exception_ptr error) {
-                 if (error)
-                     std::rethrow_exception(error);
-                 if (!*result) {
-                     runLog().AddToLog("check by simulation (stopped by user)");
-                     return;
-                 }
-                 // Trials of the sequential design: each analysis's stops
-                 // beside the design's chances.
-                 if (const auto &design = (*result)->value.design)
-                     for (const std::string &line : SequentialSimulationLines(*design, (*result)->value.counts))
-                         runLog().AddToLog(line);
-                 design_.simulation = std::move(*result);
-                 RefreshViews();
-             });
+    StartDesignRun<tStamped<tSimulationResult>>(
+        "check by simulation",
+        [](const tDesignInputs &inputs, tRunController::tContext &context) {
+            return RunSimulation(inputs, UsableCores(), HooksOf(context));
+        },
+        [this](tStamped<tSimulationResult> &&result) {
+            // Trials of the sequential design: each analysis's stops beside
+            // the design's chances.
+            if (const auto &design = result.value.design)
+                for (const std::string &line : SequentialSimulationLines(*design, result.value.counts))
+                    runLog().AddToLog(line);
+            design_.simulation = std::move(result);
+        });
 }
 
 void tfmTavelin::btnDesignClick()
 {
-    if (runs_->IsRunning())
-        return;
-    const tDesignInputs inputs = TakeInputs();
     const std::optional<tLogRankPath> held = design_.CurrentPath(), heldNull = design_.CurrentNullPath();
-    auto design = std::make_shared<std::optional<tStamped<tInterimResult>>>();
-    StartRun([=](tRunController::tContext &context) {
-                 *design = RunInterimDesign(inputs, held, HooksOf(context), heldNull);
-             },
-             [=, this](std::exception_ptr error) {
-                 if (error)
-                     std::rethrow_exception(error);
-                 if (*design)
-                     design_.interim = std::move(*design);
-                 RefreshViews();
-             });
+    StartDesignRun<tStamped<tInterimResult>>(
+        "interim design",
+        [=](const tDesignInputs &inputs, tRunController::tContext &context) {
+            return RunInterimDesign(inputs, held, HooksOf(context), heldNull);
+        },
+        [this](tStamped<tInterimResult> &&design) { design_.interim = std::move(design); });
 }
 
 void tfmTavelin::btnBestInterimClick()
 {
-    if (runs_->IsRunning())
-        return;
-    const tDesignInputs inputs = TakeInputs();
     const std::optional<tLogRankPath> held = design_.CurrentPath();
-    auto best = std::make_shared<std::optional<tBestInterimRun>>();
-    StartRun([=](tRunController::tContext &context) { *best = RunBestInterim(inputs, held, HooksOf(context)); },
-             [=, this](std::exception_ptr error) {
-                 if (error)
-                     std::rethrow_exception(error);
-                 if (!*best)
-                     return;
-                 design_.bestInterim = (*best)->best;
-                 const tBestInterim &found = (*best)->best.value;
-                 const double target = (*best)->best.stamp.inputs.values.PowerSettings().targetPower;
-                 if (!(*best)->design) {
-                     runLog().AddToLog(BestInterimLine(found, target));
-                     interimPanel_->SetProgress(QString::fromStdString(BestInterimLine(found, target)));
-                     return;
-                 }
-                 design_.interim = *(*best)->design;
-                 // The day found becomes the interim shown, and the design is of it.
-                 interimPanel_->SetSingleInterimDay(found.length);
-             });
+    StartDesignRun<tBestInterimRun>(
+        "best interim day",
+        [=](const tDesignInputs &inputs, tRunController::tContext &context) {
+            return RunBestInterim(inputs, held, HooksOf(context));
+        },
+        [this](tBestInterimRun &&best) {
+            design_.bestInterim = best.best;
+            const tBestInterim &found = best.best.value;
+            const double target = best.best.stamp.inputs.values.PowerSettings().targetPower;
+            if (!best.design) {
+                runLog().AddToLog(BestInterimLine(found, target));
+                interimPanel_->SetProgress(QString::fromStdString(BestInterimLine(found, target)));
+                return;
+            }
+            design_.interim = std::move(*best.design);
+            // The day found becomes the interim shown, and the design is of it.
+            interimPanel_->SetSingleInterimDay(found.length);
+        });
 }
 
 void tfmTavelin::ShowSearch(const tStamped<tSearchResult> &search)

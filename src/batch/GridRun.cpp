@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <sched.h>
 #include <system_error>
 #include <thread>
 
@@ -44,15 +43,6 @@ std::pair<size_t, size_t> Slice(size_t size, int k, int n)
 {
     const auto bound = [&](int part) { return static_cast<size_t>((static_cast<unsigned __int128>(size) * part) / n); };
     return {bound(k - 1), bound(k)};
-}
-
-int UsableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 bool RunInOrder(size_t begin, size_t end, const tRunControl &control, const std::function<tTaskResult(size_t)> &task,
@@ -121,6 +111,7 @@ bool RunInOrder(size_t begin, size_t end, const tRunControl &control, const std:
 
     for (size_t i = 0; i < count; ++i) {
         std::optional<tTaskResult> result;
+        size_t finished = i + 1; // scenarios done, as read under the lock
         if (threads.empty()) {
             result = safeTask(i);
         } else {
@@ -137,6 +128,7 @@ bool RunInOrder(size_t begin, size_t end, const tRunControl &control, const std:
             result = std::move(slots[i % window]);
             slots[i % window].reset();
             consumed = i + 1;
+            finished = done;
         }
         space.notify_all();
         bool goOn = false;
@@ -148,7 +140,7 @@ bool RunInOrder(size_t begin, size_t end, const tRunControl &control, const std:
         }
         if (!goOn)
             return finish(false);
-        progress(threads.empty() ? i + 1 : done);
+        progress(finished);
         if (control.stopRequested && control.stopRequested())
             return finish(false);
     }

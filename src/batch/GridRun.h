@@ -3,6 +3,7 @@
 
 #include "BatchOptions.h"
 #include "Output.h"
+#include "sim/UsableCores.h"
 
 #include <cstddef>
 #include <functional>
@@ -27,8 +28,6 @@ private:
 // The K-th of N equal slices of [0, size), K counted from 1.
 std::pair<size_t, size_t> Slice(size_t size, int k, int n);
 
-// The cores this process may run on.
-int UsableCores();
 
 struct tTaskResult {
     std::string text;

@@ -310,8 +310,22 @@ TEST_F(MainWindowTest, KeysRunTheButtonsAndCaptionsNameTheirInputs)
     window->WaitForRun();
     EXPECT_EQ(LogLines().last(), QString());
     EXPECT_TRUE(LogLines().contains(QStringLiteral("************* end *************")));
-    QTest::keyClick(window.get(), Qt::Key_Escape);
-    EXPECT_TRUE(window->simulation().stop);
+    // Esc stops a run; clear waits for its end, so the chart and summary it
+    // fills stay of the design's whole results.
+    Enter(tParam::RecruitmentPeriod, QStringLiteral("1000"));
+    Enter(tParam::MaximumTrialLength, QStringLiteral("50000"));
+    Enter(tParam::CensorAfter, QStringLiteral("100000"));
+    bool clearOff = false;
+    QTimer::singleShot(20, window.get(), [&] {
+        clearOff = !find<QPushButton>("btnClearLog")->isEnabled();
+        QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+    });
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    window->WaitForRun();
+    EXPECT_TRUE(clearOff);
+    EXPECT_EQ(LogLines().constLast(), QStringLiteral("one-trial run (stopped by user)"));
+    EXPECT_TRUE(find<QPushButton>("btnClearLog")->isEnabled());
 
     for (const auto &info : Parameters()) {
         tNumericSpinEdit *spin = window->input(info.id);

@@ -35,7 +35,10 @@ awk -F, 'NF != 21 { bad = 1 } END { exit bad }' "$work/cut.csv" || fail "ulimit 
 # A JSON grid cut by a file-size limit is still JSON (the rows that fit with
 # the closing bracket), or nothing at all where not even "[]" fits.
 json_small=("${small[@]}"); json_small[1]=json
-for limit in 0 1 4; do
+# (Without the empty limit under ThreadSanitizer, whose runtime lets the
+# first write past it end the process by SIGXFSZ though the runner ignores it.)
+limits="0 1 4"; [ -z "${TSAN_OPTIONS:-}" ] || limits="1 4"
+for limit in $limits; do
   (ulimit -f "$limit"; "$BATCH" "${json_small[@]}" >"$work/cut.json" 2>"$work/err"); code=$?
   [ "$code" = 1 ] || fail "ulimit -f $limit, json: exit $code"
   [ ! -s "$work/cut.json" ] || python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/cut.json" ||
