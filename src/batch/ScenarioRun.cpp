@@ -55,6 +55,16 @@ std::vector<std::string> RuleLines(const tScenarioOutcome &outcome, const tPower
     return lines;
 }
 struct tInterrupted {};
+
+// The best length of a reading with the deaths its test counts.
+std::optional<tBestRecord> RecordOf(const tLengthReading &reading, tTest test, const tPowerReader &reader)
+{
+    const std::optional<tTrialRow> &best = reading.best();
+    if (!best)
+        return std::nullopt;
+    return tBestRecord{best->length, reading.bestZ(), test == tTest::Gehan ? best->deaths : best->logRankDeaths,
+                       reader.Spread(*best, test)};
+}
 } // namespace
 
 std::optional<tSequentialRequest> SequentialRequestOf(const tParameterValues &values, bool bestInterim)
@@ -83,14 +93,8 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
     // Under another rule than the search's own (two-sided superiority) the
     // log says what the rows give under that rule.
     const bool ownRule = rule.sided != 1;
-    const auto offer = [&](std::optional<tBestRecord> &best, tTest test, const tTrialRow &row) {
-        // The largest Z above 0, the shortest trial of equal ones: each test
-        // read by the rule, with the deaths it counts.
-        const double z = reader.Z(row, test);
-        if (z > (best ? best->Z : 0.0))
-            best = tBestRecord{row.length, z, test == tTest::Gehan ? row.deaths : row.logRankDeaths,
-                               reader.Spread(row, test)};
-    };
+    tLengthReading gehan(rule, tTest::Gehan, target), logRank(rule, tTest::LogRank, target),
+        fh(rule, tTest::FlemingHarrington, target);
     tSimulationState state;
     // The first length reaching the target is read as the rows go by, so it
     // needs no rows kept.
@@ -101,18 +105,17 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
         lastDone = row.length;
         if (sequential)
             path.push_back(PathPointOf(row));
-        const auto reaches = [&](tTest test) { return reader.Power(row, test) >= target; };
-        if (!outcome.firstGehan && reaches(tTest::Gehan))
-            outcome.firstGehan = row.length;
-        if (!outcome.firstLogRank && reaches(tTest::LogRank))
-            outcome.firstLogRank = row.length;
-        offer(outcome.bestGehan, tTest::Gehan, row);
-        offer(outcome.bestLogRank, tTest::LogRank, row);
-        if (weighted) {
-            if (!outcome.firstFH && reaches(tTest::FlemingHarrington))
-                outcome.firstFH = row.length;
-            offer(outcome.bestFH, tTest::FlemingHarrington, row);
-        }
+        gehan.Add(row);
+        logRank.Add(row);
+        if (weighted)
+            fh.Add(row);
+        // Read again at once: the log's lines below read the outcome.
+        outcome.firstGehan = gehan.firstReaching();
+        outcome.firstLogRank = logRank.firstReaching();
+        outcome.firstFH = fh.firstReaching();
+        outcome.bestGehan = RecordOf(gehan, tTest::Gehan, reader);
+        outcome.bestLogRank = RecordOf(logRank, tTest::LogRank, reader);
+        outcome.bestFH = RecordOf(fh, tTest::FlemingHarrington, reader);
         if (keepRows)
             outcome.rows.push_back(row);
     };

@@ -92,14 +92,9 @@ std::vector<std::string> SearchLines(const tSearchResult &search, const tPowerSe
                                          MethodName(test)));
             continue;
         }
-        const tTrialRow *best = nullptr;
-        std::optional<int32_t> first;
-        for (const tTrialRow &row : search.rows) {
-            if (reader.Z(row, test) > (best ? reader.Z(*best, test) : 0.0))
-                best = &row;
-            if (!first && reader.Power(row, test) >= power.targetPower)
-                first = row.length;
-        }
+        const tLengthReading reading = ReadLengths(search.rows, test, RuleOf(power), power.targetPower);
+        const std::optional<tTrialRow> &best = reading.best();
+        const std::optional<int32_t> &first = reading.firstReaching();
         if (!best) {
             lines.push_back(StringFormat("%s: no trial length gave a positive Z.", MethodName(test)));
             continue;

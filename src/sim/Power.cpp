@@ -145,16 +145,12 @@ std::string RuleText(const tPowerRule &rule)
     return text;
 }
 
-std::optional<int32_t> FirstReaching(const std::vector<tTrialRow> &rows, tTest test, const tPowerRule &rule,
-                                     double target)
+tLengthReading ReadLengths(const std::vector<tTrialRow> &rows, tTest test, const tPowerRule &rule, double target)
 {
-    const tPowerReader reader(rule);
-    for (const tTrialRow &row : rows) {
-        const double z = reader.Z(row, test);
-        if (std::isfinite(z) && reader.Power(z) >= target)
-            return row.length;
-    }
-    return std::nullopt;
+    tLengthReading reading(rule, test, target);
+    for (const tTrialRow &row : rows)
+        reading.Add(row);
+    return reading;
 }
 
 namespace {

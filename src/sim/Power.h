@@ -4,6 +4,7 @@
 #include "model/PowerSettings.h"
 
 #include <cstdint>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,9 +135,38 @@ private:
 // against a margin of 1.3": how log lines name the rule.
 std::string RuleText(const tPowerRule &rule);
 
-// The first trial length whose power reaches the target, if any.
-std::optional<int32_t> FirstReaching(const std::vector<tTrialRow> &rows, tTest test, const tPowerRule &rule,
-                                     double target);
+// What a search's rows say of one test, read as they come: the best length
+// (the largest Z above 0 as the rule reads it, the shortest trial of equal
+// ones) and the first length whose power reaches the target. The panel, the
+// report and the runner all read a search through this.
+class tLengthReading {
+public:
+    tLengthReading(const tPowerRule &rule, tTest test, double target) : reader_(rule), test_(test), target_(target) {}
+    void Add(const tTrialRow &row)
+    {
+        const double z = reader_.Z(row, test_);
+        if (z > (best_ ? bestZ_ : 0.0)) {
+            best_ = row;
+            bestZ_ = z;
+        }
+        if (!firstReaching_ && std::isfinite(z) && reader_.Power(z, reader_.Spread(row, test_)) >= target_)
+            firstReaching_ = row.length;
+    }
+    const std::optional<tTrialRow> &best() const { return best_; }
+    double bestZ() const { return bestZ_; }
+    const std::optional<int32_t> &firstReaching() const { return firstReaching_; }
+
+private:
+    tPowerReader reader_;
+    tTest test_;
+    double target_;
+    std::optional<tTrialRow> best_;
+    double bestZ_ = 0.0;
+    std::optional<int32_t> firstReaching_;
+};
+
+// The reading of all the rows at once.
+tLengthReading ReadLengths(const std::vector<tTrialRow> &rows, tTest test, const tPowerRule &rule, double target);
 
 // A target power as a percentage: one decimal, more where the target has
 // them ("80.0 %", "99.99 %").

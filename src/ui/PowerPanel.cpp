@@ -411,10 +411,14 @@ void tPowerPanel::redrawAll()
 // that a search pays for each row once, however often the frame is drawn.
 void tPowerPanel::appendPoints(size_t from)
 {
-    if (from == 0)
-        readings_ = {};
     const tPowerSettings settings = Settings();
     const tPowerReader reader(RuleOf(settings));
+    if (from == 0 || readings_.empty()) {
+        from = 0;
+        readings_.clear();
+        for (const tTest test : {tTest::Gehan, tTest::LogRank, tTest::FlemingHarrington})
+            readings_.emplace_back(RuleOf(settings), test, settings.targetPower);
+    }
     for (size_t i = from; i < rows_.size(); ++i) {
         const tTrialRow &row = rows_[i];
         for (const tTest test : {tTest::Gehan, tTest::LogRank, tTest::FlemingHarrington}) {
@@ -429,13 +433,7 @@ void tPowerPanel::appendPoints(size_t from)
             const double power = reader.Power(z, reader.Spread(row, test));
             chart_->AddXY(test == tTest::Gehan ? gehan_ : test == tTest::LogRank ? logRank_ : fh_, row.length,
                           100.0 * power);
-            tReading &reading = readings_[static_cast<size_t>(test)];
-            // The best length as the search names it: the largest Z, the
-            // shortest trial of equal ones.
-            if (!reading.best || z > reader.Z(rows_[*reading.best], test))
-                reading.best = i;
-            if (!reading.firstReaching && std::isfinite(z) && power >= settings.targetPower)
-                reading.firstReaching = row.length;
+            readings_[static_cast<size_t>(test)].Add(row);
         }
     }
     drawn_ = rows_.size();
@@ -564,24 +562,23 @@ void tPowerPanel::updateSummary()
             label->setText(method + QStringLiteral(": no non-inferiority form; it gives no power against a margin"));
             continue;
         }
-        const tReading &reading = readings_[static_cast<size_t>(test)];
-        if (!reading.best) {
+        if (drawn_ == 0 || readings_.empty()) {
             label->setText(method + (searching_ ? QStringLiteral(": searching") : QStringLiteral(": no search yet")) +
                            empirical);
             continue;
         }
-        const tTrialRow &best = rows_[*reading.best];
+        const tLengthReading &reading = readings_[static_cast<size_t>(test)];
         // While the search runs, what it has seen so far, and no conclusion.
-        QString text = reader.Z(best, test) > 0
-                           ? method + (searching_ ? QStringLiteral(": so far best at day %1, power %2")
-                                                  : QStringLiteral(": best at day %1, power %2"))
-                                          .arg(best.length)
-                                          .arg(Percent(PowerPercent(reader.Power(best, test), settings.targetPower)))
-                           : method + (searching_ ? QStringLiteral(": no positive Z so far")
-                                                  : QStringLiteral(": no trial length gave a positive Z"));
+        const std::optional<tTrialRow> &best = reading.best();
+        QString text = best ? method + (searching_ ? QStringLiteral(": so far best at day %1, power %2")
+                                                   : QStringLiteral(": best at day %1, power %2"))
+                                           .arg(best->length)
+                                           .arg(Percent(PowerPercent(reader.Power(*best, test), settings.targetPower)))
+                            : method + (searching_ ? QStringLiteral(": no positive Z so far")
+                                                   : QStringLiteral(": no trial length gave a positive Z"));
         const QString target = Percent(TargetPercent(settings.targetPower));
-        if (reading.firstReaching)
-            text += QStringLiteral("; the target power of %1 is first reached on day %2").arg(target).arg(*reading.firstReaching);
+        if (reading.firstReaching())
+            text += QStringLiteral("; the target power of %1 is first reached on day %2").arg(target).arg(*reading.firstReaching());
         else if (searching_)
             text += QStringLiteral("; the target power of %1 is not reached by day %2, and the search goes on")
                         .arg(target)

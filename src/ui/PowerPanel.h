@@ -141,14 +141,10 @@ private:
     // Whether the rows hold the test's statistic under the weights and margin shown.
     bool RowsFormedFor(tTest test) const;
 
-    // What the summary says of each test, kept up to date as rows are drawn.
-    struct tReading {
-        std::optional<size_t> best; // index into rows_
-        std::optional<int32_t> firstReaching;
-    };
-
     std::vector<tTrialRow> rows_;
-    std::array<tReading, 3> readings_;
+    // What the summary says of each test (Gehan's, the log-rank, the
+    // weighted), kept up to date as rows are drawn.
+    std::vector<tLengthReading> readings_;
     size_t drawn_ = 0;
     int32_t maxLength_ = 0;
     std::optional<int32_t> stoppedAt_;

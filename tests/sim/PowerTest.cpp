@@ -39,9 +39,9 @@ tTrialRow Row(int32_t length, double ZW, double ZLogRank)
 TEST(Power, FirstLengthReachingTheTarget)
 {
     const std::vector<tTrialRow> rows = {Row(1, 1.0, 0.5), Row(2, 2.9, 1.0), Row(3, 3.0, 3.1)};
-    EXPECT_EQ(FirstReaching(rows, tTest::Gehan, {0.05}, 0.8), 2);
-    EXPECT_EQ(FirstReaching(rows, tTest::LogRank, {0.05}, 0.8), 3);
-    EXPECT_EQ(FirstReaching(rows, tTest::LogRank, {0.05}, 0.99), std::nullopt);
+    EXPECT_EQ(ReadLengths(rows, tTest::Gehan, {0.05}, 0.8).firstReaching(), 2);
+    EXPECT_EQ(ReadLengths(rows, tTest::LogRank, {0.05}, 0.8).firstReaching(), 3);
+    EXPECT_EQ(ReadLengths(rows, tTest::LogRank, {0.05}, 0.99).firstReaching(), std::nullopt);
 }
 
 // Hand calculations with Phi from the error function: one-sided c = 1.959964
