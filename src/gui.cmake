@@ -17,6 +17,7 @@ add_library(quarvel_ui STATIC
   ui/Pictures.cpp
   ui/ReportOfDesign.cpp
   ui/RunController.cpp
+  ui/DesignPreview.cpp
   ui/ScenarioTabs.cpp
   ui/LogFile.cpp
   ui/DesignReport.cpp

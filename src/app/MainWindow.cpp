@@ -101,6 +101,18 @@ tfmTavelin::tfmTavelin(const std::string &storePath, QWidget *parent)
     buildNotesTab(pages[7]);
     buildMenu();
     runs_ = new tRunController(this);
+    preview_ = new tDesignPreview(this, [this](const tDesignInputs &inputs, tDesignPreview::tAnswer &&answer) {
+        previewAsked_.clear();
+        if (answer.design) {
+            design_.interim = std::move(answer.design);
+            previewError_.reset();
+        } else {
+            // The design of other inputs stays, out of date: its sums serve
+            // the next change.
+            previewError_.emplace(InputsKey(inputs, tResultKind::InterimDesign), answer.error);
+        }
+        RefreshInterimView();
+    });
     connectInputs();
     connectRuns();
 }
@@ -108,8 +120,9 @@ tfmTavelin::tfmTavelin(const std::string &storePath, QWidget *parent)
 tfmTavelin::~tfmTavelin()
 {
     // The worker reads nothing of the window and only posts to its views,
-    // but its run must end before they go.
+    // but its run must end before they go; so must the design preview's.
     runs_->Abandon();
+    delete preview_;
 }
 
 tNumericSpinEdit *tfmTavelin::input(tParam id) const { return scenarioTabs_->input(id); }

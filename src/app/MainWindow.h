@@ -7,6 +7,7 @@
 #include "settings/SessionKeeper.h"
 #include "settings/SettingsStore.h"
 #include "sim/BestTrialSearch.h"
+#include "ui/DesignPreview.h"
 #include "ui/RunController.h"
 
 #include <QMainWindow>
@@ -167,6 +168,11 @@ private:
     tActionTab *actionTab_ = nullptr;
     tInterimPanel *interimPanel_ = nullptr;
     tRunController *runs_ = nullptr;
+    // The sequential design followed while its inputs are typed, and what
+    // was last asked of it or answered with an error (by the inputs' key).
+    tDesignPreview *preview_ = nullptr;
+    std::string previewAsked_;
+    std::optional<std::pair<std::string, std::string>> previewError_;
     QMenu *menuSettings_ = nullptr;
     tSettingsMenu *settingsMenu_ = nullptr;
     tfmAbout *fmAbout_ = nullptr;

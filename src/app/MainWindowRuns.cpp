@@ -90,7 +90,11 @@ const tDesignInputs &tfmTavelin::TakeInputs()
     return design_.inputs();
 }
 
-void tfmTavelin::WaitForRun() { runs_->WaitUntilIdle(); }
+void tfmTavelin::WaitForRun()
+{
+    runs_->WaitUntilIdle();
+    preview_->WaitUntilIdle();
+}
 
 void tfmTavelin::btnStopClick() { runs_->Stop(); }
 
@@ -348,19 +352,19 @@ void tfmTavelin::RefreshInterimView()
 {
     const tDesignInputs &inputs = design_.inputs();
     const bool hasInterims = inputs.values.SequentialSettings().HasDesign();
-    // The design follows its own inputs at once when the sums of the
-    // scenario, with effect and without, are at hand: a few integrations, no
-    // simulation.
+    // The design follows its own inputs when the sums of the scenario, with
+    // effect and without, are at hand: computed off this thread, shown out of
+    // date until it comes.
     if (hasInterims && !runs_->IsRunning() && !design_.Current(tResultKind::InterimDesign, design_.interim)) {
+        const std::string key = InputsKey(inputs, tResultKind::InterimDesign);
+        if (previewError_ && previewError_->first == key) {
+            interimPanel_->ShowNoDesign(QStringLiteral("no design: ") + QString::fromStdString(previewError_->second));
+            return;
+        }
         const std::optional<tLogRankPath> path = design_.CurrentPath(), nullPath = design_.CurrentNullPath();
-        if (path && nullPath) {
-            try {
-                design_.interim = RunInterimDesign(inputs, path, {}, nullPath);
-            } catch (const tError &error) {
-                design_.interim.reset();
-                interimPanel_->ShowNoDesign(QStringLiteral("no design: ") + QString::fromStdString(error.what()));
-                return;
-            }
+        if (path && nullPath && previewAsked_ != key) {
+            previewAsked_ = key;
+            preview_->Request(inputs, *path, *nullPath);
         }
     }
     if (!design_.interim) {

@@ -523,9 +523,12 @@ TEST_F(MainWindowTest, InterimAnalysesFromTheLastSearch)
         Design(PathOf(tTrialSetup::From(window->scenario())), {true, {0.33, 0.67}}, 0.05, tSpending{});
     EXPECT_NEAR(panel.design()->power, expected.power, 1e-12);
     EXPECT_EQ(panel.design()->analyses[1].length, expected.analyses[1].length);
-    // Another spending function: redrawn at once, no search.
+    // Another spending function: redrawn without a search, the design made
+    // off the window's thread, so the change returns before it is there.
     const double before = panel.design()->analyses[0].bound;
     panel.spendingChoice()->setCurrentIndex(1);
+    EXPECT_EQ(panel.design()->analyses[0].bound, before) << "the old design stands until the new one comes";
+    window->WaitForRun();
     ASSERT_TRUE(panel.design());
     EXPECT_LT(panel.design()->analyses[0].bound, before) << "Pocock spends early";
     EXPECT_EQ(panel.Settings().spendingKind, 1);
