@@ -74,31 +74,60 @@ std::string InterimsKey(const tParameterValues &values)
 
 } // namespace
 
-std::string InputsKey(const tDesignInputs &inputs, tResultKind kind)
+std::vector<tInput> InputsRead(tResultKind kind)
 {
-    const tParameterValues &v = inputs.values;
+    using enum tInput;
     switch (kind) {
     case tResultKind::Path:
-        return ScenarioKey(v) + MarginKey(v);
+        return {Scenario, RowsMargin};
     case tResultKind::Search:
-        return ScenarioKey(v) + WeightsKey(v) + MarginKey(v);
+        return {Scenario, Weights, RowsMargin};
     case tResultKind::SampleSize:
-        return ScenarioKey(v) + WeightsKey(v) + LevelKey(v) + TargetKey(v);
+        return {Scenario, Weights, Level, Target};
     case tResultKind::SequentialSampleSize:
-        return ScenarioKey(v) + LevelKey(v) + TargetKey(v) + InterimsKey(v);
-    case tResultKind::InterimDesign:
-        return ScenarioKey(v) + LevelKey(v) + InterimsKey(v);
-    case tResultKind::BestInterim:
-        return ScenarioKey(v) + LevelKey(v) + TargetKey(v) + SpendingKey(v);
     case tResultKind::Timing:
-        return ScenarioKey(v) + LevelKey(v) + TargetKey(v) + InterimsKey(v);
+        return {Scenario, Level, Target, Interims};
+    case tResultKind::InterimDesign:
+        return {Scenario, Level, Interims};
+    case tResultKind::BestInterim:
+        return {Scenario, Level, Target, Spending};
     case tResultKind::Simulation:
-        // With interims the trials stop at the design's bounds.
-        return ScenarioKey(v) + WeightsKey(v) + LevelKey(v) +
-               (v.SequentialSettings().HasDesign() ? InterimsKey(v) : std::string()) +
-               "trials:" + std::to_string(inputs.simulationTrials) + ";seed:" + std::to_string(inputs.seed);
+        return {Scenario, Weights, Level, Interims, Trials};
     }
     return {};
+}
+
+std::string InputKey(const tDesignInputs &inputs, tInput input)
+{
+    const tParameterValues &v = inputs.values;
+    switch (input) {
+    case tInput::Scenario:
+        return ScenarioKey(v);
+    case tInput::Weights:
+        return WeightsKey(v);
+    case tInput::Level:
+        return LevelKey(v);
+    case tInput::RowsMargin:
+        return MarginKey(v);
+    case tInput::Target:
+        return TargetKey(v);
+    case tInput::Spending:
+        return SpendingKey(v);
+    case tInput::Interims:
+        // Without analyses the interims' settings shape nothing.
+        return v.SequentialSettings().HasDesign() ? InterimsKey(v) : std::string("interims:none;");
+    case tInput::Trials:
+        return "trials:" + std::to_string(inputs.simulationTrials) + ";seed:" + std::to_string(inputs.seed);
+    }
+    return {};
+}
+
+std::string InputsKey(const tDesignInputs &inputs, tResultKind kind)
+{
+    std::string key;
+    for (const tInput input : InputsRead(kind))
+        key += InputKey(inputs, input);
+    return key;
 }
 
 tDesignInputs InputsFrom(const tParameterSource &source, int64_t simulationTrials, uint64_t seed)

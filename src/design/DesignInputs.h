@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Every input of a design as one value: the seventeen scenario values, the
 // level and target, a delayed effect, the weighted test, the interim analyses
@@ -30,8 +31,25 @@ enum class tResultKind {
     Timing,               // an answer in time: the scenario, level, target and interims
 };
 
-// The inputs a result of that kind is computed from, as one text that is equal
-// exactly when they are: reals compared bit for bit.
+// The parts of the description a run may read. Each is a group of inputs
+// that one reading takes whole (the level is the significance level with the
+// test's sides and margin).
+enum class tInput {
+    Scenario,   // the seventeen values, a delayed effect, the recruitment pace
+    Weights,    // the weighted test
+    Level,      // the significance level, sides and margin
+    RowsMargin, // the margin the rows' score test is formed at
+    Target,     // the target power
+    Spending,   // the alpha spending function
+    Interims,   // the analyses' placement, spending and futility bounds
+    Trials,     // the random trials' count and seed
+};
+
+// What a result of that kind is computed from: its run's declaration.
+std::vector<tInput> InputsRead(tResultKind kind);
+// One part as a text equal exactly when the inputs are: reals bit for bit.
+std::string InputKey(const tDesignInputs &inputs, tInput input);
+// The key of everything a result of that kind reads.
 std::string InputsKey(const tDesignInputs &inputs, tResultKind kind);
 
 // The inputs as a source reads them, with the random trials' settings.

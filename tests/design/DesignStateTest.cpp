@@ -2,6 +2,7 @@
 #include "TestScenario.h"
 #include "design/DesignRuns.h"
 #include "design/ReportText.h"
+#include "model/Error.h"
 #include "model/StringFormat.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,17 @@ void ExpectCurrentResultsAreFresh(const tDesignState &state, const std::string &
         EXPECT_EQ(simulation->counts.gehan.rejections, fresh->value.counts.gehan.rejections);
         EXPECT_EQ(simulation->counts.stops, fresh->value.counts.stops);
     }
+    if (const tSequentialSampleSize *arms = state.Current(tResultKind::SequentialSampleSize, state.sequentialSampleSize)) {
+        const auto fresh = RunSequentialSampleSize(now, {});
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(arms->at.RandomizedOD, fresh->value.at.RandomizedOD);
+        EXPECT_TRUE(SameBits(arms->at.power, fresh->value.at.power));
+    }
+    if (const tTimingResult *timing = state.Current(tResultKind::Timing, state.timing)) {
+        const auto fresh = RunTimingSolve(now, timing->kind, {});
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(timing->line, fresh->value.line);
+    }
     if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim)) {
         const auto fresh = RunInterimDesign(now, std::nullopt, {});
         ASSERT_TRUE(fresh);
@@ -78,21 +90,29 @@ void ExpectCurrentResultsAreFresh(const tDesignState &state, const std::string &
 TEST(DesignState, RandomStepsNeverLeaveAStaleResultCurrent)
 {
     std::mt19937 random(20261213);
-    for (int sequence = 0; sequence < 6; ++sequence) {
+    for (int sequence = 0; sequence < 12; ++sequence) {
         tDesignState state;
         state.SetInputs(SmallDesign());
         tSimulationState records;
-        for (int step = 0; step < 14; ++step) {
+        for (int step = 0; step < 24; ++step) {
             tDesignInputs inputs = state.inputs();
             std::string what;
-            switch (random() % 9) {
+            switch (random() % 16) {
             case 0:
                 what = "relative risk";
                 inputs.values.SetReal(tParam::RelativeRisk, 0.5 + 0.1 * (random() % 4));
                 break;
             case 1:
                 what = "level and target";
-                inputs.values.SetPowerSettings({random() % 2 ? 0.05 : 0.1, random() % 2 ? 0.8 : 0.7});
+            {
+                // Each step changes the one or the other, whatever else it keeps.
+                tPowerSettings power = inputs.values.PowerSettings();
+                if (random() % 2)
+                    power.alpha = power.alpha == 0.05 ? 0.1 : 0.05;
+                else
+                    power.targetPower = power.targetPower == 0.8 ? 0.7 : 0.8;
+                inputs.values.SetPowerSettings(power);
+            }
                 break;
             case 2:
                 what = "weights";
@@ -124,8 +144,72 @@ TEST(DesignState, RandomStepsNeverLeaveAStaleResultCurrent)
                 break;
             case 7:
                 what = "interim design";
-                if (!state.inputs().values.SequentialSettings().interims.empty())
-                    state.interim = RunInterimDesign(state.inputs(), state.CurrentPath(), {});
+                if (state.inputs().values.SequentialSettings().HasDesign()) {
+                    try {
+                        state.interim = RunInterimDesign(state.inputs(), state.CurrentPath(), {});
+                    } catch (const tError &) {
+                        // interims these inputs cannot place: no design
+                    }
+                }
+                break;
+            case 8: {
+                what = "sides and margin";
+                tPowerSettings power = inputs.values.PowerSettings();
+                power.sided = random() % 2 ? 1 : 2;
+                power.margin = power.sided == 1 && random() % 2 ? 1.25 : 1.0;
+                inputs.values.SetPowerSettings(power);
+                break;
+            }
+            case 9: {
+                what = "futility";
+                tSequentialSettings sequential = inputs.values.SequentialSettings();
+                sequential.futilityKind = random() % 3 ? int32_t(random() % 2) : -1;
+                sequential.futilityParameter = 0.0;
+                sequential.binding = random() % 2 == 0;
+                inputs.values.WriteSequentialSettings(sequential);
+                break;
+            }
+            case 10:
+                what = "delay";
+                inputs.values.WriteEffectSettings({int32_t(random() % 2) * 15, random() % 2 ? 1.0 : 0.8});
+                break;
+            case 11:
+                what = "seed and trials";
+                if (random() % 2)
+                    inputs.seed = inputs.seed == 1 ? 2 : 1;
+                else
+                    inputs.simulationTrials = inputs.simulationTrials == 200 ? 150 : 200;
+                break;
+            case 12: {
+                what = "placement";
+                tSequentialSettings sequential = inputs.values.SequentialSettings();
+                switch (random() % 3) {
+                case 0:
+                    sequential.byInformation = true, sequential.byEvents = false, sequential.interims = {0.5};
+                    break;
+                case 1:
+                    sequential.byInformation = false, sequential.byEvents = false, sequential.interims = {45};
+                    break;
+                default:
+                    sequential.byInformation = false, sequential.byEvents = true, sequential.interims = {20};
+                    sequential.finalEvents = random() % 2 ? 40.0 : 45.0;
+                    break;
+                }
+                inputs.values.WriteSequentialSettings(sequential);
+                break;
+            }
+            case 13:
+                what = "sequential sample size";
+                if (state.inputs().values.SequentialSettings().HasDesign())
+                    state.sequentialSampleSize = RunSequentialSampleSize(state.inputs(), {});
+                break;
+            case 14:
+                what = "trial length answer";
+                try {
+                    state.timing = RunTimingSolve(state.inputs(), tSolveKind::Length, {});
+                } catch (const tError &) {
+                    // analyses at deaths keep the trial's timing: no answer
+                }
                 break;
             default:
                 what = "arms";
