@@ -114,6 +114,53 @@ read_back("fixed design", DESIGN, 2, [
     "level 0.05",
 ])
 
+def html_report(arguments):
+    """The report's HTML, figures left out, entities read."""
+    with tempfile.TemporaryDirectory() as folder:
+        html = os.path.join(folder, "r.html")
+        run([QUARVEL, "--report", html] + arguments)
+        with open(html, encoding="utf-8") as file:
+            page = re.sub(r"<svg.*?</svg>", " ", file.read(), flags=re.S)
+    return page.replace("&nbsp;", " ").replace("\u00a0", " ").replace("&amp;", "&")
+
+
+def cells(page):
+    """The answer table, the report's first, as rows of cell texts."""
+    table = re.search(r"<table class=\"grid\".*?</table>", page, flags=re.S).group(0)
+    return [[re.sub(r"<[^>]+>", "", cell).strip() for cell in re.findall(r"<t[dh][^>]*>(.*?)</t[dh]>", row, flags=re.S)]
+            for row in re.findall(r"<tr>(.*?)</tr>", table, flags=re.S)]
+
+
+def same_percent(text, value, what):
+    """A percentage as printed holds the value to the places it shows."""
+    number = re.search(r"([0-9]+(?:\.([0-9]+))?) %", text)
+    if not number:
+        check(False, f"{what}: no percentage in {text!r}")
+        return
+    places = len(number.group(2) or "")
+    check(abs(float(number.group(1)) - 100 * value) <= 0.5 * 10 ** -places + 1e-9,
+          f"{what}: {text!r} is not {100 * value} %")
+
+
+# The answer table cell by cell and the paragraph's power against the
+# runner's numbers for the same inputs: a cell that quotes another test's
+# power, or the answer's power for one fewer, fails.
+page = html_report(DESIGN)
+table = cells(page)
+check(table[0][:3] == ["test", "subjects, old + new", "deaths"], f"answer table header: {table[0]}")
+for row, test, power_key in [(table[1], "gehan", "power_W"), (table[2], "logrank", "power_logrank")]:
+    answer = solve[test]
+    check(row[1] == "300 + 300 = 600", f"{test}: subjects {row[1]!r}")
+    check(row[2] == f"{last['deaths']:.0f}", f"{test}: deaths {row[2]!r}")
+    same_percent(row[3], last[power_key], f"{test}: power on the last day")
+    check(row[4].startswith(f"{answer['RandomizedOD']} + {answer['RandomizedND']}: "), f"{test}: arms {row[4]!r}")
+    same_percent(row[4], answer["power"], f"{test}: the arms' power")
+    same_percent(row[5], answer["below"]["power"], f"{test}: one fewer's power")
+sentence = re.search(r"log-rank test at level [0-9.]+ then has ([0-9.]+ %) power", page)
+check(sentence is not None, "the paragraph's log-rank sentence")
+if sentence:
+    same_percent(sentence.group(1), last["power_logrank"], "the paragraph's log-rank power")
+
 # A one-sided sequential design with futility bounds: the analyses' days,
 # bounds and stop chances, and the sequential sample size.
 sequential = DESIGN + ["--interim-information", "0.33,0.67", "--sided", "1", "--alpha", "0.025",
