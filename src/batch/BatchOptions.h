@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Assignments.h"
 #include "model/Error.h"
 #include "model/NumberText.h"
 #include "model/ParameterValues.h"
@@ -15,23 +16,6 @@
 #include <vector>
 
 enum class tOutputFormat { Log, Csv, Json };
-
-// A file the user handed in (a scenario file, the store, a slice) that
-// cannot be read or does not hold what it should: exit status 2, as a bad
-// argument, so that a script tells it from a run that failed.
-class tInputError : public tError {
-public:
-    using tError::tError;
-};
-
-// One NAME=VALUE from a source: a single value, or the values of a grid axis
-// (a list a,b,c or a range FROM:TO:STEP, expanded), each as its text.
-struct tAssignment {
-    std::string name; // a stored value name, or SignificanceLevel / TargetPower
-    std::vector<std::string> values;
-    // Written as a list or a range, so a grid axis even with one value.
-    bool grid = false;
-};
 
 struct tBatchOptions {
     bool oneTrial = false;
@@ -90,37 +74,9 @@ const tOptionInfo *FindOption(const std::string &name);
 // Fails with a tError whose message says what is wrong with the arguments.
 tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments);
 
-// One NAME=VALUE text, its value expanded when it is a list or a range.
-// Fails with a tError naming what is wrong.
-tAssignment ParseAssignment(const std::string &text);
-
-// The bytes of a file the user hands in: a regular file of at most
-// `maxBytes`, read without waiting on a writer. Fails with tError
-// "PATH: cannot be read: CAUSE" ("not a regular file", "larger than N MiB").
-std::string ReadInputFile(const std::string &path, off_t maxBytes);
-
-// A scenario file: NAME=VALUE lines, blank lines and '#' comments ignored,
-// CR LF accepted. Fails with a tError "FILE:LINE: ...".
-std::vector<tAssignment> ReadScenarioFile(const std::string &path);
-// The same for the file's text, its errors naming `path`.
-std::vector<tAssignment> ParseScenarioText(const std::string &text, const std::string &path);
-
-// Sets one value from its text: whole numbers as 32-bit integers, reals as
-// C-locale decimals held to their range. Returns the warning for a value held
-// to its limits or outside its declared range, or an empty text. Fails on a
-// malformed value.
-std::string ApplyValue(tParameterValues &values, const std::string &name, const std::string &text);
-
 std::string BatchUsage();
 
 // The values' sources in order (--set is applied before): the scenario
 // files, then the arguments, then --alpha, --power, --sided and --margin. A
 // later value of a name replaces an earlier one.
 std::vector<tAssignment> MergedAssignments(const tBatchOptions &options);
-
-// The value of a name as the values hold it, in its shortest text.
-std::string ValueText(const tParameterValues &values, const std::string &name);
-
-// A limit or range end as people write it: 100000 and 0.0001, not 1e+05 and
-// 1e-04 (the shortest text still for the very small and the very large).
-std::string LimitText(double value);
