@@ -323,20 +323,43 @@ void tfmTavelin::menuAboutClick()
     fmAbout_->activateWindow();
 }
 
-void tfmTavelin::FormShow()
+void tfmTavelin::FormShow(const std::function<bool()> &endRequested)
 {
+    // A request to end is met before a read of the store, or in a write
+    // before its new file replaces the old one (the new one is then
+    // removed): the store stays as it was or is written whole.
+    struct tEnded {};
+    const auto check = [&] {
+        if (endRequested && endRequested())
+            throw tEnded{};
+    };
+    if (endRequested)
+        store_.SetStepHook([&](const char *step) {
+            const std::string_view reached(step);
+            if (reached == "read" || reached == "temporary-created" || reached == "temporary-written")
+                check();
+        });
     // An error skips the remaining steps; the window is shown all the same.
     bool restored = false;
     RunReportingErrors([&] {
-        CaptureBasicData();
-        pgctlTavelin_->setCurrentIndex(0);
-        if (settings::EnsureStartingSets(store_, *this))
-            pgctlTavelin_->setCurrentWidget(findChild<QWidget *>(QStringLiteral("tabNotes")));
-        settingsMenu_->RebuildSettingsMenu();
-        settings::RestoreSettingsSet(store_, settings::kLastSession, *this);
-        restored = true;
-        CaptureBasicData();
+        try {
+            check();
+            CaptureBasicData();
+            pgctlTavelin_->setCurrentIndex(0);
+            if (settings::EnsureStartingSets(store_, *this))
+                pgctlTavelin_->setCurrentWidget(findChild<QWidget *>(QStringLiteral("tabNotes")));
+            check();
+            settingsMenu_->RebuildSettingsMenu();
+            check();
+            settings::RestoreSettingsSet(store_, settings::kLastSession, *this);
+            restored = true;
+            CaptureBasicData();
+        } catch (const tEnded &) {
+            quitRequested_ = true;
+        }
     });
+    if (endRequested)
+        store_.SetStepHook(nullptr);
     // A quit asked for while a start-up box was open leaves the stored
     // session as it was: the window never showed these inputs.
     if (!quitRequested_)

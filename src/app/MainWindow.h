@@ -41,7 +41,11 @@ public:
     explicit tfmTavelin(const std::string &storePath = tSettingsStore::DefaultPath(), QWidget *parent = nullptr);
     ~tfmTavelin() override;
 
-    void FormShow();
+    // The start: the first sets, the settings menu and the last session from
+    // the store. `endRequested`, asked between its steps and before each read
+    // of the store, ends it early (quitRequested() then says so), nothing
+    // written and the session left as stored.
+    void FormShow(const std::function<bool()> &endRequested = {});
     void FormClose();
 
     // Ends the program as a close does, for a signal, at any moment: open

@@ -3,6 +3,8 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,11 +12,14 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+std::atomic<bool> g_pending{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 void Handler(int signalNumber)
 {
     const int saved = errno;
+    g_pending.store(true, std::memory_order_relaxed);
     const char byte = static_cast<char>(signalNumber);
     // The pipe is non-blocking: a full one already holds a byte that wakes
     // the loop, so a write that fails loses nothing.
@@ -43,6 +48,8 @@ tTerminationSignals::tTerminationSignals(QObject *parent) : QObject(parent)
     for (int signalNumber : kSignals)
         ::sigaction(signalNumber, &action, nullptr);
 }
+
+bool tTerminationSignals::Pending() { return g_pending.load(std::memory_order_relaxed); }
 
 tTerminationSignals::~tTerminationSignals()
 {

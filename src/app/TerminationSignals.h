@@ -15,6 +15,10 @@ public:
     explicit tTerminationSignals(QObject *parent = nullptr);
     ~tTerminationSignals() override;
 
+    // Whether a signal came, also before the event loop runs: long work
+    // outside it (the start-up on a large store) asks this to end early.
+    static bool Pending();
+
 signals:
     void received(int signalNumber);
 

@@ -129,14 +129,16 @@ int main(int argc, char **argv)
     // the desktop's locale; the inputs use the user's separators through QLocale.
     std::setlocale(LC_NUMERIC, "C");
 
+    // Signals are taken before the window reads the store, so that one during
+    // a long start-up ends it there (see FormShow) instead of after it.
+    tTerminationSignals terminationSignals;
     tfmTavelin fmTavelin;
     g_window = &fmTavelin;
     std::atexit(StoreSessionAtExit);
-    tTerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &tTerminationSignals::received, &fmTavelin, [&fmTavelin] { fmTavelin.EndWithoutWindow(); });
 
     fmTavelin.PlaceOnScreen();
-    fmTavelin.FormShow();
+    fmTavelin.FormShow(&tTerminationSignals::Pending);
     // A signal while a start-up box was open: the program ends here, since
     // the event loop would forget a quit asked for before it runs.
     if (fmTavelin.quitRequested()) {

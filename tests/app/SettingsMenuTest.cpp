@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -224,6 +225,38 @@ TEST_F(StartAndMenuTest, AFailedFirstReadLeavesTheStoreAsItWas)
     window.reset();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+// A signal during the start (asked between its steps, before each read of
+// the store and in a write before its new file replaces the old) ends it
+// there: whatever the moment, the store holds every set it held, each set
+// written whole, no temporary file is left, and the window says it quits.
+TEST_F(StartAndMenuTest, AnEndAskedDuringTheStartLeavesTheStoreWhole)
+{
+    for (int endAt = 1; endAt <= 8; ++endAt) {
+        SCOPED_TRACE("ended at the check " + std::to_string(endAt));
+        QDir(folder.path()).removeRecursively();
+        {
+            tSettingsStore store(storePath());
+            tParameterValues values;
+            values.SetWhole(tParam::RandomizedOD, 555);
+            settings::StoreSettingsSet(store, "mine", values);
+        }
+        int asked = 0;
+        auto window = std::make_unique<tfmTavelin>(storePath());
+        window->FormShow([&] { return ++asked >= endAt; });
+        EXPECT_TRUE(window->quitRequested());
+        window.reset();
+        tSettingsStore store(storePath());
+        tParameterValues restored;
+        ASSERT_TRUE(settings::SetExists(store, "mine"));
+        settings::RestoreSettingsSet(store, "mine", restored);
+        EXPECT_EQ(restored.WholeValue(tParam::RandomizedOD), 555);
+        const QStringList left = QDir(folder.filePath(QStringLiteral("Orwen"))).entryList(QDir::Files);
+        for (const QString &name : left)
+            EXPECT_FALSE(name.contains(QStringLiteral("tmp"))) << name.toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 } // namespace
