@@ -187,6 +187,20 @@ read_back("sequential design with random trials", simulated, 3, [
     f"stopped for efficacy in {100 * trials['efficacy_stop'][0]:.2f} %",
 ])
 
+# A stored set holds its whole design: the report of a one-sided set with
+# three analyses, binding futility bounds and the weighted test shows the
+# sequential design the runner gives for the same set.
+stored = ["--store", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "batch", "sets.reg"),
+          "--set", "one-sided three looks"]
+design = batch_json(stored)["sequential"]
+check(design["binding"] and len(design["analyses"]) == 3, f"the runner's design of the stored set: {design}")
+numbers = ["one-sided", percent(design["power"])]
+for analysis in design["analyses"]:
+    numbers += [str(analysis["length"]), f"{analysis['bound']:.3f}"]
+    if analysis["futility_bound"] is not None:
+        numbers += [f"{analysis['futility_bound']:.3f}"]
+read_back("stored sequential set", stored, 3, numbers)
+
 # A delayed effect with the weighted test: the delay and the weighted test's
 # power.
 delayed = DESIGN + ["EffectDelay=180", "--fh", "0,1"]
