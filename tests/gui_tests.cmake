@@ -15,6 +15,7 @@ add_executable(gui_tests
   app/MainWindowTest.cpp
   app/DesignStateWindowTest.cpp
   app/SettingsMenuTest.cpp
+  app/WindowTrialsTest.cpp
   ui/AboutWindowTest.cpp
 )
 target_include_directories(gui_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

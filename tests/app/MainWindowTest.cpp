@@ -21,9 +21,6 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QJsonObject>
-#include <QJsonDocument>
-#include <QJsonArray>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPushButton>
@@ -361,47 +358,6 @@ TEST_F(MainWindowTest, SearchInTheWindowPrintsWhatTheBatchRunnerPrints)
     QStringList expected = QString::fromLatin1(batch.readAllStandardOutput()).split(QLatin1Char('\n'));
     expected.removeLast(); // after the last LF
     EXPECT_EQ(LogLines(), expected);
-}
-
-// Random trials of a design with interims in the window are trials of the
-// sequential design, as the runner's: for the same inputs, seed and count,
-// the same stops at each analysis and the same crossings in all.
-TEST_F(MainWindowTest, RandomTrialsWithInterimsAreTheRunnersTrials)
-{
-    const QStringList design = {"RandomizedOD=300", "RandomizedND=300", "RecruitmentPeriod=365", "RelativeRisk=0.7",
-                                "Maximum,TrialLength=1460", "CensorAfter=100000", "HazardFinalMagnitude=0.73"};
-    for (const QString &setting : design)
-        Enter(*ParameterByStoredName(setting.section(QLatin1Char('='), 0, 0).toStdString()),
-              setting.section(QLatin1Char('='), 1));
-    tSequentialSettings settings;
-    settings.byInformation = true;
-    settings.interims = {0.33, 0.67};
-    window->interimPanel().SetSettings(settings);
-    window->tabs()->setCurrentIndex(5);
-    TypeInto(*window, window->findChild<tNumericSpinEdit *>(QStringLiteral("spinSimulationTrials")), QStringLiteral("400"));
-    window->powerPanel().simulationButton()->click();
-    window->WaitForRun();
-    ASSERT_TRUE(window->design().simulation);
-    const tSimulationResult &trials = window->design().simulation->value;
-    ASSERT_TRUE(trials.design);
-    ASSERT_EQ(trials.counts.trials, 400);
-
-    QProcess batch;
-    batch.start(QStringLiteral(QUARVEL_BATCH_EXE),
-                design + QStringList{"--interim-information", "0.33,0.67", "--simulate", "400", "--format", "json"});
-    ASSERT_TRUE(batch.waitForFinished(60000));
-    ASSERT_EQ(batch.exitCode(), 0);
-    const QJsonObject runner =
-        QJsonDocument::fromJson(batch.readAllStandardOutput()).object()[QStringLiteral("simulation")].toObject();
-    const QJsonArray stops = runner[QStringLiteral("sequential")].toObject()[QStringLiteral("stop_probability")].toArray();
-    ASSERT_EQ(stops.size(), 3);
-    for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(static_cast<double>(trials.counts.stops[static_cast<size_t>(k)]) / 400, stops[k].toDouble()) << k;
-    EXPECT_EQ(trials.counts.logRank.rejections,
-              runner[QStringLiteral("tests")].toObject()[QStringLiteral("logrank")].toObject()[QStringLiteral("rejections")].toInt());
-    // The run log says what the trials were of.
-    EXPECT_TRUE(LogLines().constLast().startsWith(QStringLiteral("group-sequential log-rank design: empirical power")))
-        << LogLines().constLast().toStdString();
 }
 
 // The sample size appears in the summary under the chart, and an input changed
