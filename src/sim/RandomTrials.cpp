@@ -361,14 +361,18 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
     // thrown on the caller's thread, never std::terminate.
     std::vector<std::thread> pool;
     std::exception_ptr failure;
+    // Called in a catch block: the first failure is the run's, and it stops the rest.
+    const auto keepFailure = [&] {
+        const std::lock_guard lock(mutex);
+        if (!failure)
+            failure = std::current_exception();
+        stop = true;
+    };
     const auto guarded = [&] {
         try {
             work(false);
         } catch (...) {
-            const std::lock_guard lock(mutex);
-            if (!failure)
-                failure = std::current_exception();
-            stop = true;
+            keepFailure();
         }
     };
     const int64_t blocks = (count + kBlock - 1) / kBlock;
@@ -395,10 +399,7 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
             work(true);
         }
     } catch (...) {
-        const std::lock_guard lock(mutex);
-        if (!failure)
-            failure = std::current_exception();
-        stop = true;
+        keepFailure();
     }
     for (std::thread &thread : pool)
         thread.join();
