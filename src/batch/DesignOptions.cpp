@@ -42,6 +42,8 @@ void ApplyDesignOptions(const tBatchOptions &options, tParameterValues &values)
         sequential = WithSpending(sequential, *options.spending);
     if (options.futility)
         sequential = WithFutility(sequential, options.futility, options.binding);
+    else if (options.binding)
+        sequential.binding = sequential.HasFutility(); // the stored set's bounds made binding
     values.WriteSequentialSettings(sequential);
     if (options.weighted)
         WriteWeighted(values, options.weighted);

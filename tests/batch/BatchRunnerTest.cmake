@@ -413,3 +413,8 @@ endif()
 # The command line's options replace the set's: here the futility family.
 run(0 ${looks} --futility ldof)
 expect_match("${out}" "futility ldof non-binding" "futility given over a stored set")
+run(0 ${looks} --futility ldof --binding)
+expect_match("${out}" "futility ldof binding" "binding futility given over a stored set")
+# A set without futility bounds takes none from --binding alone.
+run(2 --store ${STORE} --set "Small Trial" --interim 2 --binding)
+expect_match("${err}" "--binding makes futility bounds binding" "--binding without bounds")
