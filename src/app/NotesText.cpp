@@ -1,7 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NotesText.h"
 
+#include "model/Glossary.h"
 #include "sim/PowerMethod.h"
+
+namespace {
+
+// Each entry as a paragraph: the term, then what it means here.
+QString GlossaryText()
+{
+    QString text;
+    for (const tGlossaryEntry &entry : Glossary())
+        text += QStringLiteral("    ") +
+                QString::fromUtf8(entry.term.data(), static_cast<qsizetype>(entry.term.size())) +
+                QStringLiteral(": ") +
+                QString::fromUtf8(entry.meaning.data(), static_cast<qsizetype>(entry.meaning.size())) +
+                QStringLiteral("\n\n");
+    return text;
+}
+
+} // namespace
 
 QString NotesText(const std::string &storePath)
 {
@@ -57,6 +75,8 @@ QString NotesText(const std::string &storePath)
         "shown in red and left as typed; the value shown before it stays in force until the text is corrected, "
         "and Escape restores it.\n"
         "\n"
+        "words for trial statisticians\n"
+        "\n") + GlossaryText() + QStringLiteral(
         "non-integral numbers of events\n"
         "\n"
         "    The arms are compared with the nonparametric Gehan-Wilcoxon test (see any textbook on "

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Assignments.h"
 
+#include "model/DayText.h"
 #include "model/Error.h"
 #include "model/NumberText.h"
 #include "model/StringFormat.h"
@@ -46,8 +47,24 @@ bool IsWholeName(const std::string &name)
 }
 
 
+// The inputs measured in days, which also take a time with a unit (24m, 2y).
+bool IsDayName(const std::string &name)
+{
+    if (name == tEffectSettings::kDelayName)
+        return true;
+    const auto id = ParameterByStoredName(name);
+    return id && (*id == tParam::RecruitmentPeriod || *id == tParam::MaximumTrialLength ||
+                  *id == tParam::CensorAfter || *id == tParam::HazardInitialLead);
+}
+
 int32_t ParseWholeText(const std::string &name, const std::string &text)
 {
+    if (IsDayName(name)) {
+        const auto days = ParseWholeDays(text);
+        if (!days)
+            throw tError("not a number of days for " + name + " (730, 730d, 24m or 2y): " + text);
+        return *days;
+    }
     const auto whole = ParseWhole(text);
     if (!whole || TrimBlanks(text) != text)
         throw tError("not a 32-bit whole number for " + name + ": " + text);
@@ -127,6 +144,11 @@ tRange ReadRange(const std::string &name, const std::string &text)
     const std::string toText = text.substr(first + 1, second - first - 1);
     const std::string stepText = text.substr(second + 1);
     tRange range;
+    // Months and years are no whole steps of days: a range of them would be
+    // labelled in days it does not hold.
+    if (HasDayUnit(fromText) || HasDayUnit(toText) || HasDayUnit(stepText))
+        throw tError("a range is written in days; months or years go in a list (12m,18m,24m), not " + text + " (" +
+                     name + ")");
     if (IsWholeName(name)) {
         const int64_t from = ParseWholeText(name, fromText), to = ParseWholeText(name, toText);
         const int64_t step = ParseWholeText(name, stepText);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BatchOptions.h"
 
+#include "model/DayText.h"
 #include "model/Error.h"
 #include "model/NumberText.h"
 #include "sim/PowerMethod.h"
@@ -121,9 +122,10 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
                         throw tError(argument + ": an information fraction lies strictly between 0 and 1, not " + item);
                     options.interims.at.push_back(*fraction);
                 } else {
-                    const auto day = ParseWhole(item);
+                    const auto day = ParseWholeDays(item);
                     if (!day || *day < 1)
-                        throw tError(argument + ": an interim analysis day is a whole number of at least 1, not " + item);
+                        throw tError(argument + ": an interim analysis day is a number of days of at least 1 (400, "
+                                                "18m), not " + item);
                     options.interims.at.push_back(*day);
                 }
                 if (options.interims.at.size() > 1 &&
@@ -295,6 +297,9 @@ std::string BatchUsage()
         "RandomizedND=300 Maximum,TrialLength=1460\n"
         "CensorAfter starts at 1 day, as in the window: the mortalities are spread over the follow-up span it sets,\n"
         "so set it (a hazard taking more than a day's subjects is refused, naming its inputs).\n"
+        "Times in days (RecruitmentPeriod, Maximum,TrialLength, CensorAfter, HazardInitialLead, EffectDelay, --interim,\n"
+        "the parts of RecruitmentRates) also take a unit, rounded to the nearest day: 24m (months of 30.4375 days),\n"
+        "2y (years of 365.25 days) or 730d; a list may hold them (12m,18m,24m), a range is written in days.\n"
         "RecruitmentRates=R1:D1,R2:D2,...,Rk paces the recruitment: relative rates over parts of the period, each\n"
         "but the last with its days, the last to the end (1:90,3:90,6 ramps up); one value, never a list.\n"
         "NAME is one of: SignificanceLevel TargetPower Sided NonInferiorityMargin EffectDelay EarlyRelativeRisk "

@@ -4,6 +4,7 @@
 #include "ModalWatch.h"
 #include "SpinArrowButton.h"
 #include "model/Extended.h"
+#include "model/DayText.h"
 #include "model/NumberText.h"
 
 #include <QApplication>
@@ -82,7 +83,7 @@ int32_t tNumericSpinEdit::Value() const
     if (TrimBlanks(raw).empty())
         return 0;
     // Text that is no number leaves the last value the box showed in force.
-    return ParseWhole(raw).value_or(lastWhole_);
+    return ParseWholeText(raw).value_or(lastWhole_);
 }
 
 bool tNumericSpinEdit::isValid() const
@@ -90,7 +91,7 @@ bool tNumericSpinEdit::isValid() const
     const std::string raw = Utf8(text());
     if (TrimBlanks(raw).empty())
         return true;
-    return spinType_ == sptFloat ? ParseTyped(raw).has_value() : ParseWhole(raw).has_value();
+    return spinType_ == sptFloat ? ParseTyped(raw).has_value() : ParseWholeText(raw).has_value();
 }
 
 // Remembers the value of every text that is a number, and marks one that is
@@ -100,7 +101,7 @@ void tNumericSpinEdit::noteText()
     const std::string raw = Utf8(text());
     const bool valid = isValid();
     if (valid && !TrimBlanks(raw).empty()) {
-        if (const auto whole = ParseWhole(raw))
+        if (const auto whole = ParseWholeText(raw))
             lastWhole_ = *whole;
         if (const auto real = ParseTyped(raw))
             lastFloat_ = *real;
@@ -223,6 +224,11 @@ bool tNumericSpinEdit::acceptsCharacter(const QString &typed) const
     const bool sign = typed == QLatin1String("+") || typed == QLatin1String("-");
     if (spinType_ == sptNormal) {
         const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
+        // A time's unit after its number, and the decimals a number of months
+        // or years may have ("1.5y").
+        if (dayUnits_ && (typed == QLatin1String("d") || typed == QLatin1String("m") || typed == QLatin1String("y") ||
+                          typed == QLatin1String(".")))
+            return true;
         return sign && caret <= 1;
     }
     return sign || typed == QLatin1String("E") || typed == QLatin1String("e") || typed == decimalSeparator() ||
@@ -305,7 +311,7 @@ void tNumericSpinEdit::pasteText(const QString &clip)
     // A paste that would leave no number is refused whole, as typing a
     // character that makes none is: a whole number by the whole-number rule.
     const std::string judged = Utf8(result);
-    if (spinType_ == sptFloat ? !ParseTyped(judged) : !ParseWhole(judged))
+    if (spinType_ == sptFloat ? !ParseTyped(judged) : !ParseWholeText(judged))
         return;
     insert(inserted);
 }
@@ -420,9 +426,15 @@ void tNumericSpinEdit::exitRewrite()
         setFloatValue(FloatValue());
     } else {
         const int32_t value = Value();
-        if (holdWhole(value) != value)
+        // A time with a unit is shown as the days it gives.
+        if (holdWhole(value) != value || (dayUnits_ && HasDayUnit(Utf8(text()))))
             setValue(value);
     }
+}
+
+std::optional<int32_t> tNumericSpinEdit::ParseWholeText(const std::string &raw) const
+{
+    return dayUnits_ ? ParseWholeDays(TrimBlanks(raw)) : ParseWhole(raw);
 }
 
 void tNumericSpinEdit::focusOutEvent(QFocusEvent *event)

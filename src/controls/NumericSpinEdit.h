@@ -29,6 +29,9 @@ public:
     // A full stop reads as the decimal point too, where the locale's is
     // another: for inputs whose values are usually written in the C locale.
     void setAcceptFullStop(bool accept) { acceptFullStop_ = accept; }
+    // A whole number of days that also takes a time with a unit (24m, 2y,
+    // 730d), rounded to the nearest day and shown as days once confirmed.
+    void setAcceptsDayUnits(bool accept) { dayUnits_ = accept; }
 
     void setSpinType(tSpinType type) { spinType_ = type; }
     tSpinType spinType() const { return spinType_; }
@@ -110,6 +113,8 @@ private:
     // The text as a number in the locale's form, or with a full stop where
     // that is accepted.
     std::optional<double> ParseTyped(const std::string &text) const;
+    // A whole number, or with day units a time.
+    std::optional<int32_t> ParseWholeText(const std::string &raw) const;
     void noteText();
     void restoreValid();
     void exitRewrite();
@@ -129,6 +134,7 @@ private:
     bool allowNullValue_ = true;
     bool autoSelect_ = true;
     bool acceptFullStop_ = false;
+    bool dayUnits_ = false;
     // The value of the last text that was a number: in force while the text
     // is none.
     int32_t lastWhole_ = 0;

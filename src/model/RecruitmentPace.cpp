@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecruitmentPace.h"
 
+#include "DayText.h"
 #include "NumberText.h"
 #include "StringFormat.h"
 
@@ -90,9 +91,9 @@ std::optional<tRecruitmentPace> tRecruitmentPace::Parse(const std::string &text,
             return fail("a rate of recruitment is a number from 0 to 1000000, not " + item.substr(0, colon) + form);
         part.rate = *rate;
         if (colon != std::string::npos) {
-            const auto days = ParseWhole(item.substr(colon + 1));
+            const auto days = ParseWholeDays(item.substr(colon + 1));
             if (!days || *days < 1)
-                return fail("a part of the recruitment lasts a whole number of days from 1, not " +
+                return fail("a part of the recruitment lasts a number of days from 1 (90, 3m), not " +
                             item.substr(colon + 1) + form);
             part.days = *days;
         } else if (!last) {

@@ -32,6 +32,7 @@ tEffectInputs::tEffectInputs(QWidget *parent) : QWidget(parent)
             spin->setIncrement(1);
             spin->setIncrementPage(30);
             spin->setText(QStringLiteral("0"));
+            spin->setAcceptsDayUnits(true);
             spinDelay_ = spin;
         } else {
             spin->setSpinType(tNumericSpinEdit::sptFloat);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ScenarioTabs.h"
 
+#include "model/Glossary.h"
+
 #include "EffectInputs.h"
 #include "PaceInput.h"
 #include "HazardView.h"
@@ -46,6 +48,10 @@ tNumericSpinEdit *tScenarioTabs::createInput(tParam id, QWidget *parent)
     const tParameterInfo &info = ParameterInfo(id);
     auto *spin = new tNumericSpinEdit(parent);
     spin->setObjectName(QString::fromLatin1(info.controlName));
+    const std::string_view meaning = InputMeaning(info.id);
+    spin->setToolTip(QString::fromUtf8(meaning.data(), static_cast<qsizetype>(meaning.size())));
+    spin->setAcceptsDayUnits(info.id == tParam::RecruitmentPeriod || info.id == tParam::MaximumTrialLength ||
+                             info.id == tParam::CensorAfter || info.id == tParam::HazardInitialLead);
     spin->setAlignment(Qt::AlignCenter);
     if (info.kind == tParamKind::Whole) {
         spin->setSpinType(tNumericSpinEdit::sptNormal);

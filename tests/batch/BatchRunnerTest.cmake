@@ -418,3 +418,29 @@ expect_match("${out}" "futility ldof binding" "binding futility given over a sto
 # A set without futility bounds takes none from --binding alone.
 run(2 --store ${STORE} --set "Small Trial" --interim 2 --binding)
 expect_match("${err}" "--binding makes futility bounds binding" "--binding without bounds")
+
+# Times with units: months of 30.4375 days and years of 365.25, rounded to
+# the nearest day, give what their days give; a list of them is a grid
+# labelled in days; a range of them is refused (it would not hold its
+# labels); interim days and recruitment parts take them too.
+run(0 RandomizedOD=300 RandomizedND=300 RelativeRisk=0.7 HazardFinalMagnitude=0.73 CensorAfter=100000
+    RecruitmentPeriod=12m Maximum,TrialLength=4y EffectDelay=1m --interim 2y --format json)
+set(months "${out}")
+run(0 RandomizedOD=300 RandomizedND=300 RelativeRisk=0.7 HazardFinalMagnitude=0.73 CensorAfter=100000
+    RecruitmentPeriod=365 Maximum,TrialLength=1461 EffectDelay=30 --interim 731 --format json)
+if(NOT months STREQUAL out)
+  message(FATAL_ERROR "times with units differ from their days")
+endif()
+run(0 --format csv Maximum,TrialLength=1m,2m RecruitmentPeriod=1 CensorAfter=100)
+expect_match("${out}" "\n0,30," "a month is 30 days in a grid's label")
+expect_match("${out}" "\n1,61," "two months are 61 days in a grid's label")
+run(2 Maximum,TrialLength=12m:24m:6m)
+expect_match("${err}" "a range is written in days" "a range of months")
+run(2 RecruitmentPeriod=3w)
+expect_match("${err}" "not a number of days for RecruitmentPeriod" "an unknown unit")
+run(0 RecruitmentPeriod=6m RecruitmentRates=1:3m,2 Maximum,TrialLength=1y CensorAfter=100 --one-trial)
+set(months "${out}")
+run(0 RecruitmentPeriod=183 RecruitmentRates=1:91,2 Maximum,TrialLength=365 CensorAfter=100 --one-trial)
+if(NOT months STREQUAL out)
+  message(FATAL_ERROR "recruitment parts in months differ from their days")
+endif()

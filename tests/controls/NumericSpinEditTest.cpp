@@ -475,3 +475,28 @@ TEST_F(SpinEditTest, ProgramWritesNotifyChangesOnlyNotExits)
 }
 
 } // namespace
+
+// A box of days takes a time with a unit: in force at once as the nearest
+// day, shown as days once left; another unit stays red with the last number
+// in force.
+TEST_F(SpinEditTest, ABoxOfDaysTakesUnitsAndShowsTheDays)
+{
+    spin->setAcceptsDayUnits(true);
+    Configure(tNumericSpinEdit::sptNormal, 1, 100000, 1, 10, QStringLiteral("1"));
+    const struct {
+        const char *typed;
+        int32_t value;
+        const char *shown;
+    } cases[] = {{"24m", 731, "731"}, {"2y", 731, "731"}, {"1y", 365, "365"}, {"730d", 730, "730"}, {"400", 400, "400"}};
+    for (const auto &c : cases) {
+        spin->setFocus(Qt::TabFocusReason);
+        spin->selectAll();
+        QTest::keyClicks(spin, QString::fromLatin1(c.typed));
+        EXPECT_EQ(spin->Value(), c.value) << c.typed;
+        QTest::keyClick(spin, Qt::Key_Tab);
+        EXPECT_EQ(spin->text(), QString::fromLatin1(c.shown)) << c.typed;
+    }
+    spin->setText(QStringLiteral("3w"));
+    EXPECT_FALSE(spin->isValid());
+    EXPECT_EQ(spin->Value(), 400) << "the last number shown stays in force";
+}

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/DayText.h"
 #include "model/NumberText.h"
 
 #include <gtest/gtest.h>
@@ -58,3 +59,24 @@ TEST(NumberText, RealReads)
 }
 
 } // namespace
+
+// Times with units: days as given, months of 30.4375 days and years of
+// 365.25, rounded to the nearest day where a whole number is taken.
+TEST(DayText, UnitsGiveDaysAndWholeDaysRound)
+{
+    const struct {
+        const char *text;
+        std::optional<double> days;
+        std::optional<int32_t> whole;
+    } cases[] = {
+        {"730", 730.0, 730},      {"730d", 730.0, 730},         {"24m", 730.5, 731},   {"2y", 730.5, 731},
+        {"1y", 365.25, 365},      {"18m", 547.875, 548},        {"0.5m", 15.21875, 15}, {"-3m", -91.3125, -91},
+        {"1e2d", 100.0, 100},     {"730.5", 730.5, std::nullopt}, {"m", std::nullopt, std::nullopt},
+        {"3x", std::nullopt, std::nullopt}, {"3 m", std::nullopt, std::nullopt}, {" 3m", std::nullopt, std::nullopt},
+        {"1e12y", 365.25e12, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ParseDays(c.text), c.days) << c.text;
+        EXPECT_EQ(ParseWholeDays(c.text), c.whole) << c.text;
+    }
+}

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// A time as an input takes it: plain days ("730"), or a number with a unit,
+// "730d" (days), "24m" (months of 30.4375 days) or "2y" (years of 365.25
+// days); C-locale decimals, no blanks.
+inline constexpr double kDaysPerMonth = 30.4375;
+inline constexpr double kDaysPerYear = 365.25;
+
+// Whether the text ends in a unit (d, m or y) after a digit.
+bool HasDayUnit(std::string_view text);
+// The days the text gives, not rounded; none for text that is no time.
+std::optional<double> ParseDays(std::string_view text);
+// The nearest whole number of days (half days away from zero), a plain number
+// taken only when it is whole; none for text that is no time or leaves 32 bits.
+std::optional<int32_t> ParseWholeDays(std::string_view text);
