@@ -367,3 +367,49 @@ TEST(DesignState, TheParagraphTellsEveryFeatureInWords)
 }
 
 } // namespace
+
+namespace {
+
+// Random trials of a one-sided design with futility bounds stop where the
+// design's own chances say: each analysis's efficacy and futility stops and
+// the power within four standard errors of what the design computes, so the
+// trials are of the sequential design and its bounds, not the fixed design.
+TEST(DesignState, RandomTrialsOfASequentialDesignStopWhereItsChancesSay)
+{
+    tDesignInputs inputs;
+    inputs.values = MakeValues({{tParam::RandomizedOD, 300},
+                                {tParam::RandomizedND, 300},
+                                {tParam::RecruitmentPeriod, 365},
+                                {tParam::MaximumTrialLength, 1460},
+                                {tParam::CensorAfter, 100000},
+                                {tParam::RelativeRisk, 0.7},
+                                {tParam::HazardFinalMagnitude, 0.73}});
+    inputs.values.SetPowerSettings({0.025, 0.8, 1, 1.0});
+    tSequentialSettings sequential{true, {0.33, 0.67}, 0, 0.0};
+    sequential.futilityKind = 2;
+    sequential.futilityParameter = -2.0;
+    inputs.values.WriteSequentialSettings(sequential);
+    inputs.simulationTrials = 4000;
+    const auto run = RunSimulation(inputs, 2, {});
+    ASSERT_TRUE(run && run->value.design);
+    const tSimulationCounts &counts = run->value.counts;
+    const tSequentialDesign &design = *run->value.design;
+    ASSERT_EQ(counts.stops.size(), 3u);
+    const double n = static_cast<double>(counts.trials);
+    const auto near = [&](int64_t count, double expected, const std::string &what) {
+        const double se = std::sqrt(expected * (1 - expected) / n);
+        EXPECT_NEAR(static_cast<double>(count) / n, expected, 4 * se + 1e-3) << what;
+    };
+    int64_t crossed = 0;
+    for (size_t k = 0; k < 3; ++k) {
+        near(counts.stops[k], design.analyses[k].efficacyStop, "efficacy stops at analysis " + std::to_string(k + 1));
+        if (k < 2)
+            near(counts.futilityStops[k], design.analyses[k].futilityStop,
+                 "futility stops at analysis " + std::to_string(k + 1));
+        crossed += counts.stops[k];
+    }
+    near(crossed, design.power, "power");
+    EXPECT_GT(counts.futilityStops[0] + counts.futilityStops[1], 0);
+}
+
+} // namespace
