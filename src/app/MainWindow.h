@@ -159,6 +159,8 @@ private:
     // The rows of a search the panel did not see arrive (a report's).
     void ShowSearch(const tStamped<tSearchResult> &search);
     void WriteSampleSizeLines();
+    // Marks the magnitude inputs of a hazard that takes more than a day's subjects.
+    void MarkRefusedHazards();
 
     tSettingsStore store_;
     tScenario scenario_;

@@ -5,12 +5,14 @@
 
 #include "MainWindow.h"
 
+#include "controls/NumericSpinEdit.h"
 #include "design/DesignRuns.h"
 #include "design/DesignSimulation.h"
 #include "model/Error.h"
 #include "sim/LogSink.h"
 #include "sim/LogTexts.h"
 #include "sim/PowerMethod.h"
+#include "sim/TrialSweep.h"
 #include "sim/UsableCores.h"
 #include "ui/ActionTab.h"
 #include "ui/InterimPanel.h"
@@ -125,7 +127,32 @@ void tfmTavelin::NoteInputChange()
         return; // still building
     design_.SetInputs(InputsFrom(*this, powerPanel().SimulationTrials()));
     interimPanel_->SetMaximumLength(scenario_.MaximumTrialLength);
+    MarkRefusedHazards();
     RefreshViews();
+}
+
+void tfmTavelin::MarkRefusedHazards()
+{
+    // A hazard taking more than a day's subjects is refused by every run; its
+    // magnitude inputs say so at once, red, with the reason.
+    QString why;
+    std::optional<tHazardKind> refused;
+    try {
+        if (scenario_.HasAllHazards())
+            tTrialSetup::From(scenario_);
+    } catch (const tHazardRangeError &error) {
+        why = QString::fromStdString(error.what());
+        refused = error.kind;
+    } catch (const std::exception &) {
+        // Other faults are a run's to tell.
+    }
+    const std::pair<tParam, tHazardKind> magnitudes[] = {{tParam::HazardInitialMagnitude, tHazardKind::Primary},
+                                                         {tParam::HazardFinalMagnitude, tHazardKind::Primary},
+                                                         {tParam::DropInMagnitude, tHazardKind::DropIn},
+                                                         {tParam::DropOutMagnitude, tHazardKind::DropOut},
+                                                         {tParam::LTFUMagnitude, tHazardKind::LTFU}};
+    for (const auto &[id, kind] : magnitudes)
+        input(id)->SetProblem(refused == kind && RealValue(id) != 0.0 ? why : QString());
 }
 
 void tfmTavelin::btnFindBestTrialClick()

@@ -109,19 +109,40 @@ void tNumericSpinEdit::noteText()
     if (valid == !invalid_)
         return;
     invalid_ = !valid;
-    if (invalid_) {
+    showMarks();
+}
+
+void tNumericSpinEdit::SetProblem(const QString &why)
+{
+    if (why == problem_)
+        return;
+    problem_ = why;
+    showMarks();
+}
+
+// Red, with a tooltip saying why, while the text is no number or the model
+// refuses the value; the normal look and tooltip otherwise.
+void tNumericSpinEdit::showMarks()
+{
+    const bool marked = invalid_ || !problem_.isEmpty();
+    if (marked && !marked_) {
         normalPalette_ = palette();
-        QPalette marked = palette();
-        // Red reads on light and dark backgrounds alike.
-        marked.setColor(QPalette::Text, QColor(0xe0, 0x30, 0x30));
-        setPalette(marked);
         normalToolTip_ = toolTip();
+        QPalette red = palette();
+        // Red reads on light and dark backgrounds alike.
+        red.setColor(QPalette::Text, QColor(0xe0, 0x30, 0x30));
+        setPalette(red);
+    } else if (!marked && marked_) {
+        setPalette(normalPalette_);
+        setToolTip(normalToolTip_);
+    }
+    marked_ = marked;
+    if (invalid_) {
         const QString inForce = spinType_ == sptFloat ? locale().toString(lastFloat_, 'g', 15) : QString::number(lastWhole_);
         setToolTip(QStringLiteral("\"%1\" is not a number; %2 stays in force until it is corrected (Escape restores it)")
                        .arg(text(), inForce));
-    } else {
-        setPalette(normalPalette_);
-        setToolTip(normalToolTip_);
+    } else if (!problem_.isEmpty()) {
+        setToolTip(problem_);
     }
 }
 

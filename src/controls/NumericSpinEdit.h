@@ -32,6 +32,10 @@ public:
     // A whole number of days that also takes a time with a unit (24m, 2y,
     // 730d), rounded to the nearest day and shown as days once confirmed.
     void setAcceptsDayUnits(bool accept) { dayUnits_ = accept; }
+    // A value that reads but that the model cannot take: shown red with the
+    // reason as its tooltip until cleared with an empty reason.
+    void SetProblem(const QString &why);
+    QString problem() const { return problem_; }
 
     void setSpinType(tSpinType type) { spinType_ = type; }
     tSpinType spinType() const { return spinType_; }
@@ -115,6 +119,7 @@ private:
     std::optional<double> ParseTyped(const std::string &text) const;
     // A whole number, or with day units a time.
     std::optional<int32_t> ParseWholeText(const std::string &raw) const;
+    void showMarks();
     void noteText();
     void restoreValid();
     void exitRewrite();
@@ -140,6 +145,8 @@ private:
     int32_t lastWhole_ = 0;
     double lastFloat_ = 0.0;
     bool invalid_ = false;
+    QString problem_;
+    bool marked_ = false; // shown red: invalid_ or a problem
     QPalette normalPalette_;
     QString normalToolTip_;
     int labelMargin_ = 4;

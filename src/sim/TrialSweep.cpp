@@ -25,26 +25,29 @@ void CheckDailyFractions(const tTrialSetup &setup, int32_t followUp)
         double at, factor;
         int32_t days, span;
         const char *what, *inputs, *spanSetBy;
+        tHazardKind kind;
     } hazards[] = {
         // Only the days a subject is followed: days of participation up to
         // the per-subject limit, calendar days for drop-in.
         {setup.primary, 0.5, multiplier, std::min(T, setup.CensorAfter), followUp, "the primary-event hazard",
-         "HazardInitialMagnitude and HazardFinalMagnitude", "CensorAfter sets that span"},
+         "HazardInitialMagnitude and HazardFinalMagnitude", "CensorAfter sets that span", tHazardKind::Primary},
         {setup.dropIn, 1.0, 1.0, T, T, "the drop-in hazard", "DropInMagnitude",
-         "the maximum trial length sets that span"},
+         "the maximum trial length sets that span", tHazardKind::DropIn},
         {setup.dropOut, 1.0, 1.0, std::min(T, setup.CensorAfter) - 1, followUp, "the drop-out hazard",
-         "DropOutMagnitude", "CensorAfter sets that span"},
+         "DropOutMagnitude", "CensorAfter sets that span", tHazardKind::DropOut},
         {setup.ltfu, 1.0, 1.0, std::min(T, setup.CensorAfter) - 1, followUp, "the loss-to-follow-up hazard",
-         "LTFUMagnitude", "CensorAfter sets that span"},
+         "LTFUMagnitude", "CensorAfter sets that span", tHazardKind::LTFU},
     };
     for (const auto &h : hazards) {
         for (int32_t d = 1; d <= h.days; ++d) {
             const double fraction = h.hazard.Evaluate(d + h.at) * h.factor;
             if (fraction >= 0.0 && fraction <= 1.0)
                 continue;
-            throw tError(StringFormat("%s gives a daily fraction of %.4g on day %d, outside 0 to 1: %s are spread over a "
-                                      "span of %d day%s (%s), and a day cannot lose more than all its subjects",
-                                      h.what, fraction, d, h.inputs, h.span, h.span == 1 ? "" : "s", h.spanSetBy));
+            throw tHazardRangeError(
+                StringFormat("%s gives a daily fraction of %.4g on day %d, outside 0 to 1: %s are spread over a "
+                             "span of %d day%s (%s), and a day cannot lose more than all its subjects",
+                             h.what, fraction, d, h.inputs, h.span, h.span == 1 ? "" : "s", h.spanSetBy),
+                h.kind);
         }
     }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/Error.h"
+
 #include "DailyModel.h"
 #include "Ledger.h"
 #include "model/HazardFunction.h"
@@ -12,6 +14,14 @@
 
 // The scenario values one trial reads, copied so that a recapture while a
 // search yields cannot change them under a trial.
+// A hazard whose daily fraction leaves 0 to 1 on a day a subject is
+// followed: it would take more than the day's subjects. Names the hazard.
+class tHazardRangeError : public tError {
+public:
+    tHazardRangeError(const std::string &message, tHazardKind kind) : tError(message), kind(kind) {}
+    tHazardKind kind;
+};
+
 struct tTrialSetup {
     int32_t RandomizedND;
     int32_t RandomizedOD;

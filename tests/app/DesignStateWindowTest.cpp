@@ -458,3 +458,29 @@ TEST_F(DesignStateWindowTest, TheTestAloneChangedIsKept)
 }
 
 } // namespace
+
+namespace {
+
+// A hazard that takes more than a day's subjects (an ordinary mortality over
+// a follow-up span of one day) marks its magnitude red at once, with the
+// reason naming the span; a span that holds it clears the mark; a run of it
+// fails with the same reason.
+TEST_F(DesignStateWindowTest, ARefusedHazardIsMarkedOnItsInput)
+{
+    EnterDesign({{tParam::MaximumTrialLength, "100"}, {tParam::CensorAfter, "1"}});
+    tNumericSpinEdit *final = window->input(tParam::HazardFinalMagnitude);
+    Enter(final, QStringLiteral("2"));
+    EXPECT_TRUE(final->problem().contains(QStringLiteral("daily fraction of 2"))) << final->problem().toStdString();
+    EXPECT_TRUE(final->problem().contains(QStringLiteral("CensorAfter sets that span")));
+    EXPECT_EQ(final->toolTip(), final->problem());
+    EXPECT_TRUE(window->input(tParam::LTFUMagnitude)->problem().isEmpty());
+    find<QPushButton>("btnFindBestTrial")->click();
+    window->WaitForRun();
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.last().contains(QStringLiteral("daily fraction of 2"))) << errors.last().toStdString();
+    Enter(tParam::CensorAfter, QStringLiteral("100"));
+    EXPECT_TRUE(final->problem().isEmpty());
+    EXPECT_NE(final->toolTip(), QString()) << "its own tooltip is back";
+}
+
+} // namespace

@@ -215,11 +215,14 @@ def no_descriptors():
     resource.setrlimit(resource.RLIMIT_NOFILE, (4, 4))
 
 
-with tempfile.TemporaryDirectory() as folder:
-    done = subprocess.run([QUARVEL, "--report", os.path.join(folder, "r.pdf")] + DESIGN, capture_output=True,
-                          text=True, preexec_fn=no_descriptors)
-    check(done.returncode == 1 and "quarvel: " in done.stderr,
-          f"ulimit -n 4: exit {done.returncode}, {done.stderr.strip().splitlines()[-1:]}")
+# (Not under the sanitizers, whose runtime cannot check a type without
+# descriptors of its own.)
+if not os.environ.get("ASAN_OPTIONS"):
+    with tempfile.TemporaryDirectory() as folder:
+        done = subprocess.run([QUARVEL, "--report", os.path.join(folder, "r.pdf")] + DESIGN, capture_output=True,
+                              text=True, preexec_fn=no_descriptors)
+        check(done.returncode == 1 and "quarvel: " in done.stderr,
+              f"ulimit -n 4: exit {done.returncode}, {done.stderr.strip().splitlines()[-1:]}")
 
 for failure in failures:
     print(failure, file=sys.stderr)
