@@ -30,6 +30,22 @@ tExtended Term(double magnitude, tExtended exponent)
 
 } // namespace
 
+namespace {
+
+// "0.00162 a day for 300 days, then 0.00100 a day": pieces as people read them.
+std::string PiecesText(const std::vector<tHazardFunction::tPiece> &pieces, const char *format)
+{
+    std::string text;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        text += (i ? ", then " : "") + StringFormat(format, pieces[i].fraction) + " a day";
+        if (pieces[i].days > 0 && i + 1 < pieces.size())
+            text += StringFormat(" for %d days", pieces[i].days);
+    }
+    return text;
+}
+
+} // namespace
+
 tHazardFunction tHazardFunction::Create(int32_t declineLead, double finalMagnitude, double riseSteepness,
                                         double initialMagnitude, double declineSteepness, int32_t span)
 {
@@ -49,8 +65,26 @@ tHazardFunction tHazardFunction::CreateRising(int32_t span, double magnitude, do
     return Create(0, magnitude, steepness, 0.0, 0.0, span);
 }
 
+tHazardFunction tHazardFunction::CreatePieces(std::vector<tPiece> pieces)
+{
+    tHazardFunction h;
+    h.pieces_ = std::move(pieces);
+    return h;
+}
+
 double tHazardFunction::Evaluate(double t) const
 {
+    if (!pieces_.empty()) {
+        // Day d of participation is evaluated anywhere in (d, d + 1].
+        const double day = std::ceil(t) - 1.0;
+        double end = 0.0;
+        for (const tPiece &piece : pieces_) {
+            end += piece.days;
+            if (piece.days <= 0 || day <= end)
+                return piece.fraction;
+        }
+        return pieces_.back().fraction;
+    }
     const tExtended day = t;
     const tExtended decline = Term(declineMagnitude_, static_cast<tExtended>(declineSteepness_) *
                                                           (static_cast<tExtended>(declineLead_) - day));
@@ -65,6 +99,8 @@ double tHazardFunction::Evaluate(double t) const
 
 std::string tHazardFunction::Description() const
 {
+    if (!pieces_.empty())
+        return PiecesText(pieces_, "%.4g");
     // Four significant digits, so that 0.0000365 is not shown as 0.00004,
     // and a part without steepness as the constant it is.
     const auto part = [](double magnitude, double steepness, const char *exponent) {
@@ -79,8 +115,11 @@ std::string tHazardFunction::Description() const
     return text.empty() ? "0" : text;
 }
 
+
 std::string tHazardFunction::AsText() const
 {
+    if (!pieces_.empty())
+        return PiecesText(pieces_, "%.7f");
     std::string decline;
     if (declineMagnitude_ != 0.0)
         decline = StringFormat("%.5f * exp(%.5f * (%d-t))", declineMagnitude_, declineSteepness_, declineLead_);

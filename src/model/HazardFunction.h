@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // h(t) = riseMagnitude * exp(riseSteepness * (t - riseAnchorDay))
 //      + declineMagnitude * exp(declineSteepness * (declineLead - t))
@@ -15,6 +16,15 @@ public:
                                   double initialMagnitude, double declineSteepness, int32_t span);
     // A rising term alone: Create(0, magnitude, steepness, 0.0, 0.0, span).
     static tHazardFunction CreateRising(int32_t span, double magnitude, double steepness);
+    // Constant daily fractions over consecutive periods of days: each piece
+    // holds for its days (0: to the end, the last piece's only), day d of
+    // participation being the one whose evaluation point lies in (d, d + 1].
+    struct tPiece {
+        int32_t days = 0;
+        double fraction = 0.0;
+    };
+    static tHazardFunction CreatePieces(std::vector<tPiece> pieces);
+    const std::vector<tPiece> &pieces() const { return pieces_; }
 
     // The hazard on day t; throws "Floating point overflow" when an exponential
     // or the rounded result leaves the representable range.
@@ -42,4 +52,5 @@ private:
     double declineMagnitude_ = 0.0;
     double declineSteepness_ = 0.0;
     int32_t declineLead_ = 0;
+    std::vector<tPiece> pieces_; // given in pieces: the terms above are unused
 };
