@@ -38,6 +38,23 @@ bool IsEffectName(const std::string &name)
 // are no list or range).
 bool IsPaceName(const std::string &name) { return name == tRecruitmentPace::kName; }
 
+// A hazard given in plain terms: a median (its pieces' colons and commas
+// make one value) or a share.
+bool IsPlainName(const std::string &name)
+{
+    return name == tPlainRisks::kEventMedianName || name == tPlainRisks::kEventShareName ||
+           name == tPlainRisks::kLossMedianName || name == tPlainRisks::kLossShareName;
+}
+bool IsMedianName(const std::string &name)
+{
+    return name == tPlainRisks::kEventMedianName || name == tPlainRisks::kLossMedianName;
+}
+// One value whose own colons and commas are no list or range.
+bool IsOneValue(const std::string &name, const std::string &value)
+{
+    return IsPaceName(name) || (IsPlainName(name) && value.find(':') != std::string::npos);
+}
+
 bool IsWholeName(const std::string &name)
 {
     if (name == tEffectSettings::kDelayName || name == tPowerSettings::kSidedName)
@@ -265,6 +282,14 @@ std::string ValueText(const tParameterValues &values, const std::string &name)
 {
     if (IsPaceName(name))
         return values.RecruitmentPace().Text();
+    if (IsPlainName(name)) {
+        const tPlainRisks plain = values.PlainRisks();
+        const tPlainRisk &risk = name == tPlainRisks::kEventMedianName || name == tPlainRisks::kEventShareName
+                                     ? plain.event
+                                     : plain.loss;
+        const std::string text = IsMedianName(name) ? risk.MediansText() : risk.ShareText();
+        return text.empty() ? "none" : text;
+    }
     if (name == tEffectSettings::kDelayName)
         return std::to_string(values.EffectSettings().delay);
     if (name == tEffectSettings::kEarlyName)
@@ -295,7 +320,7 @@ std::pair<std::string, std::string> SplitAssignment(const std::string &text)
     // stored name the text starts with.
     std::string name = text.substr(0, equals);
     if (!ParameterByStoredName(name) && !IsPowerName(name) && !IsEffectName(name) && !IsTestName(name) &&
-        !IsPaceName(name))
+        !IsPaceName(name) && !IsPlainName(name))
         throw tError("unknown input name: " + name);
     return {std::move(name), text.substr(equals + 1)};
 }
@@ -305,7 +330,7 @@ std::pair<std::string, std::string> SplitAssignment(const std::string &text)
 int64_t CountValues(const std::string &text)
 {
     const auto [name, value] = SplitAssignment(text);
-    if (IsPaceName(name))
+    if (IsOneValue(name, value))
         return 1;
     if (value.find(':') != std::string::npos)
         return ReadRange(name, value).count;
@@ -330,7 +355,7 @@ tAssignment ParseAssignment(const std::string &text)
 {
     auto [name, value] = SplitAssignment(text);
     tAssignment assignment{std::move(name), {}, false};
-    if (IsPaceName(assignment.name)) {
+    if (IsOneValue(assignment.name, value)) {
         assignment.values.push_back(value);
     } else if (value.find(':') != std::string::npos) {
         assignment.values = ExpandRange(assignment.name, value);
@@ -439,6 +464,24 @@ std::string LimitText(double value)
 
 std::string ApplyValue(tParameterValues &values, const std::string &name, const std::string &text)
 {
+    if (IsPlainName(name)) {
+        // A median replaces a share given before and the other way round;
+        // "none" gives the hazard back to its curve.
+        tPlainRisks plain = values.PlainRisks();
+        tPlainRisk &risk = name == tPlainRisks::kEventMedianName || name == tPlainRisks::kEventShareName ? plain.event
+                                                                                                          : plain.loss;
+        if (text == "none") {
+            risk = {};
+        } else {
+            std::string why;
+            const auto given = IsMedianName(name) ? tPlainRisk::ParseMedians(text, &why) : tPlainRisk::ParseShare(text, &why);
+            if (!given)
+                throw tError(name + ": " + why);
+            risk = *given;
+        }
+        values.WritePlainRisks(plain);
+        return {};
+    }
     if (IsPaceName(name)) {
         std::string why;
         const auto pace = tRecruitmentPace::Parse(text, &why);

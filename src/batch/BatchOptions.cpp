@@ -300,10 +300,13 @@ std::string BatchUsage()
         "Times in days (RecruitmentPeriod, Maximum,TrialLength, CensorAfter, HazardInitialLead, EffectDelay, --interim,\n"
         "the parts of RecruitmentRates) also take a unit, rounded to the nearest day: 24m (months of 30.4375 days),\n"
         "2y (years of 365.25 days) or 730d; a list may hold them (12m,18m,24m), a range is written in days.\n"
+        "EventMedian=M (or M1:D1,...,Mk, medians over periods of participation) or EventShare=S@T (a share S\n"
+        "having the event by time T) gives the primary-event hazard in plain terms instead of its curve;\n"
+        "LossMedian and LossShare (5 % dropout a year: LossShare=0.05@1y) the loss to follow-up; none restores it.\n"
         "RecruitmentRates=R1:D1,R2:D2,...,Rk paces the recruitment: relative rates over parts of the period, each\n"
         "but the last with its days, the last to the end (1:90,3:90,6 ramps up); one value, never a list.\n"
         "NAME is one of: SignificanceLevel TargetPower Sided NonInferiorityMargin EffectDelay EarlyRelativeRisk "
-        "RecruitmentRates";
+        "RecruitmentRates EventMedian EventShare LossMedian LossShare";
     for (const auto &info : Parameters())
         usage += std::string(" ") + info.storedName;
     usage += "\n";

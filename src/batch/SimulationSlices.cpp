@@ -280,6 +280,11 @@ tRunDescription DescribeRun(const tParameterValues &values, uint64_t seed, int64
     if (!values.PowerSettings().DefaultTest())
         for (const char *name : {tPowerSettings::kSidedName, tPowerSettings::kMarginName})
             run[name] = ValueText(values, name);
+    // Hazards given in plain terms are named only when given.
+    for (const char *name : {tPlainRisks::kEventMedianName, tPlainRisks::kEventShareName, tPlainRisks::kLossMedianName,
+                             tPlainRisks::kLossShareName})
+        if (const std::string text = ValueText(values, name); text != "none")
+            run[name] = text;
     // A pace of recruitment is named only when entry is not even.
     if (!values.RecruitmentPace().Even())
         run[tRecruitmentPace::kName] = ValueText(values, tRecruitmentPace::kName);
@@ -411,7 +416,9 @@ void ApplyRun(const tRunDescription &run, tParameterValues &values, uint64_t &se
             }
         }
         values.WriteSequentialSettings(sequential);
-        for (const char *name : {tPowerSettings::kSidedName, tPowerSettings::kMarginName, tRecruitmentPace::kName})
+        for (const char *name : {tPowerSettings::kSidedName, tPowerSettings::kMarginName, tRecruitmentPace::kName,
+                                 tPlainRisks::kEventMedianName, tPlainRisks::kEventShareName,
+                                 tPlainRisks::kLossMedianName, tPlainRisks::kLossShareName})
             if (const auto found = run.find(name); found != run.end())
                 ApplyValue(values, name, found->second);
         seed = std::stoull(run.at(kSeed));

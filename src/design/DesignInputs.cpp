@@ -18,6 +18,9 @@ std::string ScenarioKey(const tParameterValues &values)
     // Without a delay the early relative risk changes nothing.
     if (effect.delay > 0)
         key += "delay:" + std::to_string(effect.delay) + ";" + Real(effect.earlyRelativeRisk);
+    if (const tPlainRisks plain = values.PlainRisks(); plain.event.Given() || plain.loss.Given())
+        key += "plain:" + plain.event.MediansText() + ";" + plain.event.ShareText() + ";" + plain.loss.MediansText() +
+               ";" + plain.loss.ShareText() + ";";
     if (const tRecruitmentPace pace = values.RecruitmentPace(); !pace.Even()) {
         key += "pace:";
         for (const auto &part : pace.parts)
@@ -144,6 +147,7 @@ tDesignInputs InputsFrom(const tParameterSource &source, int64_t simulationTrial
     inputs.values.WriteEffectSettings(source.EffectSettings());
     inputs.values.WriteWeightSettings(source.WeightSettings());
     inputs.values.WriteRecruitmentPace(source.RecruitmentPace());
+    inputs.values.WritePlainRisks(source.PlainRisks());
     inputs.simulationTrials = simulationTrials;
     inputs.seed = seed;
     return inputs;

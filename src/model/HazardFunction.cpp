@@ -65,10 +65,11 @@ tHazardFunction tHazardFunction::CreateRising(int32_t span, double magnitude, do
     return Create(0, magnitude, steepness, 0.0, 0.0, span);
 }
 
-tHazardFunction tHazardFunction::CreatePieces(std::vector<tPiece> pieces)
+tHazardFunction tHazardFunction::CreatePieces(std::vector<tPiece> pieces, std::string words)
 {
     tHazardFunction h;
     h.pieces_ = std::move(pieces);
+    h.words_ = std::move(words);
     return h;
 }
 
@@ -119,7 +120,7 @@ std::string tHazardFunction::Description() const
 std::string tHazardFunction::AsText() const
 {
     if (!pieces_.empty())
-        return PiecesText(pieces_, "%.7f");
+        return PiecesText(pieces_, "%.7f") + (words_.empty() ? "" : " (" + words_ + ")");
     std::string decline;
     if (declineMagnitude_ != 0.0)
         decline = StringFormat("%.5f * exp(%.5f * (%d-t))", declineMagnitude_, declineSteepness_, declineLead_);

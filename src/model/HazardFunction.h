@@ -23,7 +23,8 @@ public:
         int32_t days = 0;
         double fraction = 0.0;
     };
-    static tHazardFunction CreatePieces(std::vector<tPiece> pieces);
+    // `words` say how it was given ("a median of 426 days"), for its texts.
+    static tHazardFunction CreatePieces(std::vector<tPiece> pieces, std::string words = {});
     const std::vector<tPiece> &pieces() const { return pieces_; }
 
     // The hazard on day t; throws "Floating point overflow" when an exponential
@@ -53,4 +54,5 @@ private:
     double declineSteepness_ = 0.0;
     int32_t declineLead_ = 0;
     std::vector<tPiece> pieces_; // given in pieces: the terms above are unused
+    std::string words_;
 };

@@ -40,6 +40,8 @@ public:
     void WriteSequentialSettings(const tSequentialSettings &settings) override { sequential_ = settings; }
     tRecruitmentPace RecruitmentPace() const override { return pace_; }
     void WriteRecruitmentPace(const tRecruitmentPace &pace) override { pace_ = pace; }
+    tPlainRisks PlainRisks() const override { return plain_; }
+    void WritePlainRisks(const tPlainRisks &risks) override { plain_ = risks; }
 
     void SetWhole(tParam id, int32_t value);
     // Held to the input's range, as its spin edit holds it.
@@ -53,4 +55,5 @@ private:
     tEffectSettings effect_;
     tWeightSettings weight_;
     tRecruitmentPace pace_;
+    tPlainRisks plain_;
 };

@@ -25,7 +25,7 @@ struct tPlainRisk {
     bool Given() const { return !medians.empty() || by > 0.0; }
     // The constant daily fractions: 1 - 2^(-1/M) for a median M, 1 - (1 - S)^(1/T) for a share S by T.
     std::vector<tHazardFunction::tPiece> Pieces() const;
-    tHazardFunction Hazard() const { return tHazardFunction::CreatePieces(Pieces()); }
+    tHazardFunction Hazard() const { return tHazardFunction::CreatePieces(Pieces(), Words()); }
 
     // Fails (none, `why` saying so) on text that is no median list or share.
     static std::optional<tPlainRisk> ParseMedians(const std::string &text, std::string *why = nullptr);
@@ -37,4 +37,18 @@ struct tPlainRisk {
     std::string Words() const;
 
     bool operator==(const tPlainRisk &) const = default;
+};
+
+// The primary-event and loss-to-follow-up hazards as given in plain terms;
+// each given replaces its curve's inputs. Stored with a set under these
+// names only when given.
+struct tPlainRisks {
+    static constexpr const char *kEventMedianName = "EventMedian";
+    static constexpr const char *kEventShareName = "EventShare";
+    static constexpr const char *kLossMedianName = "LossMedian";
+    static constexpr const char *kLossShareName = "LossShare";
+
+    tPlainRisk event; // the primary event
+    tPlainRisk loss;  // loss to follow-up
+    bool operator==(const tPlainRisks &) const = default;
 };

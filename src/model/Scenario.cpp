@@ -20,6 +20,12 @@ namespace {
 
 tHazardFunction BuildHazard(const tScenario &s, const tParameterSource &in, tHazardKind kind)
 {
+    // Given in plain terms, the hazard is that, whatever its curve's inputs.
+    const tPlainRisks plain = in.PlainRisks();
+    if (kind == tHazardKind::Primary && plain.event.Given())
+        return plain.event.Hazard();
+    if (kind == tHazardKind::LTFU && plain.loss.Given())
+        return plain.loss.Hazard();
     switch (kind) {
     case tHazardKind::Primary:
         return tHazardFunction::Create(in.WholeValue(tParam::HazardInitialLead),

@@ -3,6 +3,7 @@
 
 #include "Drug.h"
 #include "HazardFunction.h"
+#include "PlainRisk.h"
 #include "Parameters.h"
 #include "EffectSettings.h"
 #include "PowerSettings.h"
@@ -55,6 +56,8 @@ public:
     virtual tWeightSettings WeightSettings() const { return {}; }
     // How recruitment runs; even entry by default.
     virtual tRecruitmentPace RecruitmentPace() const { return {}; }
+    // Hazards given as medians or shares; none by default (their curves).
+    virtual tPlainRisks PlainRisks() const { return {}; }
 };
 
 // Inputs that can also be written, as a stored set is restored: each write
@@ -68,6 +71,7 @@ public:
     virtual void WriteEffectSettings(const tEffectSettings &) {}
     virtual void WriteWeightSettings(const tWeightSettings &) {}
     virtual void WriteRecruitmentPace(const tRecruitmentPace &) {}
+    virtual void WritePlainRisks(const tPlainRisks &) {}
 };
 
 // What a capture tells the window: the one-trial button's new caption, and each

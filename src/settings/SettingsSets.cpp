@@ -222,6 +222,14 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
     // A pace of recruitment only when entry is not even.
     if (const tRecruitmentPace pace = inputs.RecruitmentPace(); !pace.Even())
         key->SetValue(EncodeText(tRecruitmentPace::kName, pace.Text()));
+    // Hazards given in plain terms only when given.
+    const tPlainRisks plain = inputs.PlainRisks();
+    for (const auto &[name, text] : {std::pair{tPlainRisks::kEventMedianName, plain.event.MediansText()},
+                                     std::pair{tPlainRisks::kEventShareName, plain.event.ShareText()},
+                                     std::pair{tPlainRisks::kLossMedianName, plain.loss.MediansText()},
+                                     std::pair{tPlainRisks::kLossShareName, plain.loss.ShareText()}})
+        if (!text.empty())
+            key->SetValue(EncodeText(name, text));
     const tEffectSettings effect = inputs.EffectSettings();
     if (effect.delay > 0) {
         key->SetValue(EncodeWhole(tEffectSettings::kDelayName, effect.delay));
@@ -303,6 +311,23 @@ void RestoreSettingsSet(tSettingsStore &store, const std::string &name, tParamet
         pace = *parsed;
     }
     inputs.WriteRecruitmentPace(pace);
+    // A set without them: the hazards' curves.
+    tPlainRisks plain;
+    const auto read = [&](const char *name, bool median, tPlainRisk &risk) {
+        const auto text = OptionalText(*key, name);
+        if (!text)
+            return;
+        std::string why;
+        const auto parsed = median ? tPlainRisk::ParseMedians(*text, &why) : tPlainRisk::ParseShare(*text, &why);
+        if (!parsed)
+            throw tError(Named("Invalid data for '%s'", name) + ": " + why);
+        risk = *parsed;
+    };
+    read(tPlainRisks::kEventMedianName, true, plain.event);
+    read(tPlainRisks::kEventShareName, false, plain.event);
+    read(tPlainRisks::kLossMedianName, true, plain.loss);
+    read(tPlainRisks::kLossShareName, false, plain.loss);
+    inputs.WritePlainRisks(plain);
 }
 
 bool EnsureStartingSets(tSettingsStore &store, const tParameterSource &inputs)

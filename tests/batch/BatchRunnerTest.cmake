@@ -444,3 +444,30 @@ run(0 RecruitmentPeriod=183 RecruitmentRates=1:91,2 Maximum,TrialLength=365 Cens
 if(NOT months STREQUAL out)
   message(FATAL_ERROR "recruitment parts in months differ from their days")
 endif()
+
+# Hazards in plain terms: a stored set with piecewise medians for the event
+# and a yearly share lost gives what the same terms on the command line give
+# (times with units), the JSON names them, a list of medians is a grid, and
+# a term that reads as none is refused naming its input.
+run(0 --store ${STORE} --set "in plain terms" --format json)
+set(stored "${out}")
+run(0 RandomizedOD=300 RandomizedND=300 RecruitmentPeriod=24m Maximum,TrialLength=36m CensorAfter=100000
+    RelativeRisk=0.72 HazardFinalMagnitude=0.73 EventMedian=10m:6m,14m LossShare=0.05@1y --format json)
+if(NOT stored STREQUAL out)
+  message(FATAL_ERROR "a set in plain terms differs from the same terms given")
+endif()
+string(JSON median GET "${out}" scenario EventMedian)
+string(JSON loss GET "${out}" scenario LossShare)
+if(NOT median STREQUAL "304.375:183,426.125" OR NOT loss STREQUAL "0.05@365.25")
+  message(FATAL_ERROR "the JSON's plain terms: ${median} ${loss}")
+endif()
+run(0 --store ${STORE} --set "in plain terms" --one-trial)
+expect_match("${out}" "medians of 304 days for 183 days, then 426 days" "the header's medians")
+expect_match("${out}" "5 % by day 365" "the header's share")
+run(0 --format csv EventMedian=10m,14m RecruitmentPeriod=1 Maximum,TrialLength=400 CensorAfter=100000)
+expect_match("${out}" "\n0,304.375," "a list of medians is a grid")
+foreach(case "EventMedian=0.5" "EventShare=1.5@1y" "LossShare=0.1" "EventMedian=10m:6m")
+  run(2 ${case})
+  string(REGEX REPLACE "=.*" "" name "${case}")
+  expect_match("${err}" "${name}: " "the refused term names its input (${case})")
+endforeach()

@@ -273,6 +273,34 @@ TEST_F(SettingsSetsTest, APaceOfRecruitmentTravelsWithASet)
     EXPECT_EQ(store->Read().Find(std::string(settings::kBaseKey) + "\\even")->values().size(), 19u);
 }
 
+// Hazards in plain terms travel with a set as text, a median and a share
+// each under its own name; a set without them has its curves and the values
+// it always had; a term edited by hand into no term is an error naming it.
+TEST_F(SettingsSetsTest, PlainTermsTravelWithASet)
+{
+    tParameterValues values;
+    settings::StoreSettingsSet(*store, "curves", values);
+    tPlainRisks plain;
+    plain.event = *tPlainRisk::ParseMedians("10m:6m,14m");
+    plain.loss = *tPlainRisk::ParseShare("0.05@1y");
+    values.WritePlainRisks(plain);
+    settings::StoreSettingsSet(*store, "plain terms", values);
+    tParameterValues restored;
+    settings::RestoreSettingsSet(*store, "plain terms", restored);
+    EXPECT_EQ(restored.PlainRisks(), plain);
+    settings::RestoreSettingsSet(*store, "curves", restored);
+    EXPECT_EQ(restored.PlainRisks(), tPlainRisks{});
+    EXPECT_EQ(store->Read().Find(std::string(settings::kBaseKey) + "\\curves")->values().size(), 19u);
+
+    tRegistryTree tree = store->Read();
+    tRegKey *key = tree.Find(std::string(settings::kBaseKey) + "\\plain terms");
+    ASSERT_NE(key, nullptr);
+    key->SetValue({tPlainRisks::kEventMedianName, kRegSz, {'x', 0, 0, 0}});
+    store->Write(tree);
+    const std::string error = ErrorOf([&] { settings::RestoreSettingsSet(*store, "plain terms", restored); });
+    EXPECT_NE(error.find("EventMedian"), std::string::npos) << error;
+}
+
 // Writing over a set replaces it whole: every option turned off since is
 // stored as off, and a value no version writes any more is gone.
 TEST_F(SettingsSetsTest, WritingOverASetLeavesNothingOfTheOldOne)
