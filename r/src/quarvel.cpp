@@ -209,8 +209,15 @@ Rcpp::List QuarvelValues(Rcpp::CharacterVector arguments)
 {
     const tPrepared prepared = Prepare(Arguments(arguments));
     // The values as the design holds them, in their shortest text: read
-    // back they are the same numbers.
-    const std::vector<std::string> names = DesignNames();
+    // back they are the same numbers. A pace of recruitment and hazards in
+    // plain terms are named only when given, so that a design keeps them.
+    std::vector<std::string> names = DesignNames();
+    if (!prepared.values.RecruitmentPace().Even())
+        names.emplace_back(tRecruitmentPace::kName);
+    for (const char *name : {tPlainRisks::kEventMedianName, tPlainRisks::kEventShareName, tPlainRisks::kLossMedianName,
+                             tPlainRisks::kLossShareName})
+        if (ValueText(prepared.values, name) != "none")
+            names.emplace_back(name);
     Rcpp::CharacterVector values(names.size());
     for (size_t i = 0; i < names.size(); ++i)
         values[i] = ValueText(prepared.values, names[i]);

@@ -57,3 +57,16 @@ test_that("bad input is an R error with quarvel-batch's message, a held value a 
   expect_error(sequential(design_300(), interim = c(900, 400)), "increase")
   expect_error(quarvel_design(set = "none", store = tempfile()), "cannot be read")
 })
+
+test_that("a pace and hazards in plain terms stay with a design and give quarvel-batch's rows", {
+  d <- design_300(RecruitmentRates = "1:90,2", EventMedian = "10m:6m,14m", LossShare = "0.05@1y")
+  expect_identical(unname(d$values[c("RecruitmentRates", "EventMedian", "LossShare")]),
+                   c("1:90,2", "304.375:183,426.125", "0.05@365.25"))
+  mine <- as.data.frame(search_lengths(d))
+  theirs <- batch_csv(d, "--rows")
+  for (column in c("length", "Z_logrank", "power_logrank")) {
+    expect_same_numbers(mine[[column]], theirs[[column]], info = column)
+  }
+  plain <- as.data.frame(search_lengths(design_300()))
+  expect_false(identical(plain$Z_logrank, mine$Z_logrank))
+})
