@@ -214,9 +214,8 @@ Rcpp::List QuarvelValues(Rcpp::CharacterVector arguments)
     std::vector<std::string> names = DesignNames();
     if (!prepared.values.RecruitmentPace().Even())
         names.emplace_back(tRecruitmentPace::kName);
-    for (const char *name : {tPlainRisks::kEventMedianName, tPlainRisks::kEventShareName, tPlainRisks::kLossMedianName,
-                             tPlainRisks::kLossShareName})
-        if (ValueText(prepared.values, name) != "none")
+    for (const auto &[name, text] : prepared.values.PlainRisks().Texts())
+        if (!text.empty())
             names.emplace_back(name);
     Rcpp::CharacterVector values(names.size());
     for (size_t i = 0; i < names.size(); ++i)

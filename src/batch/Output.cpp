@@ -67,11 +67,7 @@ std::string ScenarioJson(const tParameterValues &values)
     if (const tRecruitmentPace pace = values.RecruitmentPace(); !pace.Even())
         object.Raw(tRecruitmentPace::kName, JsonString(pace.Text()));
     // Hazards given in plain terms, as they read back, only when given.
-    const tPlainRisks plain = values.PlainRisks();
-    for (const auto &[name, text] : {std::pair{tPlainRisks::kEventMedianName, plain.event.MediansText()},
-                                     std::pair{tPlainRisks::kEventShareName, plain.event.ShareText()},
-                                     std::pair{tPlainRisks::kLossMedianName, plain.loss.MediansText()},
-                                     std::pair{tPlainRisks::kLossShareName, plain.loss.ShareText()}})
+    for (const auto &[name, text] : values.PlainRisks().Texts())
         if (!text.empty())
             object.Raw(name, JsonString(text));
     return object.Close();

@@ -281,9 +281,8 @@ tRunDescription DescribeRun(const tParameterValues &values, uint64_t seed, int64
         for (const char *name : {tPowerSettings::kSidedName, tPowerSettings::kMarginName})
             run[name] = ValueText(values, name);
     // Hazards given in plain terms are named only when given.
-    for (const char *name : {tPlainRisks::kEventMedianName, tPlainRisks::kEventShareName, tPlainRisks::kLossMedianName,
-                             tPlainRisks::kLossShareName})
-        if (const std::string text = ValueText(values, name); text != "none")
+    for (const auto &[name, text] : values.PlainRisks().Texts())
+        if (!text.empty())
             run[name] = text;
     // A pace of recruitment is named only when entry is not even.
     if (!values.RecruitmentPace().Even())

@@ -50,5 +50,19 @@ struct tPlainRisks {
 
     tPlainRisk event; // the primary event
     tPlainRisk loss;  // loss to follow-up
+
+    // Each name with its text as it reads back, empty when not given, in
+    // the order above: EventMedian, EventShare, LossMedian, LossShare.
+    struct tNamedText {
+        const char *name;
+        std::string text;
+    };
+    std::vector<tNamedText> Texts() const
+    {
+        return {{kEventMedianName, event.MediansText()},
+                {kEventShareName, event.ShareText()},
+                {kLossMedianName, loss.MediansText()},
+                {kLossShareName, loss.ShareText()}};
+    }
     bool operator==(const tPlainRisks &) const = default;
 };

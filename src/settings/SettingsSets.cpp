@@ -223,11 +223,7 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
     if (const tRecruitmentPace pace = inputs.RecruitmentPace(); !pace.Even())
         key->SetValue(EncodeText(tRecruitmentPace::kName, pace.Text()));
     // Hazards given in plain terms only when given.
-    const tPlainRisks plain = inputs.PlainRisks();
-    for (const auto &[name, text] : {std::pair{tPlainRisks::kEventMedianName, plain.event.MediansText()},
-                                     std::pair{tPlainRisks::kEventShareName, plain.event.ShareText()},
-                                     std::pair{tPlainRisks::kLossMedianName, plain.loss.MediansText()},
-                                     std::pair{tPlainRisks::kLossShareName, plain.loss.ShareText()}})
+    for (const auto &[name, text] : inputs.PlainRisks().Texts())
         if (!text.empty())
             key->SetValue(EncodeText(name, text));
     const tEffectSettings effect = inputs.EffectSettings();
