@@ -4,6 +4,7 @@ set(CMAKE_AUTOMOC ON)
 
 add_library(quarvel_controls STATIC
   controls/AxisScale.cpp
+  controls/CheckedLineEdit.cpp
   controls/LineChart.cpp
   controls/NumericSpinEdit.cpp
   controls/SpinArrowButton.cpp
@@ -23,6 +24,7 @@ add_library(quarvel_ui STATIC
   ui/DesignReport.cpp
   ui/EffectInputs.cpp
   ui/PaceInput.cpp
+  ui/PlainRiskInputs.cpp
   ui/InterimPanel.cpp
   ui/ReportFigures.cpp
   ui/ReportFigureObjects.cpp

@@ -9,6 +9,7 @@
 #include "ui/ActionTab.h"
 #include "ui/EffectInputs.h"
 #include "ui/PaceInput.h"
+#include "ui/PlainRiskInputs.h"
 #include "ui/HazardView.h"
 #include "ui/LayoutMetrics.h"
 #include "ui/InterimPanel.h"
@@ -147,6 +148,15 @@ void tfmTavelin::connectInputs()
     }
     connect(&effectInputs(), &tEffectInputs::left, this, [this] { Handle([this] { CaptureBasicData(); }); });
     connect(&scenarioTabs_->paceInput(), &tPaceInput::left, this, [this] { Handle([this] { CaptureBasicData(); }); });
+    for (const tHazardKind kind : {tHazardKind::Primary, tHazardKind::LTFU}) {
+        tPlainRiskInputs &plain = kind == tHazardKind::Primary ? scenarioTabs_->plainEvent() : scenarioTabs_->plainLoss();
+        connect(&plain, &tPlainRiskInputs::changed, this, [this, kind, &plain] {
+            Handle([this, kind, &plain] {
+                scenarioTabs_->ShowPlainGiven(kind, plain.Risk().Given());
+                CaptureHazard(kind);
+            });
+        });
+    }
     connect(&powerPanel(), &tPowerPanel::settingsChanged, this, [this] {
         Handle([this] {
             const tPowerSettings power = powerPanel().Settings();
@@ -265,6 +275,17 @@ void tfmTavelin::WriteSequentialSettings(const tSequentialSettings &settings) { 
 tEffectSettings tfmTavelin::EffectSettings() const { return effectInputs().Settings(); }
 tRecruitmentPace tfmTavelin::RecruitmentPace() const { return scenarioTabs_->paceInput().Pace(); }
 void tfmTavelin::WriteRecruitmentPace(const tRecruitmentPace &pace) { scenarioTabs_->paceInput().SetPace(pace); }
+tPlainRisks tfmTavelin::PlainRisks() const
+{
+    return {scenarioTabs_->plainEvent().Risk(), scenarioTabs_->plainLoss().Risk()};
+}
+void tfmTavelin::WritePlainRisks(const tPlainRisks &risks)
+{
+    scenarioTabs_->plainEvent().SetRisk(risks.event);
+    scenarioTabs_->plainLoss().SetRisk(risks.loss);
+    scenarioTabs_->ShowPlainGiven(tHazardKind::Primary, risks.event.Given());
+    scenarioTabs_->ShowPlainGiven(tHazardKind::LTFU, risks.loss.Given());
+}
 void tfmTavelin::WriteEffectSettings(const tEffectSettings &settings) { effectInputs().SetSettings(settings); }
 tWeightSettings tfmTavelin::WeightSettings() const { return powerPanel().Weights(); }
 void tfmTavelin::WriteWeightSettings(const tWeightSettings &settings) { powerPanel().SetWeights(settings); }
@@ -312,6 +333,7 @@ void tfmTavelin::LoadValues(const tParameterValues &values)
     WriteSequentialSettings(values.SequentialSettings());
     WriteEffectSettings(values.EffectSettings());
     WriteRecruitmentPace(values.RecruitmentPace());
+    WritePlainRisks(values.PlainRisks());
     WriteWeightSettings(values.WeightSettings());
     CaptureBasicData();
 }

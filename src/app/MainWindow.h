@@ -122,6 +122,8 @@ private:
     tEffectSettings EffectSettings() const override;
     tRecruitmentPace RecruitmentPace() const override;
     void WriteRecruitmentPace(const tRecruitmentPace &pace) override;
+    tPlainRisks PlainRisks() const override;
+    void WritePlainRisks(const tPlainRisks &risks) override;
     void WriteEffectSettings(const tEffectSettings &settings) override;
     tWeightSettings WeightSettings() const override;
     void WriteWeightSettings(const tWeightSettings &settings) override;

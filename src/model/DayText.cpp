@@ -57,3 +57,18 @@ std::optional<int32_t> ParseWholeDays(std::string_view text)
         return std::nullopt;
     return static_cast<int32_t>(rounded);
 }
+
+std::string MonthsText(double days)
+{
+    const double months = std::round(days / kDaysPerMonth * 10.0) / 10.0;
+    return ShortestText(months) + (months == 1.0 ? " month" : " months");
+}
+
+std::string DaysText(double days, bool withMonths)
+{
+    const double whole = std::round(days);
+    std::string text = ShortestText(whole) + (whole == 1.0 ? " day" : " days");
+    if (withMonths)
+        text += " (" + MonthsText(days) + ")";
+    return text;
+}

@@ -101,7 +101,7 @@ double tHazardFunction::Evaluate(double t) const
 std::string tHazardFunction::Description() const
 {
     if (!pieces_.empty())
-        return PiecesText(pieces_, "%.4g");
+        return PiecesText(pieces_, "%.4g") + (words_.empty() ? "" : ": " + words_);
     // Four significant digits, so that 0.0000365 is not shown as 0.00004,
     // and a part without steepness as the constant it is.
     const auto part = [](double magnitude, double steepness, const char *exponent) {

@@ -91,11 +91,14 @@ std::string tPlainRisk::Words() const
     if (!medians.empty()) {
         std::string text = medians.size() == 1 ? "a median of " : "medians of ";
         for (size_t i = 0; i < medians.size(); ++i) {
-            text += (i ? ", then " : "") + StringFormat("%.0f days", medians[i].median);
+            text += (i ? ", then " : "") + DaysText(medians[i].median, MonthsAreNatural(medians[i].median));
             if (medians[i].days > 0 && i + 1 < medians.size())
-                text += StringFormat(" for %d days", medians[i].days);
+                text += " for " + DaysText(medians[i].days, false);
         }
         return text;
     }
-    return by > 0.0 ? StringFormat("%.4g %% by day %.0f", 100.0 * share, by) : "";
+    if (by <= 0.0)
+        return "";
+    std::string text = StringFormat("%.4g %% by day %.0f", 100.0 * share, by);
+    return MonthsAreNatural(by) ? text + " (" + MonthsText(by) + ")" : text;
 }

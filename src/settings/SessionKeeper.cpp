@@ -36,6 +36,7 @@ tSessionKeeper::tSnapshot tSessionKeeper::TakeFrom(const tParameterSource &sourc
     snapshot.effect = source.EffectSettings();
     snapshot.weight = source.WeightSettings();
     snapshot.pace = source.RecruitmentPace();
+    snapshot.plain = source.PlainRisks();
     return snapshot;
 }
 

@@ -42,6 +42,7 @@ private:
         tEffectSettings effect;
         tWeightSettings weight;
         tRecruitmentPace pace;
+        tPlainRisks plain;
         bool operator==(const tSnapshot &) const = default;
     };
     static tSnapshot TakeFrom(const tParameterSource &inputs);

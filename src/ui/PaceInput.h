@@ -5,8 +5,8 @@
 
 #include <QWidget>
 
-class QLabel;
 class QLineEdit;
+class tCheckedLineEdit;
 
 // Beside the recruitment period on "basics": how recruitment runs over it,
 // as relative rates over its parts. A text that is no pace stays red with
@@ -18,23 +18,15 @@ public:
 
     const tRecruitmentPace &Pace() const { return pace_; }
     void SetPace(const tRecruitmentPace &pace);
-    QLineEdit *input() const { return edit_; }
+    QLineEdit *input() const;
     // Whether the text shown is the pace in force.
-    bool Valid() const { return valid_; }
+    bool Valid() const;
 
 signals:
     // A valid pace was confirmed: the scenario is captured again.
     void left();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void check();
-    void confirm();
-
-    QLineEdit *edit_ = nullptr;
-    QLabel *help_ = nullptr;
+    tCheckedLineEdit *edit_ = nullptr;
     tRecruitmentPace pace_;
-    bool valid_ = true;
 };

@@ -5,6 +5,7 @@
 
 #include "EffectInputs.h"
 #include "PaceInput.h"
+#include "PlainRiskInputs.h"
 #include "HazardView.h"
 #include "LayoutMetrics.h"
 #include "controls/LineChart.h"
@@ -132,8 +133,10 @@ void tScenarioTabs::buildHazardTab(QWidget *tab)
     (new QVBoxLayout(rise))
         ->addWidget(inputColumn(rise, {tParam::HazardFinalMagnitude, tParam::HazardFinalSteepness}));
     rise->setAlignment(Qt::AlignLeft);
+    plainEvent_ = new tPlainRiskInputs(QStringLiteral("event"), tab);
     groups->addWidget(decline, 0, Qt::AlignTop);
     groups->addWidget(rise, 0, Qt::AlignTop);
+    groups->addWidget(plainEvent_, 0, Qt::AlignTop);
     groups->addStretch(1);
     layout->addLayout(groups);
 }
@@ -151,10 +154,28 @@ void tScenarioTabs::buildRisingHazardTab(QWidget *tab, tHazardKind kind, bool in
         steepness = tParam::LTFUSteepness;
     }
     QWidget *inputs = inputColumn(tab, {magnitude, steepness});
+    if (kind == tHazardKind::LTFU) {
+        // Loss to follow-up as the peers state dropout, beside its curve.
+        auto *row = new QWidget(tab);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->addWidget(inputs, 0, Qt::AlignTop);
+        plainLoss_ = new tPlainRiskInputs(QStringLiteral("loss"), row);
+        rowLayout->addWidget(plainLoss_, 0, Qt::AlignTop);
+        rowLayout->addStretch(1);
+        inputs = row;
+    }
     if (inputsFirst)
         layout->addWidget(inputs, 0, Qt::AlignLeft);
     view(kind).chart()->setMinimumSize(kMinimumChartWidth, kMinimumChartHeight);
     layout->addWidget(view(kind).chart(), 1);
     if (!inputsFirst)
         layout->addWidget(inputs, 0, Qt::AlignLeft);
+}
+
+void tScenarioTabs::ShowPlainGiven(tHazardKind kind, bool given)
+{
+    for (const auto &info : Parameters())
+        if (info.rebuilds == kind)
+            input(info.id)->setEnabled(!given);
 }

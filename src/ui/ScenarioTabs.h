@@ -13,6 +13,7 @@ class QLabel;
 class QWidget;
 class tEffectInputs;
 class tPaceInput;
+class tPlainRiskInputs;
 class tHazardView;
 class tNumericSpinEdit;
 
@@ -31,6 +32,11 @@ public:
     tHazardView &view(tHazardKind kind) const { return *views_[static_cast<size_t>(kind)]; }
     tEffectInputs &effectInputs() const { return *effectInputs_; }
     tPaceInput &paceInput() const { return *paceInput_; }
+    // The primary event's and loss to follow-up's hazards in plain terms.
+    tPlainRiskInputs &plainEvent() const { return *plainEvent_; }
+    tPlainRiskInputs &plainLoss() const { return *plainLoss_; }
+    // Greys the curve inputs of a hazard given in plain terms.
+    void ShowPlainGiven(tHazardKind kind, bool given);
 
 private:
     void buildBasicsTab(QWidget *tab);
@@ -43,5 +49,7 @@ private:
     std::array<std::unique_ptr<tHazardView>, 4> views_;
     tEffectInputs *effectInputs_ = nullptr;
     tPaceInput *paceInput_ = nullptr;
+    tPlainRiskInputs *plainEvent_ = nullptr;
+    tPlainRiskInputs *plainLoss_ = nullptr;
     QLabel *lbHazardConsequence_ = nullptr;
 };

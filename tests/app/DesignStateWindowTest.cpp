@@ -33,6 +33,7 @@
 #include <QLineEdit>
 
 #include "ui/PaceInput.h"
+#include "ui/PlainRiskInputs.h"
 
 #include <memory>
 
@@ -439,6 +440,80 @@ TEST_F(DesignStateWindowTest, APaceOfRecruitmentTypedIsInForceAndKept)
 
     Restart();
     EXPECT_EQ(find<tPaceInput>("pnlPace")->Pace().Text(), "1:90,3:90,6");
+}
+
+} // namespace
+
+namespace {
+
+void TypeText(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Tab);
+}
+
+// The event's median and the share lost by a year, typed in plain terms, are
+// the hazards of a run (its log says them), grey the curves' inputs, come
+// back after a restart, and give the search the runner gives for the same
+// terms; cleared, the curve is in force again.
+TEST_F(DesignStateWindowTest, HazardsInPlainTermsAreInForceAndKept)
+{
+    EnterDesign({{tParam::RandomizedOD, "300"}, {tParam::RandomizedND, "300"}, {tParam::RecruitmentPeriod, "24m"},
+                 {tParam::MaximumTrialLength, "36m"}, {tParam::CensorAfter, "100000"}, {tParam::RelativeRisk, "0.72"}});
+    window->tabs()->setCurrentIndex(1);
+    const auto edit = [this](const char *name) {
+        for (auto *line : window->findChildren<QLineEdit *>())
+            if (line->accessibleName() == QLatin1String(name))
+                return line;
+        return static_cast<QLineEdit *>(nullptr);
+    };
+    ASSERT_TRUE(edit("event median") && edit("loss share by a time"));
+    TypeText(edit("event median"), QStringLiteral("10m:6m,14m"));
+    window->tabs()->setCurrentIndex(4);
+    TypeText(edit("loss share by a time"), QStringLiteral("0.05@1y"));
+    EXPECT_FALSE(window->input(tParam::HazardFinalMagnitude)->isEnabled());
+    EXPECT_FALSE(window->input(tParam::LTFUMagnitude)->isEnabled());
+    EXPECT_TRUE(window->input(tParam::DropOutMagnitude)->isEnabled());
+
+    window->btnFindBestTrialClick();
+    window->WaitForRun();
+    const QString log = LogLines().join('\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("medians of 304 days for 183 days, then 426 days (14 months)"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("5 % by day 365 (12 months)"))) << log.toStdString();
+    QProcess batch;
+    batch.start(QStringLiteral(QUARVEL_BATCH_EXE), Arguments() << QStringLiteral("EventMedian=10m:6m,14m")
+                                                               << QStringLiteral("LossShare=0.05@1y")
+                                                               << QStringLiteral("--format") << QStringLiteral("json")
+                                                               << QStringLiteral("--rows"));
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    const QByteArray json = batch.readAllStandardOutput();
+    const QRegularExpression last(QStringLiteral("\"length\":1096,[^}]*\"power_logrank\":([0-9.e-]+)"));
+    const auto match = last.match(QString::fromUtf8(json));
+    ASSERT_TRUE(match.hasMatch()) << json.toStdString();
+    const tPowerPanel &panel = window->powerPanel();
+    EXPECT_EQ(tPowerReader(RuleOf(panel.Settings())).Power(panel.Rows().back(), tTest::LogRank), match.captured(1).toDouble());
+
+    Restart();
+    EXPECT_EQ(find<tPlainRiskInputs>("grpPlain_event")->Risk().MediansText(), "304.375:183,426.125");
+    EXPECT_EQ(find<tPlainRiskInputs>("grpPlain_loss")->Risk().ShareText(), "0.05@365.25");
+    EXPECT_FALSE(window->input(tParam::HazardFinalMagnitude)->isEnabled());
+
+    // The share typed replaces the median; both empty give back the curve.
+    window->tabs()->setCurrentIndex(1);
+    TypeText(edit("event share by a time"), QStringLiteral("0.5@14m"));
+    EXPECT_TRUE(find<tPlainRiskInputs>("grpPlain_event")->Risk().medians.empty());
+    EXPECT_EQ(edit("event median")->text(), QString());
+    TypeText(edit("event share by a time"), QString());
+    EXPECT_FALSE(find<tPlainRiskInputs>("grpPlain_event")->Risk().Given());
+    EXPECT_TRUE(window->input(tParam::HazardFinalMagnitude)->isEnabled());
+    TypeText(edit("event median"), QStringLiteral("14 months"));
+    EXPECT_FALSE(find<tPlainRiskInputs>("grpPlain_event")->Risk().Given())
+        << "a text that is no median is not in force: " << find<tPlainRiskInputs>("grpPlain_event")->Risk().Words();
+    EXPECT_TRUE(edit("event median")->toolTip().contains(QStringLiteral("In force"))) << edit("event median")->toolTip().toStdString();
 }
 
 } // namespace

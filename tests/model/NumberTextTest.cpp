@@ -80,3 +80,22 @@ TEST(DayText, UnitsGiveDaysAndWholeDaysRound)
         EXPECT_EQ(ParseWholeDays(c.text), c.whole) << c.text;
     }
 }
+
+// Months beside days, to a tenth, where a design runs a year or more.
+TEST(DayText, DaysReadWithMonthsBeside)
+{
+    const struct {
+        double days;
+        bool withMonths;
+        const char *text;
+    } cases[] = {
+        {426.125, true, "426 days (14 months)"}, {1095, true, "1095 days (36 months)"},
+        {730, true, "730 days (24 months)"},    {400, true, "400 days (13.1 months)"},
+        {30.4375, true, "30 days (1 month)"},   {1, false, "1 day"},
+        {90.4, false, "90 days"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DaysText(c.days, c.withMonths), c.text) << c.days;
+    EXPECT_FALSE(MonthsAreNatural(364));
+    EXPECT_TRUE(MonthsAreNatural(365));
+}

@@ -67,8 +67,9 @@ TEST(PlainRisk, TextsReadBackOrAreRefused)
         EXPECT_FALSE(risk) << r.text;
         EXPECT_NE(why.find(r.cause), std::string::npos) << r.text << ": " << why;
     }
-    EXPECT_EQ(tPlainRisk::ParseMedians("14m")->Words(), "a median of 426 days");
-    EXPECT_EQ(tPlainRisk::ParseShare("0.05@1y")->Words(), "5 % by day 365");
+    EXPECT_EQ(tPlainRisk::ParseMedians("14m")->Words(), "a median of 426 days (14 months)");
+    EXPECT_EQ(tPlainRisk::ParseMedians("90:30,200")->Words(), "medians of 90 days for 30 days, then 200 days");
+    EXPECT_EQ(tPlainRisk::ParseShare("0.05@1y")->Words(), "5 % by day 365 (12 months)");
 }
 
 } // namespace
