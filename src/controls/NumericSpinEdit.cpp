@@ -178,6 +178,11 @@ double tNumericSpinEdit::FloatValue() const
 // no thousands grouping for either to be mistaken for.
 std::optional<double> tNumericSpinEdit::ParseTyped(const std::string &text) const
 {
+    // A time with a unit is the whole days it gives.
+    if (dayUnits_ && HasDayUnit(TrimBlanks(text))) {
+        const auto days = ParseWholeDays(TrimBlanks(text));
+        return days ? std::optional<double>(*days) : std::nullopt;
+    }
     auto value = ParseReal(text, Utf8(decimalSeparator()));
     for (const char *separator : {".", ","})
         if (!value)
@@ -252,6 +257,8 @@ bool tNumericSpinEdit::acceptsCharacter(const QString &typed) const
             return true;
         return sign && caret <= 1;
     }
+    if (dayUnits_ && (typed == QLatin1String("d") || typed == QLatin1String("m") || typed == QLatin1String("y")))
+        return true;
     return sign || typed == QLatin1String("E") || typed == QLatin1String("e") || typed == decimalSeparator() ||
            typed == groupSeparator() || typed == QLatin1String(".") || typed == QLatin1String(",");
 }

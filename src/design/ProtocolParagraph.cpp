@@ -3,6 +3,8 @@
 
 #include "DesignRuns.h"
 #include "DesignSimulation.h"
+#include "model/DayText.h"
+#include "model/NumberText.h"
 #include "model/StringFormat.h"
 #include "sim/ArmSurvival.h"
 #include "sim/Power.h"
@@ -17,7 +19,40 @@ namespace {
 
 std::string Percent(double share) { return StringFormat("%.1f %%", 100.0 * share); }
 
-std::string Days(int32_t days) { return std::to_string(days) + (days == 1 ? " day" : " days"); }
+// Days, with months beside them in a design of a year or more, where
+// months are the unit a protocol states it in.
+std::string Days(double days, const tTrialSetup &setup)
+{
+    return DaysText(days, MonthsAreNatural(setup.MaximumTrialLength));
+}
+
+// "day 1096 (36 months)"
+std::string OnDay(double day, const tTrialSetup &setup)
+{
+    std::string text = StringFormat("day %.0f", day);
+    return MonthsAreNatural(setup.MaximumTrialLength) ? text + " (" + MonthsText(day) + ")" : text;
+}
+
+// A time as the statistician gave it: in months in a design of a year or more.
+std::string Time(double days, const tTrialSetup &setup)
+{
+    return MonthsAreNatural(setup.MaximumTrialLength) ? MonthsText(days) : DaysText(days, false);
+}
+
+// A hazard given in plain terms, in those terms: "a median of 14 months",
+// "medians of 10 months for the first 6 months, then 14 months", "30 % within 24 months".
+std::string PlainWords(const tPlainRisk &risk, const tTrialSetup &setup)
+{
+    if (risk.medians.empty())
+        return StringFormat("%.4g %% within ", 100.0 * risk.share) + Time(risk.by, setup);
+    std::string text = risk.medians.size() == 1 ? "a median of " : "medians of ";
+    for (size_t i = 0; i < risk.medians.size(); ++i) {
+        text += (i ? ", then " : "") + Time(risk.medians[i].median, setup);
+        if (i + 1 < risk.medians.size())
+            text += (i == 0 ? " for the first " : " for the next ") + Time(risk.medians[i].days, setup);
+    }
+    return text;
+}
 
 // Recruitment as the program makes it: evenly, or at the pace given.
 std::string RecruitmentText(const tTrialSetup &setup)
@@ -26,23 +61,27 @@ std::string RecruitmentText(const tTrialSetup &setup)
     if (period <= 1)
         return "all on the first day";
     if (setup.pace.Even())
-        return StringFormat("uniformly over %d days", period);
-    return StringFormat("over %d days %s", period, setup.pace.Words().c_str());
+        return "uniformly over " + Days(period, setup);
+    return "over " + Days(period, setup) + " " + setup.pace.Words();
 }
 
-// The old drug's risk in the terms the hazard allows within the follow-up.
-std::string ControlRisk(const tTrialSetup &setup)
+// The old drug's risk as it was given, or in the terms the hazard allows
+// within the follow-up.
+std::string ControlRisk(const tTrialSetup &setup, const tPlainRisk &given)
 {
+    if (given.Given())
+        return "the old drug's risk of an event is given as " + PlainWords(given, setup) +
+               (given.medians.size() > 1 ? " of participation" : "");
     const int32_t horizon = FollowUpDays(setup);
     const std::vector<double> free = EventFreeShare(setup, OD, std::max(horizon, 365));
     for (int32_t d = 1; d <= horizon; ++d)
         if (free[static_cast<size_t>(d)] <= 0.5)
-            return "the median time to an event on the old drug is " + Days(d);
+            return "the median time to an event on the old drug is " + Days(d, setup);
     if (horizon >= 365)
         return "on the old drug " + Percent(1.0 - free[365]) + " of subjects have an event in their "
                "first year (the median time to an event lies beyond the follow-up)";
     return "on the old drug " + Percent(1.0 - free[static_cast<size_t>(horizon)]) +
-           " of subjects have an event within their " + Days(horizon) + " of follow-up";
+           " of subjects have an event within their " + Days(horizon, setup) + " of follow-up";
 }
 
 std::string Effect(const tParameterValues &values)
@@ -55,24 +94,25 @@ std::string Effect(const tParameterValues &values)
     return text + ".";
 }
 
-std::string Switching(const tTrialSetup &setup)
+std::string Switching(const tTrialSetup &setup, const tPlainRisk &loss)
 {
     const int32_t horizon = FollowUpDays(setup);
     std::vector<std::string> parts;
-    const auto add = [&](const tHazardFunction &hazard, const char *what) {
+    const auto add = [&](const tHazardFunction &hazard, const std::string &what) {
         const double share = ShareReachedBy(hazard, horizon, 1.0);
         if (share > 0.0)
             parts.push_back(Percent(share) + " " + what);
     };
     add(setup.dropIn, "of the old drug's arm switching to the new drug");
     add(setup.dropOut, "of the new drug's arm switching to the old drug");
-    add(setup.ltfu, "of subjects lost to follow-up");
+    add(setup.ltfu, loss.Given() ? "of subjects lost to follow-up (" + PlainWords(loss, setup) + ")"
+                                 : "of subjects lost to follow-up");
     if (parts.empty())
         return {};
     std::string text = "It allows for ";
     for (size_t i = 0; i < parts.size(); ++i)
         text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-    return text + StringFormat(" by day %d of participation, were nothing else to end their follow-up.", horizon);
+    return text + " by " + OnDay(horizon, setup) + " of participation, were nothing else to end their follow-up.";
 }
 
 std::string WeightedTest(const tWeightSettings &weights, const tTrialRow &last, const tPowerReader &reader,
@@ -88,32 +128,37 @@ std::string WeightedTest(const tWeightSettings &weights, const tTrialRow &last, 
                         weights.gamma, why, PowerPercent(reader.Power(last, tTest::FlemingHarrington), target).c_str());
 }
 
-std::string DayList(const std::vector<tAnalysis> &analyses)
+// "548 and 822", with months after them in a long design: "548 and 822 (18 and 27 months)".
+std::string DayList(const std::vector<tAnalysis> &analyses, const tTrialSetup &setup)
 {
-    std::string text;
-    for (size_t k = 0; k + 1 < analyses.size(); ++k)
-        text += (k == 0 ? "" : k + 2 == analyses.size() ? " and " : ", ") + std::to_string(analyses[k].length);
-    return text;
+    std::string days, months;
+    for (size_t k = 0; k + 1 < analyses.size(); ++k) {
+        const char *separator = k == 0 ? "" : k + 2 == analyses.size() ? " and " : ", ";
+        days += separator + std::to_string(analyses[k].length);
+        months += separator + ShortestText(std::round(analyses[k].length / kDaysPerMonth * 10.0) / 10.0);
+    }
+    return MonthsAreNatural(setup.MaximumTrialLength) ? days + " (" + months + " months)" : days;
 }
 
-std::string Sequential(const tSequentialDesign &design, double alpha, double target)
+std::string Sequential(const tSequentialDesign &design, const tTrialSetup &setup, double alpha, double target)
 {
     const size_t K = design.analyses.size();
     const tDesignTest &test = design.test;
-    std::string text = StringFormat(" With %zu analyses, interims on day%s %s of the trial and the final one on day "
-                                    "%d, %s alpha spending",
-                                    K, K > 2 ? "s" : "", DayList(design.analyses).c_str(), design.analyses.back().length,
-                                    design.spending.Title().c_str());
+    std::string text = StringFormat(" With %zu analyses, interims on day%s %s of the trial and the final one on %s, "
+                                    "%s alpha spending",
+                                    K, K > 2 ? "s" : "", DayList(design.analyses, setup).c_str(),
+                                    OnDay(design.analyses.back().length, setup).c_str(), design.spending.Title().c_str());
     if (test.futility)
         text += " and " + std::string(test.binding ? "binding" : "non-binding") + " futility bounds by " +
                 test.futility->Title() + " beta spending";
     text += StringFormat(", the %s log-rank test", test.sided == 1 ? "one-sided" : "two-sided");
     if (test.margin != 1.0)
         text += StringFormat(" of non-inferiority against a margin of %.2f", test.margin);
-    text += StringFormat(" at level %g has %s power; the trial is expected to last %.0f days with %.0f deaths (%.0f "
-                         "days without an effect%s).",
-                         alpha, PowerPercent(design.power, target).c_str(), design.expectedLength,
-                         design.expectedDeaths, design.expectedLengthNull, test.margin != 1.0 ? ", at relative risk 1" : "");
+    text += StringFormat(" at level %g has %s power; the trial is expected to last %s with %.0f deaths, and %s "
+                         "without an effect%s.",
+                         alpha, PowerPercent(design.power, target).c_str(), Days(design.expectedLength, setup).c_str(),
+                         design.expectedDeaths, Days(design.expectedLengthNull, setup).c_str(),
+                         test.margin != 1.0 ? ", at relative risk 1" : "");
     if (test.margin != 1.0 && !std::isnan(design.sizeAtMargin))
         text += StringFormat(" At a relative risk equal to the margin it concludes non-inferiority with a chance of "
                              "%.1f %%.",
@@ -129,14 +174,15 @@ std::string ProtocolParagraph(const tDesignState &state, const tSearchResult &se
     const tTrialSetup setup = tTrialSetup::From(ScenarioOf(inputs));
     const tPowerSettings power = inputs.values.PowerSettings();
     const tTrialRow &last = search.rows.back();
+    const tPlainRisks plain = inputs.values.PlainRisks();
     std::string paragraph = StringFormat("%d subjects on the old drug and %d on the new drug are recruited %s and "
-                                         "followed to day %d of the trial",
+                                         "followed to %s of the trial",
                                          setup.RandomizedOD, setup.RandomizedND, RecruitmentText(setup).c_str(),
-                                         setup.MaximumTrialLength);
+                                         OnDay(setup.MaximumTrialLength, setup).c_str());
     if (setup.CensorAfter < setup.MaximumTrialLength)
-        paragraph += ", each for at most " + Days(setup.CensorAfter);
-    paragraph += "; " + ControlRisk(setup) + ". " + Effect(inputs.values);
-    if (const std::string switching = Switching(setup); !switching.empty())
+        paragraph += ", each for at most " + Days(setup.CensorAfter, setup);
+    paragraph += "; " + ControlRisk(setup, plain.event) + ". " + Effect(inputs.values);
+    if (const std::string switching = Switching(setup, plain.loss); !switching.empty())
         paragraph += " " + switching;
     const tPowerReader reader(RuleOf(power));
     std::string test = StringFormat("A %s log-rank test", power.sided == 1 ? "one-sided" : "two-sided");
@@ -149,7 +195,7 @@ std::string ProtocolParagraph(const tDesignState &state, const tSearchResult &se
         paragraph += WeightedTest(weights, last, reader, power.targetPower);
     if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim);
         interim && inputs.values.SequentialSettings().HasDesign())
-        paragraph += Sequential(interim->design, power.alpha, power.targetPower);
+        paragraph += Sequential(interim->design, setup, power.alpha, power.targetPower);
     if (const tSimulationResult *simulation = state.Current(tResultKind::Simulation, state.simulation);
         simulation && simulation->counts.trials > 0) {
         const tSimulationCounts &counts = simulation->counts;

@@ -6,9 +6,11 @@
 #include <cmath>
 
 #include "DesignRuns.h"
+#include "model/DayText.h"
 #include "ProtocolParagraph.h"
 #include "model/Error.h"
 #include "model/NumberText.h"
+#include "model/DayText.h"
 #include "model/StringFormat.h"
 
 namespace {
@@ -182,10 +184,11 @@ std::vector<std::vector<std::string>> AnalysesTable(const tSequentialDesign &des
         {"", "day", "information", "deaths", "Z", "bound", "nominal p", "P(efficacy stop)"}};
     if (futility)
         table[0].insert(table[0].end(), {"futility bound", "P(futility stop)"});
+    const bool months = MonthsAreNatural(design.analyses.back().length);
     for (size_t k = 0; k < design.analyses.size(); ++k) {
         const tAnalysis &a = design.analyses[k];
         std::vector<std::string> row = {k + 1 == design.analyses.size() ? "final" : std::to_string(k + 1),
-                                        std::to_string(a.length),
+                                        DayNumberText(a.length, months),
                                         StringFormat("%.3f", a.informationFraction),
                                         StringFormat("%.0f", a.deaths),
                                         StringFormat("%.3f", a.Z),

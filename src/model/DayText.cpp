@@ -72,3 +72,8 @@ std::string DaysText(double days, bool withMonths)
         text += " (" + MonthsText(days) + ")";
     return text;
 }
+
+std::string DayNumberText(int32_t day, bool withMonths)
+{
+    return withMonths ? std::to_string(day) + " (" + MonthsText(day) + ")" : std::to_string(day);
+}

@@ -28,3 +28,5 @@ inline bool MonthsAreNatural(double designDays) { return designDays >= kMonthsNa
 std::string MonthsText(double days);
 // "426 days", or with months beside them "426 days (14 months)"; "1 day".
 std::string DaysText(double days, bool withMonths);
+// A calendar day as a table shows it: "548", or "548 (18 months)".
+std::string DayNumberText(int32_t day, bool withMonths);

@@ -6,6 +6,7 @@
 
 #include "controls/LineChart.h"
 #include "controls/NumericSpinEdit.h"
+#include "model/DayText.h"
 #include "model/Error.h"
 
 #include <QComboBox>
@@ -187,7 +188,10 @@ void tInterimPanel::spreadPositions()
 void tInterimPanel::showPositions()
 {
     const int interims = std::clamp(spinAnalyses_->Value(), 1, kMaxAnalyses) - 1;
+    const bool byDays = cbPlacement_->currentIndex() == 1;
     for (int i = 0; i < kMaxAnalyses - 1; ++i) {
+        // Days take a unit, as every input of days does ("18m").
+        spinPositions_[static_cast<size_t>(i)]->setAcceptsDayUnits(byDays);
         spinPositions_[static_cast<size_t>(i)]->setVisible(i < interims);
         lbPositions_[static_cast<size_t>(i)]->setVisible(i < interims);
     }
@@ -341,6 +345,11 @@ void tInterimPanel::showDesign(const tSequentialDesign &design)
         return std::isnan(value) ? QString() : Number(value, decimals);
     };
     double earlyEfficacy = 0.0, earlyFutility = 0.0;
+    const bool months = MonthsAreNatural(design.analyses.back().length);
+    const auto length = [months](double days) {
+        return Number(days, 1) + QStringLiteral(" days") +
+               (months ? QStringLiteral(" (%1)").arg(QString::fromStdString(MonthsText(days))) : QString());
+    };
     for (size_t k = 0; k < design.analyses.size(); ++k) {
         const tAnalysis &a = design.analyses[k];
         const bool last = k + 1 == design.analyses.size();
@@ -352,7 +361,8 @@ void tInterimPanel::showDesign(const tSequentialDesign &design)
             earlyEfficacy += a.efficacyStop;
             earlyFutility += std::isnan(a.futilityStop) ? 0.0 : a.futilityStop;
         }
-        const QString cells[kColumns] = {QString::number(a.length),    Number(a.informationFraction, 3),
+        const QString cells[kColumns] = {QString::fromStdString(DayNumberText(a.length, months)),
+                                         Number(a.informationFraction, 3),
                                          Number(a.deaths, 1),          Number(a.Z, 3),
                                          Number(a.bound, 3),           Number(a.nominalP, 5),
                                          Number(a.alphaSpent, 5),      Number(a.reach, 4),
@@ -375,10 +385,10 @@ void tInterimPanel::showDesign(const tSequentialDesign &design)
     const bool margin = design.test.margin != 1.0;
     const QString withoutEffect =
         margin ? QStringLiteral("without an effect (relative risk 1)") : QStringLiteral("without an effect");
-    QString text = QStringLiteral("power %1 (fixed design %2); expected length %3 days and %4 deaths under the design, "
-                                  "%5 days and %6 deaths %7 (%8)")
-                       .arg(Number(design.power, 4), Number(design.fixedPower, 4), Number(design.expectedLength, 1),
-                            Number(design.expectedDeaths, 1), Number(design.expectedLengthNull, 1),
+    QString text = QStringLiteral("power %1 (fixed design %2); expected length %3 and %4 deaths under the design, "
+                                  "%5 and %6 deaths %7 (%8)")
+                       .arg(Number(design.power, 4), Number(design.fixedPower, 4), length(design.expectedLength),
+                            Number(design.expectedDeaths, 1), length(design.expectedLengthNull),
                             Number(design.expectedDeathsNull, 1), withoutEffect, test);
     if (margin && !std::isnan(design.sizeAtMargin))
         text += QStringLiteral("\nat a relative risk of %1, the margin, non-inferiority is concluded with chance %2")

@@ -206,6 +206,22 @@ TEST_F(DesignStateWindowTest, InterimRunsEndCleanly)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// Interims placed at days take a time with a unit, as every input of days
+// does, and show the days it gives; fractions take none.
+TEST_F(DesignStateWindowTest, InterimDaysTakeUnits)
+{
+    tInterimPanel &panel = window->interimPanel();
+    Enter(panel.analysesInput(), QStringLiteral("3"));
+    panel.placementChoice()->setCurrentIndex(1);
+    Enter(panel.positionInput(0), QStringLiteral("18m"));
+    Enter(panel.positionInput(1), QStringLiteral("2y"));
+    EXPECT_EQ(panel.positionInput(0)->text(), QStringLiteral("548"));
+    EXPECT_EQ(panel.Settings().interims, (std::vector<double>{548.0, 731.0}));
+    panel.placementChoice()->setCurrentIndex(0);
+    Enter(panel.positionInput(0), QStringLiteral("0.5m"));
+    EXPECT_NE(panel.Settings().interims.front(), 15.0) << "a fraction takes no unit";
+}
+
 // Options turned off are stored as off: at the next start they show off, and
 // the stored session holds none of them.
 TEST_F(DesignStateWindowTest, AnOptionTurnedOffStaysOffAfterARestart)

@@ -310,7 +310,9 @@ TEST(DesignState, AReportIsOfWholeCurrentResults)
     // Its table: a header and both analyses, their days those of the design.
     ASSERT_EQ(sequential.analyses.size(), 3u);
     EXPECT_EQ(sequential.analyses[2][0], "final");
-    EXPECT_EQ(sequential.analyses[2][1], std::to_string(state.interim->value.design.analyses.back().length));
+    // A design of more than a year has months beside its days.
+    EXPECT_EQ(sequential.analyses[2][1],
+              std::to_string(state.interim->value.design.analyses.back().length) + " (13.1 months)");
     EXPECT_EQ(sequential.analyses[0].size(), 8u) << "no futility columns without futility bounds";
 }
 
@@ -338,6 +340,37 @@ TEST(DesignState, TheParagraphTellsHowSubjectsEnter)
         const std::string paragraph = ReportTextOf(state).paragraph;
         EXPECT_NE(paragraph.find(c.expected), std::string::npos) << paragraph;
     }
+}
+
+// A design stated as a statistician states it (median 14 months, 5 %
+// dropout a year, 24 months of recruitment, 36 of trial) is told in those
+// terms, its times in months beside the days; a design shorter than a year
+// keeps days alone.
+TEST(DesignState, TheParagraphTellsPlainTermsInMonths)
+{
+    tDesignState state;
+    tDesignInputs inputs = SmallDesign();
+    inputs.values.SetWhole(tParam::RandomizedOD, 300);
+    inputs.values.SetWhole(tParam::RandomizedND, 300);
+    inputs.values.SetWhole(tParam::RecruitmentPeriod, 731);
+    inputs.values.SetWhole(tParam::MaximumTrialLength, 1096);
+    inputs.values.WritePlainRisks({*tPlainRisk::ParseMedians("14m"), *tPlainRisk::ParseShare("0.05@1y")});
+    inputs.values.WriteSequentialSettings({true, {0.5}, 0, 0.0});
+    state.SetInputs(inputs);
+    tSimulationState records;
+    ASSERT_TRUE(CompleteForReport(state, records, {}));
+    const std::string paragraph = ReportTextOf(state).paragraph;
+    for (const char *expected :
+         {"recruited uniformly over 731 days (24 months) and followed to day 1096 (36 months) of the trial",
+          "the old drug's risk of an event is given as a median of 14 months.",
+          "of subjects lost to follow-up (5 % within 12 months) by day 1096 (36 months) of participation",
+          "of the trial and the final one on day 1096 (36 months)", " months) without an effect."})
+        EXPECT_NE(paragraph.find(expected), std::string::npos) << expected << "\n" << paragraph;
+
+    tDesignState shortState;
+    shortState.SetInputs(SmallDesign());
+    ASSERT_TRUE(CompleteForReport(shortState, records, {}));
+    EXPECT_EQ(ReportTextOf(shortState).paragraph.find("month"), std::string::npos) << ReportTextOf(shortState).paragraph;
 }
 
 // Every feature that is on is told in words, none as a formula: the delay,

@@ -70,3 +70,14 @@ test_that("a pace and hazards in plain terms stay with a design and give quarvel
   plain <- as.data.frame(search_lengths(design_300()))
   expect_false(identical(plain$Z_logrank, mine$Z_logrank))
 })
+
+test_that("times given with units are the days they give; a number is days", {
+  with_units <- quarvel_design(RandomizedOD = 300, RandomizedND = 300, RecruitmentPeriod = "12m",
+                               MaximumTrialLength = "4y", CensorAfter = 100000, HazardFinalMagnitude = 0.73,
+                               EventMedian = "14m")
+  in_days <- quarvel_design(RandomizedOD = 300, RandomizedND = 300, RecruitmentPeriod = 365,
+                            MaximumTrialLength = 1461, CensorAfter = 100000, HazardFinalMagnitude = 0.73,
+                            EventMedian = 426.125)
+  expect_identical(with_units$values, in_days$values)
+  expect_error(quarvel_design(RecruitmentPeriod = "12 months"), "RecruitmentPeriod")
+})
