@@ -52,6 +52,14 @@ std::vector<std::pair<std::string, std::string>> Options(const tDesignInputs &in
     options.emplace_back(power.sided == 1 ? "significance level (one-sided)" : "significance level (two-sided)",
                          StringFormat("%g", power.alpha));
     options.emplace_back("target power", TargetPercent(power.targetPower));
+    if (const tRecruitmentPace pace = values.RecruitmentPace(); !pace.Even())
+        options.emplace_back("recruitment pace", pace.Words());
+    // Given in plain terms, a hazard replaces its curve's inputs above.
+    const tPlainRisks plain = values.PlainRisks();
+    if (plain.event.Given())
+        options.emplace_back("old drug's event risk (replaces its curve)", plain.event.Words());
+    if (plain.loss.Given())
+        options.emplace_back("loss to follow-up (replaces its curve)", plain.loss.Words());
     const tEffectSettings effect = values.EffectSettings();
     if (effect.delay > 0) {
         options.emplace_back("effect starts after (days)", std::to_string(effect.delay));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -366,6 +367,13 @@ TEST(DesignState, TheParagraphTellsPlainTermsInMonths)
           "of subjects lost to follow-up (5 % within 12 months) by day 1096 (36 months) of participation",
           "of the trial and the final one on day 1096 (36 months)", " months) without an effect."})
         EXPECT_NE(paragraph.find(expected), std::string::npos) << expected << "\n" << paragraph;
+
+    // The options beside the inputs say which hazards the plain terms replace.
+    const auto options = ReportTextOf(state).options;
+    EXPECT_NE(std::find(options.begin(), options.end(),
+                        std::pair<std::string, std::string>{"old drug's event risk (replaces its curve)",
+                                                            "a median of 426 days (14 months)"}),
+              options.end());
 
     tDesignState shortState;
     shortState.SetInputs(SmallDesign());
