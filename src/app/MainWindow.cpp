@@ -286,6 +286,12 @@ void tfmTavelin::WritePlainRisks(const tPlainRisks &risks)
     scenarioTabs_->ShowPlainGiven(tHazardKind::Primary, risks.event.Given());
     scenarioTabs_->ShowPlainGiven(tHazardKind::LTFU, risks.loss.Given());
 }
+tIdleInputs tfmTavelin::IdleInputs() const { return interimPanel_->Idle(); }
+void tfmTavelin::WriteIdleInputs(const tIdleInputs &idle)
+{
+    interimPanel_->SetIdle(idle);
+    powerPanel().ShowIdleMargin(idle.margin);
+}
 void tfmTavelin::WriteEffectSettings(const tEffectSettings &settings) { effectInputs().SetSettings(settings); }
 tWeightSettings tfmTavelin::WeightSettings() const { return powerPanel().Weights(); }
 void tfmTavelin::WriteWeightSettings(const tWeightSettings &settings) { powerPanel().SetWeights(settings); }
@@ -335,6 +341,7 @@ void tfmTavelin::LoadValues(const tParameterValues &values)
     WriteRecruitmentPace(values.RecruitmentPace());
     WritePlainRisks(values.PlainRisks());
     WriteWeightSettings(values.WeightSettings());
+    WriteIdleInputs(values.IdleInputs());
     CaptureBasicData();
 }
 

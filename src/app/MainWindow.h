@@ -124,6 +124,8 @@ private:
     void WriteRecruitmentPace(const tRecruitmentPace &pace) override;
     tPlainRisks PlainRisks() const override;
     void WritePlainRisks(const tPlainRisks &risks) override;
+    tIdleInputs IdleInputs() const override;
+    void WriteIdleInputs(const tIdleInputs &idle) override;
     void WriteEffectSettings(const tEffectSettings &settings) override;
     tWeightSettings WeightSettings() const override;
     void WriteWeightSettings(const tWeightSettings &settings) override;

@@ -42,6 +42,8 @@ public:
     void WriteRecruitmentPace(const tRecruitmentPace &pace) override { pace_ = pace; }
     tPlainRisks PlainRisks() const override { return plain_; }
     void WritePlainRisks(const tPlainRisks &risks) override { plain_ = risks; }
+    tIdleInputs IdleInputs() const override { return idle_; }
+    void WriteIdleInputs(const tIdleInputs &idle) override { idle_ = idle; }
 
     void SetWhole(tParam id, int32_t value);
     // Held to the input's range, as its spin edit holds it.
@@ -56,4 +58,5 @@ private:
     tWeightSettings weight_;
     tRecruitmentPace pace_;
     tPlainRisks plain_;
+    tIdleInputs idle_;
 };

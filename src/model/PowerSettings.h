@@ -29,6 +29,7 @@ struct tPowerSettings {
     double margin = 1.0; // non-inferiority margin above 1 (one-sided only); 1: superiority
 
     bool DefaultTest() const { return sided == 2 && margin == 1.0; }
+    bool operator==(const tPowerSettings &) const = default;
 
     // Held to their inputs' ranges, as the spin edits hold them.
     static double HoldAlpha(double value) { return std::clamp(value, kMinAlpha, kMaxAlpha); }

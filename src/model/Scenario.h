@@ -3,6 +3,7 @@
 
 #include "Drug.h"
 #include "HazardFunction.h"
+#include "IdleInputs.h"
 #include "PlainRisk.h"
 #include "Parameters.h"
 #include "EffectSettings.h"
@@ -58,6 +59,8 @@ public:
     virtual tRecruitmentPace RecruitmentPace() const { return {}; }
     // Hazards given as medians or shares; none by default (their curves).
     virtual tPlainRisks PlainRisks() const { return {}; }
+    // Values of inputs that are off; none by default.
+    virtual tIdleInputs IdleInputs() const { return {}; }
 };
 
 // Inputs that can also be written, as a stored set is restored: each write
@@ -72,6 +75,7 @@ public:
     virtual void WriteWeightSettings(const tWeightSettings &) {}
     virtual void WriteRecruitmentPace(const tRecruitmentPace &) {}
     virtual void WritePlainRisks(const tPlainRisks &) {}
+    virtual void WriteIdleInputs(const tIdleInputs &) {}
 };
 
 // What a capture tells the window: the one-trial button's new caption, and each

@@ -37,6 +37,7 @@ tSessionKeeper::tSnapshot tSessionKeeper::TakeFrom(const tParameterSource &sourc
     snapshot.weight = source.WeightSettings();
     snapshot.pace = source.RecruitmentPace();
     snapshot.plain = source.PlainRisks();
+    snapshot.idle = source.IdleInputs();
     return snapshot;
 }
 

@@ -43,6 +43,7 @@ private:
         tWeightSettings weight;
         tRecruitmentPace pace;
         tPlainRisks plain;
+        tIdleInputs idle;
         bool operator==(const tSnapshot &) const = default;
     };
     static tSnapshot TakeFrom(const tParameterSource &inputs);

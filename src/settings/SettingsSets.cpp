@@ -214,8 +214,11 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
     }
     // A delayed effect only when there is one, and interim analyses only when
     // there are some: other sets are written as they always were.
-    if (const tWeightSettings weight = inputs.WeightSettings(); weight.on) {
-        key->SetValue(EncodeWhole(tWeightSettings::kOnName, 1));
+    // The weights and the early relative risk also while their option is
+    // off, when they are not the defaults, so that turning it on brings them back.
+    if (const tWeightSettings weight = inputs.WeightSettings(); weight.on || weight != tWeightSettings{}) {
+        if (weight.on)
+            key->SetValue(EncodeWhole(tWeightSettings::kOnName, 1));
         key->SetValue(EncodeReal(tWeightSettings::kRhoName, weight.rho));
         key->SetValue(EncodeReal(tWeightSettings::kGammaName, weight.gamma));
     }
@@ -227,10 +230,10 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
         if (!text.empty())
             key->SetValue(EncodeText(name, text));
     const tEffectSettings effect = inputs.EffectSettings();
-    if (effect.delay > 0) {
+    if (effect.delay > 0)
         key->SetValue(EncodeWhole(tEffectSettings::kDelayName, effect.delay));
+    if (effect.delay > 0 || effect.earlyRelativeRisk != tEffectSettings{}.earlyRelativeRisk)
         key->SetValue(EncodeReal(tEffectSettings::kEarlyName, effect.earlyRelativeRisk));
-    }
     const tSequentialSettings sequential = inputs.SequentialSettings();
     if (sequential.HasDesign()) {
         key->SetValue(EncodeWhole(tSequentialSettings::kCountName, static_cast<int32_t>(sequential.interims.size()) + 1));
@@ -249,6 +252,20 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
             key->SetValue(EncodeWhole(tSequentialSettings::kBindingName, sequential.binding ? 1 : 0));
         }
     }
+    const tIdleInputs idle = inputs.IdleInputs();
+    const tIdleInputs none;
+    if (idle.margin != none.margin)
+        key->SetValue(EncodeReal(tIdleInputs::kMarginName, idle.margin));
+    if (idle.spendingKind != none.spendingKind || idle.spendingParameter != none.spendingParameter) {
+        key->SetValue(EncodeWhole(tIdleInputs::kSpendingName, idle.spendingKind));
+        key->SetValue(EncodeReal(tIdleInputs::kSpendingParameterName, idle.spendingParameter));
+    }
+    if (idle.futilityKind != none.futilityKind) {
+        key->SetValue(EncodeWhole(tIdleInputs::kFutilityName, idle.futilityKind));
+        key->SetValue(EncodeReal(tIdleInputs::kFutilityParameterName, idle.futilityParameter));
+    }
+    if (idle.binding)
+        key->SetValue(EncodeWhole(tIdleInputs::kBindingName, 1));
     try {
         store.Write(tree);
     } catch (const std::runtime_error &error) {
@@ -324,6 +341,21 @@ void RestoreSettingsSet(tSettingsStore &store, const std::string &name, tParamet
     read(tPlainRisks::kLossMedianName, true, plain.loss);
     read(tPlainRisks::kLossShareName, false, plain.loss);
     inputs.WritePlainRisks(plain);
+    // Values of inputs that are off; one no window could write reads as none.
+    tIdleInputs idle;
+    if (const double margin = OptionalReal(*key, tIdleInputs::kMarginName, 1.0);
+        margin > 1.0 && margin <= tPowerSettings::kMaxMargin)
+        idle.margin = margin;
+    if (const int32_t kind = OptionalWhole(*key, tIdleInputs::kSpendingName).value_or(0); kind > 0 && kind <= 3) {
+        idle.spendingKind = kind;
+        idle.spendingParameter = OptionalReal(*key, tIdleInputs::kSpendingParameterName, 0.0);
+    }
+    if (const int32_t kind = OptionalWhole(*key, tIdleInputs::kFutilityName).value_or(-1); kind >= 0 && kind <= 3) {
+        idle.futilityKind = kind;
+        idle.futilityParameter = OptionalReal(*key, tIdleInputs::kFutilityParameterName, 0.0);
+    }
+    idle.binding = OptionalWhole(*key, tIdleInputs::kBindingName).value_or(0) == 1;
+    inputs.WriteIdleInputs(idle);
 }
 
 bool EnsureStartingSets(tSettingsStore &store, const tParameterSource &inputs)

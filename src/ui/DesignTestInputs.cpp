@@ -122,3 +122,34 @@ void tDesignTestInputs::ReadFrom(const tSequentialSettings &settings)
     loading_ = false;
     enableInputs();
 }
+
+void tDesignTestInputs::WriteIdle(tIdleInputs &idle, bool hasDesign) const
+{
+    const int32_t kind = cbFutility_->currentIndex() - 1;
+    const bool futilityInForce = Sided() == 1 && hasDesign;
+    if (Sided() != 1)
+        idle.margin = std::clamp(spinMargin_->FloatValue(), 1.0, tPowerSettings::kMaxMargin);
+    if (!futilityInForce && kind >= 0) {
+        idle.futilityKind = kind;
+        idle.futilityParameter = kind >= 2 ? spinFutilityParameter_->FloatValue() : 0.0;
+    }
+    idle.binding = chkBinding_->isChecked() && !(futilityInForce && kind >= 0);
+}
+
+void tDesignTestInputs::ReadIdle(const tIdleInputs &idle, bool hasDesign)
+{
+    loading_ = true;
+    if (Sided() != 1 && idle.margin > 1.0)
+        spinMargin_->setFloatValue(idle.margin);
+    if (!(Sided() == 1 && hasDesign) && idle.futilityKind >= 0) {
+        cbFutility_->setCurrentIndex(std::clamp(idle.futilityKind, -1, 3) + 1);
+        spinFutilityParameter_->setMinFloatValue(idle.futilityKind == 3 ? kMinRho : kMinGamma);
+        spinFutilityParameter_->setMaxFloatValue(idle.futilityKind == 3 ? kMaxRho : kMaxGamma);
+        if (idle.futilityKind >= 2)
+            spinFutilityParameter_->setFloatValue(idle.futilityParameter);
+    }
+    if (idle.binding)
+        chkBinding_->setChecked(true);
+    loading_ = false;
+    enableInputs();
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/IdleInputs.h"
 #include "model/SequentialSettings.h"
 
 #include <QWidget>
@@ -23,6 +24,10 @@ public:
     // The futility fields of `settings` from the inputs; the others kept.
     void WriteTo(tSequentialSettings &settings) const;
     void ReadFrom(const tSequentialSettings &settings);
+    // The inputs that are off, into `idle` (futility bounds apply to a
+    // one-sided design with interims), and back, where they are off.
+    void WriteIdle(tIdleInputs &idle, bool hasDesign) const;
+    void ReadIdle(const tIdleInputs &idle, bool hasDesign);
     // The sides and margin, as the power settings hold them.
     void ShowRule(int32_t sided, double margin);
     int32_t Sided() const;

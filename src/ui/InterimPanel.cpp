@@ -250,6 +250,34 @@ tSequentialSettings tInterimPanel::Settings() const
     return settings;
 }
 
+tIdleInputs tInterimPanel::Idle() const
+{
+    tIdleInputs idle;
+    const bool hasDesign = Settings().HasDesign();
+    // A design without interims stores no spending: it is kept as idle.
+    if (!hasDesign) {
+        idle.spendingKind = cbSpending_->currentIndex();
+        idle.spendingParameter = idle.spendingKind >= 2 ? spinParameter_->FloatValue() : 0.0;
+    }
+    testInputs_->WriteIdle(idle, hasDesign);
+    return idle;
+}
+
+void tInterimPanel::SetIdle(const tIdleInputs &idle)
+{
+    const bool hasDesign = Settings().HasDesign();
+    loading_ = true;
+    if (!hasDesign && idle.spendingKind > 0) {
+        cbSpending_->setCurrentIndex(std::clamp(idle.spendingKind, 0, 3));
+        spinParameter_->setMinFloatValue(idle.spendingKind == 3 ? kMinRho : kMinGamma);
+        spinParameter_->setMaxFloatValue(idle.spendingKind == 3 ? kMaxRho : kMaxGamma);
+        spinParameter_->setFloatValue(idle.spendingParameter);
+    }
+    testInputs_->ReadIdle(idle, hasDesign);
+    loading_ = false;
+    showPositions();
+}
+
 void tInterimPanel::SetSettings(const tSequentialSettings &settings)
 {
     loading_ = true;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/IdleInputs.h"
 #include "model/PowerSettings.h"
 #include "model/SequentialSettings.h"
 #include "sim/SequentialDesign.h"
@@ -32,6 +33,9 @@ public:
 
     tSequentialSettings Settings() const;
     void SetSettings(const tSequentialSettings &settings);
+    // The spending and futility inputs that are off, and back where they are off.
+    tIdleInputs Idle() const;
+    void SetIdle(const tIdleInputs &idle);
     // The power settings' sides and margin, shown with the design's test.
     void ShowRule(int32_t sided, double margin);
     int32_t Sided() const;

@@ -271,6 +271,12 @@ void tPowerPanel::SetSettings(const tPowerSettings &settings)
     cbSided_->setCurrentIndex(settings.sided == 1 ? 1 : 0);
 }
 
+void tPowerPanel::ShowIdleMargin(double margin)
+{
+    if (cbSided_->currentIndex() != 1 && margin > 1.0)
+        spinMargin_->setFloatValue(margin);
+}
+
 tWeightSettings tPowerPanel::Weights() const
 {
     return {ckbxWeighted_->isChecked(), spinRho_->FloatValue(), spinGamma_->FloatValue()};

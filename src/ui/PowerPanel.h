@@ -72,6 +72,8 @@ public:
 
     // The weighted log-rank test G(rho, gamma), when its check box is on.
     tWeightSettings Weights() const;
+    // The margin typed while the test is two-sided, shown again after a restore.
+    void ShowIdleMargin(double margin);
     void SetWeights(const tWeightSettings &settings);
     std::optional<tWeightedTest> WeightedTest() const;
 
@@ -101,6 +103,7 @@ public:
     tNumericSpinEdit *targetInput() const { return spinTarget_; }
     QComboBox *sidedChoice() const { return cbSided_; }
     tNumericSpinEdit *marginInput() const { return spinMargin_; }
+    tNumericSpinEdit *rhoInput() const { return spinRho_; }
 
 signals:
     void findSampleSizeClicked();

@@ -249,6 +249,43 @@ TEST_F(DesignStateWindowTest, AnOptionTurnedOffStaysOffAfterARestart)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
 }
 
+// Inputs that are off keep their values over a restart, so turning their
+// option on again brings back the user's choice: a margin and futility bounds
+// chosen one-sided and then left for two-sided, binding, the spending of a
+// design without interims, the early relative risk under a delay of 0, the
+// weights while the weighted test is off. No run reads them.
+TEST_F(DesignStateWindowTest, InputsThatAreOffKeepTheirValues)
+{
+    tInterimPanel &panel = window->interimPanel();
+    tDesignTestInputs *test = panel.testInputs();
+    test->sidedChoice()->setCurrentIndex(1);
+    Enter(window->powerPanel().marginInput(), QStringLiteral("1.3"));
+    test->futilityChoice()->setCurrentIndex(4); // Kim-DeMets, rho 2
+    Enter(test->futilityParameterInput(), QStringLiteral("3"));
+    test->bindingCheck()->setChecked(true);
+    panel.spendingChoice()->setCurrentIndex(2);
+    Enter(window->effectInputs().earlyInput(), QStringLiteral("0.6"));
+    Enter(window->powerPanel().rhoInput(), QStringLiteral("1"));
+    test->sidedChoice()->setCurrentIndex(0);
+    ASSERT_EQ(window->powerPanel().Settings(), tPowerSettings{}) << "two-sided: no margin in force";
+
+    Restart();
+    EXPECT_EQ(window->powerPanel().Settings(), tPowerSettings{});
+    EXPECT_EQ(window->interimPanel().Settings().futilityKind, -1);
+    test = window->interimPanel().testInputs();
+    test->sidedChoice()->setCurrentIndex(1);
+    EXPECT_EQ(window->powerPanel().Settings().margin, 1.3);
+    Enter(window->interimPanel().analysesInput(), QStringLiteral("2"));
+    const tSequentialSettings sequential = window->interimPanel().Settings();
+    EXPECT_EQ(sequential.futilityKind, 3);
+    EXPECT_EQ(sequential.futilityParameter, 3.0);
+    EXPECT_TRUE(sequential.binding);
+    EXPECT_EQ(sequential.spendingKind, 2);
+    EXPECT_EQ(window->effectInputs().Settings().earlyRelativeRisk, 0.6);
+    EXPECT_EQ(window->powerPanel().Weights(), (tWeightSettings{false, 1.0, 1.0}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
+}
+
 // A one-sided design with futility bounds, as the interim tab asks for it:
 // the table and chart carry both bounds (meeting at the end), the summary
 // the early stops for either reason, and the test comes back after a

@@ -461,6 +461,16 @@ string(JSON loss GET "${out}" scenario LossShare)
 if(NOT median STREQUAL "304.375:183,426.125" OR NOT loss STREQUAL "0.05@365.25")
   message(FATAL_ERROR "the JSON's plain terms: ${median} ${loss}")
 endif()
+# The values of inputs that are off (a margin and futility bounds of a
+# two-sided test, the early relative risk without a delay, the weights of a
+# test that is off) are kept with a set and change no run.
+run(0 --store ${STORE} --set "with inputs that are off" --format json --simulate 50)
+set(idle "${out}")
+run(0 RandomizedOD=300 RandomizedND=300 RecruitmentPeriod=24m Maximum,TrialLength=36m CensorAfter=100000
+    RelativeRisk=0.72 HazardFinalMagnitude=0.73 --format json --simulate 50)
+if(NOT idle STREQUAL out)
+  message(FATAL_ERROR "inputs that are off changed a run:\n${idle}\n${out}")
+endif()
 run(0 --store ${STORE} --set "in plain terms" --one-trial)
 expect_match("${out}" "medians of 304 days for 183 days, then 426 days" "the header's medians")
 expect_match("${out}" "5 % by day 365" "the header's share")
