@@ -26,6 +26,7 @@ add_library(quarvel_ui STATIC
   ui/PaceInput.cpp
   ui/PlainRiskInputs.cpp
   ui/InterimPanel.cpp
+  ui/InvalidInputs.cpp
   ui/ReportFigures.cpp
   ui/ReportFigureObjects.cpp
   ui/DesignTestInputs.cpp

@@ -100,6 +100,8 @@ tfmTavelin::tfmTavelin(const std::string &storePath, QWidget *parent)
     interimPanel_ = new tInterimPanel(pages[6]);
     interimLayout->addWidget(interimPanel_, 1);
     buildNotesTab(pages[7]);
+    // Every page but the notes holds inputs a run reads.
+    inputPages_.assign(pages, pages + 7);
     buildMenu();
     runs_ = new tRunController(this);
     preview_ = new tDesignPreview(this, [this](const tDesignInputs &inputs, tDesignPreview::tAnswer &&answer) {

@@ -15,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QMenu;
 class QTabWidget;
@@ -190,5 +191,7 @@ private:
     tSessionKeeper session_;
     bool quitRequested_ = false;
     int programWrites_ = 0;
+    // The pages whose inputs a run reads: a run refuses one showing no value.
+    std::vector<const QWidget *> inputPages_;
     std::exception_ptr pendingError_;
 };

@@ -14,6 +14,8 @@
 #include "sim/PowerMethod.h"
 #include "sim/TrialSweep.h"
 #include "sim/UsableCores.h"
+#include "ui/InvalidInputs.h"
+#include "ui/InvalidInputs.h"
 #include "ui/ActionTab.h"
 #include "ui/InterimPanel.h"
 #include "ui/PowerPanel.h"
@@ -81,6 +83,11 @@ void tfmTavelin::connectRuns()
 bool tfmTavelin::StartRun(std::function<void(tRunController::tContext &)> work,
                           std::function<void(std::exception_ptr)> finished)
 {
+    // A run of a value other than the one shown is no answer to the window.
+    if (runs_->IsRunning())
+        return false;
+    if (const auto invalid = InvalidInputMessage(inputPages_))
+        throw tError(invalid->toStdString());
     return runs_->Start(std::move(work), [this, finished = std::move(finished)](std::exception_ptr error) {
         Handle([&] { finished(error); });
     });

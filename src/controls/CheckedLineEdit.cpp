@@ -30,6 +30,15 @@ bool tCheckedLineEdit::event(QEvent *event)
 {
     // Seen here, before Tab moves the focus: in a window that is not active
     // the focus moves on without a focus-out.
+    // Escape in a text that is refused restores the one in force, before
+    // the window's Escape (Stop) sees the key.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && !valid_ &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        if (event->type() == QEvent::KeyPress)
+            ShowConfirmed(confirmed_);
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab)

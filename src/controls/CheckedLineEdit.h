@@ -9,7 +9,7 @@
 // A text input confirmed as the numeric inputs are: when the focus moves on
 // inside the window, or on Return or Tab. A text its check refuses stays red,
 // its tooltip saying why and what is still in force; only a text the check
-// takes is confirmed.
+// takes is confirmed; Escape brings back the one in force.
 class tCheckedLineEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -75,6 +75,7 @@ void tNumericSpinEdit::setTextIfChanged(const QString &newText)
 {
     if (newText != text())
         setText(newText);
+    confirmText();
 }
 
 int32_t tNumericSpinEdit::Value() const
@@ -94,18 +95,25 @@ bool tNumericSpinEdit::isValid() const
     return spinType_ == sptFloat ? ParseTyped(raw).has_value() : ParseWholeText(raw).has_value();
 }
 
-// Remembers the value of every text that is a number, and marks one that is
-// not: its colour, and a tooltip that says what stays in force.
-void tNumericSpinEdit::noteText()
+// The value of a text that is a number, once confirmed (written, stepped,
+// left or entered), is the one that stays in force while a text that is
+// none is shown: not a prefix seen while typing ("3" of "3-00").
+void tNumericSpinEdit::confirmText()
 {
     const std::string raw = Utf8(text());
+    if (TrimBlanks(raw).empty() || !isValid())
+        return;
+    if (const auto whole = ParseWholeText(raw))
+        lastWhole_ = *whole;
+    if (const auto real = ParseTyped(raw))
+        lastFloat_ = *real;
+}
+
+// Marks a text that is no number: its colour, and a tooltip that says what
+// stays in force.
+void tNumericSpinEdit::noteText()
+{
     const bool valid = isValid();
-    if (valid && !TrimBlanks(raw).empty()) {
-        if (const auto whole = ParseWholeText(raw))
-            lastWhole_ = *whole;
-        if (const auto real = ParseTyped(raw))
-            lastFloat_ = *real;
-    }
     if (valid == !invalid_)
         return;
     invalid_ = !valid;
@@ -291,9 +299,11 @@ void tNumericSpinEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // Enter alone is consumed; Ctrl+Enter acts as the Up key.
+        // Enter alone is consumed, confirming the text; Ctrl+Enter acts as the Up key.
         if (event->modifiers() & Qt::ControlModifier)
             keyStep(event, 1, false);
+        else
+            confirmText();
         event->accept();
         return;
     }
@@ -472,6 +482,7 @@ void tNumericSpinEdit::focusOutEvent(QFocusEvent *event)
     // control; the exit comes when the focus moves on inside the window.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
+    confirmText();
     exitRewrite();
     emit OnExit(this);
 }

@@ -62,16 +62,17 @@ public:
     void finishLoading();
 
     // The whole-number read: blank text reads 0, anything but a 32-bit whole
-    // number reads the last whole number the box showed (it stays in force
-    // while the text, marked, is none). No limit is applied.
+    // number reads the last whole number confirmed (written, stepped, left
+    // or entered; it stays in force while the text, marked, is none). No
+    // limit is applied.
     int32_t Value() const;
     // Whether the text is blank or a number of the box's kind.
     bool isValid() const;
     // Writes through the whole-number limit rule.
     void setValue(int32_t value);
     // The real read with the user's decimal separator, a full stop or a
-    // comma; unreadable text reads the last value the box showed. No limit
-    // is applied.
+    // comma; unreadable text reads the last value confirmed. No limit is
+    // applied.
     double FloatValue() const;
     // Writes through the real limit rule, in the general form.
     void setFloatValue(double value);
@@ -121,6 +122,7 @@ private:
     std::optional<int32_t> ParseWholeText(const std::string &raw) const;
     void showMarks();
     void noteText();
+    void confirmText();
     void restoreValid();
     void exitRewrite();
     void placeButtons();

@@ -249,6 +249,30 @@ TEST_F(DesignStateWindowTest, AnOptionTurnedOffStaysOffAfterARestart)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
 }
 
+// Red text is not in force: typing "3-00" over 300 leaves 300 for the
+// hazard tab's sentence, the store and every run, and a run started while
+// it shows says which input is wrong and does not start.
+TEST_F(DesignStateWindowTest, RedTextLeavesTheLastConfirmedValueAndBlocksRuns)
+{
+    EnterDesign({{tParam::RandomizedOD, "300"}, {tParam::MaximumTrialLength, "100"}, {tParam::CensorAfter, "1000"},
+                 {tParam::HazardFinalMagnitude, "0.5"}});
+    Enter(tParam::RandomizedOD, QStringLiteral("3-00"));
+    EXPECT_FALSE(window->input(tParam::RandomizedOD)->isValid());
+    EXPECT_TRUE(find<QLabel>("lbHazardConsequence")->text().startsWith(QStringLiteral("With 300 subjects")))
+        << find<QLabel>("lbHazardConsequence")->text().toStdString();
+    const int lines = static_cast<int>(window->runLog().model().LineCount());
+    find<QPushButton>("btnFindBestTrial")->click();
+    window->WaitForRun();
+    EXPECT_EQ(static_cast<int>(window->runLog().model().LineCount()), lines) << "nothing ran";
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("\"randomized to old drug\" shows \"3-00\"")) &&
+                errors.front().contains(QStringLiteral("restore 300")))
+        << errors.front().toStdString();
+    errors.clear();
+    Restart();
+    EXPECT_EQ(window->input(tParam::RandomizedOD)->Value(), 300);
+}
+
 // Inputs that are off keep their values over a restart, so turning their
 // option on again brings back the user's choice: a margin and futility bounds
 // chosen one-sided and then left for two-sided, binding, the spending of a

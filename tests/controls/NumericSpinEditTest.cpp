@@ -145,7 +145,8 @@ TEST_F(SpinEditTest, TypedValueIsHeldToItsRangeOnLeaving)
 }
 
 // Text that is no number is never read as 0 or the minimum: the last number
-// the box showed stays in force, the text stays as typed, marked with a
+// confirmed (written, stepped, left or entered) stays in force, not a prefix
+// seen while typing ("3" of "3-00"), the text stays as typed, marked with a
 // tooltip that says so, and Escape restores the number.
 TEST_F(SpinEditTest, UnreadableTextsKeepTheLastValueInForce)
 {
@@ -163,17 +164,33 @@ TEST_F(SpinEditTest, UnreadableTextsKeepTheLastValueInForce)
     EXPECT_TRUE(spin->isValid());
     EXPECT_TRUE(spin->toolTip().isEmpty());
 
+    spin->setFocus(Qt::TabFocusReason);
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("3-00"));
+    EXPECT_EQ(spin->text(), QStringLiteral("3-00"));
+    EXPECT_EQ(spin->Value(), 306) << "the prefix 3 was never confirmed";
+    EXPECT_TRUE(spin->toolTip().contains(QStringLiteral("306 stays in force"))) << spin->toolTip().toStdString();
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("400"));
+    QTest::keyClick(spin, Qt::Key_Return);
+    QTest::keyClick(spin, Qt::Key_Home);
+    QTest::keyClick(spin, Qt::Key_Right);
+    QTest::keyClicks(spin, QStringLiteral("-"));
+    EXPECT_EQ(spin->text(), QStringLiteral("4-00"));
+    EXPECT_EQ(spin->Value(), 400) << "Return confirms";
+
     spin->setSpinType(tNumericSpinEdit::sptFloat);
     spin->setMinFloatValue(0);
     spin->setMaxFloatValue(1000);
+    spin->setFloatValue(306);
     spin->setFocus(Qt::TabFocusReason);
     spin->selectAll();
-    QTest::keyClicks(spin, QStringLiteral("0.7.5"));
-    EXPECT_EQ(spin->text(), QStringLiteral("0.7.5"));
-    EXPECT_EQ(spin->FloatValue(), 0.7) << "the last number the text showed";
+    QTest::keyClicks(spin, QStringLiteral("0.6.5"));
+    EXPECT_EQ(spin->text(), QStringLiteral("0.6.5"));
+    EXPECT_EQ(spin->FloatValue(), 306.0) << "the last number confirmed, not 0.6";
     QTest::keyClick(spin, Qt::Key_Tab);
-    EXPECT_EQ(spin->text(), QStringLiteral("0.7.5"));
-    EXPECT_EQ(spin->FloatValue(), 0.7);
+    EXPECT_EQ(spin->text(), QStringLiteral("0.6.5"));
+    EXPECT_EQ(spin->FloatValue(), 306.0);
 }
 
 // Every real box takes the locale's decimal separator, a full stop and a
