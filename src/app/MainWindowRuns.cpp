@@ -351,10 +351,12 @@ void tfmTavelin::RefreshViews()
         if (weights.on)
             shown.weighted = tWeightedTest{weights.rho, weights.gamma};
         shown.current = design_.IsCurrent(tResultKind::SampleSize, stamp);
-        if (design_.sequentialSampleSize) {
+        // The sequential answer is marked on its own, and goes with its
+        // design when the inputs no longer hold one.
+        if (design_.sequentialSampleSize && design_.inputs().values.SequentialSettings().HasDesign()) {
             const auto &sequential = *design_.sequentialSampleSize;
             shown.sequentialLine = QString::fromStdString(SolveLineOf(sequential));
-            shown.current = shown.current && design_.IsCurrent(tResultKind::SequentialSampleSize, sequential.stamp);
+            shown.sequentialCurrent = design_.IsCurrent(tResultKind::SequentialSampleSize, sequential.stamp);
         }
         panel.ShowSampleSize(shown);
     } else {
@@ -375,6 +377,10 @@ void tfmTavelin::RefreshViews()
         tPowerPanel::tEmpirical empirical;
         empirical.trials = counts->trials;
         empirical.rejections = {counts->gehan.rejections, counts->logRank.rejections, counts->fh.rejections};
+        const tParameterValues &drawn = design_.simulation->stamp.inputs.values;
+        empirical.od = drawn.WholeValue(tParam::RandomizedOD);
+        empirical.nd = drawn.WholeValue(tParam::RandomizedND);
+        empirical.length = drawn.WholeValue(tParam::MaximumTrialLength);
         panel.ShowSimulation(empirical);
     } else {
         panel.ShowSimulation(std::nullopt);

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "DesignRuns.h"
-#include "model/DayText.h"
 #include "ProtocolParagraph.h"
 #include "model/Error.h"
 #include "model/NumberText.h"
@@ -14,6 +13,32 @@
 #include "model/StringFormat.h"
 
 namespace {
+
+// A design named in words, as a protocol names it: "Lan-DeMets O'Brien-Fleming
+// spending, one-sided, futility by Hwang-Shih-DeCani γ = −2 (non-binding)".
+std::string DesignInWords(const tSpending &spending, const tDesignTest &test)
+{
+    std::string name = spending.Title() + " spending";
+    if (test.IsDefault())
+        return name;
+    name += test.sided == 1 ? ", one-sided" : ", two-sided";
+    if (test.futility)
+        name += ", futility by " + test.futility->Title() + (test.binding ? " (binding)" : " (non-binding)");
+    if (test.margin != 1.0)
+        name += StringFormat(", non-inferiority margin %g", test.margin);
+    return name;
+}
+
+// A runner's line with the design's short name put in words.
+std::string InWords(std::string line, const tSpending &spending, const tDesignTest &test)
+{
+    for (const std::string &shortName : {DesignName(spending, test), spending.Name() + " spending"}) {
+        const std::string quoted = "(" + shortName + ")";
+        if (const size_t at = line.find(quoted); at != std::string::npos)
+            return line.replace(at, quoted.size(), "(" + DesignInWords(spending, test) + ")");
+    }
+    return line;
+}
 
 // Each caption with the curve it shapes, as its tab shows them together.
 std::string CurveOf(tParam id)
@@ -79,10 +104,10 @@ std::vector<std::pair<std::string, std::string>> Options(const tDesignInputs &in
                                              StringFormat("%g deaths (the final analysis)", sequential.finalEvents)
                                        : at + (sequential.byInformation ? " of the final information" : " (days)");
         options.emplace_back(sequential.byEvents ? "analyses at deaths" : "interim analyses",
-                             placed + ", " + spending.Name() + " spending");
+                             placed + ", " + spending.Title() + " spending");
         if (sequential.HasFutility() || !power.DefaultTest())
             options.emplace_back("the sequential design's test",
-                                 DesignName(spending, TestOf(sequential, power)));
+                                 DesignInWords(spending, TestOf(sequential, power)));
     }
     if (!power.DefaultTest())
         options.emplace_back("test", RuleText(RuleOf(power)));
@@ -233,14 +258,21 @@ tReportText ReportTextOf(const tDesignState &state)
     }
     const tSequentialSettings sequential = inputs.values.SequentialSettings();
     // Current: of these inputs, so its line tells them.
+    const tSpending spending = SpendingOf(sequential);
+    const tDesignTest test = TestOf(sequential, power);
     if (state.Current(tResultKind::SequentialSampleSize, state.sequentialSampleSize) && sequential.HasDesign())
-        text.sampleSize.push_back(SolveLineOf(*state.sequentialSampleSize));
+        text.sampleSize.push_back(InWords(SolveLineOf(*state.sequentialSampleSize), spending, test));
     if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim);
         interim && sequential.HasDesign()) {
-        text.interim = SequentialLogLines(interim->design);
+        // The analyses are the table's; the lines add the design's summary.
+        for (const std::string &line : SequentialLogLines(interim->design))
+            if (line.rfind("interim analysis ", 0) != 0 && line.rfind("final analysis ", 0) != 0)
+                text.interim.push_back(InWords(line, spending, test));
         text.analyses = AnalysesTable(interim->design);
     }
-    if (const tBestInterim *best = state.Current(tResultKind::BestInterim, state.bestInterim))
+    // The best day for one interim, told only of a design with one.
+    if (const tBestInterim *best = state.Current(tResultKind::BestInterim, state.bestInterim);
+        best && sequential.interims.size() == 1 && !sequential.byEvents)
         text.interim.push_back(BestInterimLine(*best, power.targetPower));
     if (const tSimulationResult *simulation = state.Current(tResultKind::Simulation, state.simulation)) {
         const tSimulationCounts *counts = &simulation->counts;

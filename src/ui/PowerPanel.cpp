@@ -525,8 +525,9 @@ void tPowerPanel::updateSummary()
     fh_->InLegend = WeightedTest().has_value() && reader.Applies(tTest::FlemingHarrington);
     lbSequential_->setVisible(sampleSize_ && !sampleSize_->sequentialLine.isEmpty());
     if (lbSequential_->isVisibleTo(this))
-        lbSequential_->setText((sampleSize_->current ? QString() : QStringLiteral("(out of date: an input changed since) ")) +
-                               sampleSize_->sequentialLine);
+        lbSequential_->setText(
+            (sampleSize_->sequentialCurrent ? QString() : QStringLiteral("(out of date: an input changed since) ")) +
+            sampleSize_->sequentialLine);
     chart_->update();
     const QString changed = QStringLiteral("(out of date: an input changed since) ");
     for (const tTest test : {tTest::Gehan, tTest::LogRank, tTest::FlemingHarrington}) {
@@ -534,17 +535,30 @@ void tPowerPanel::updateSummary()
         if (test == tTest::FlemingHarrington && !WeightedTest())
             continue;
         // Random trials of the design, beside what the model predicts.
+        // Said of the arms and length they were drawn with, which need not
+        // be those of a sample-size answer beside them.
         QString empirical;
         if (empirical_ && empirical_->trials > 0 && reader.Applies(test)) {
             const int64_t hits = empirical_->rejections[static_cast<size_t>(test)];
             const auto [low, high] = WilsonInterval(hits, empirical_->trials);
-            empirical = QStringLiteral("; in %1 random trials of the maximum length, power %2 (95\u00a0%\u00a0interval %3 "
-                                       "to %4)")
+            empirical = QStringLiteral("in %1 random trials of %2\u00a0+\u00a0%3 subjects over %4 days, power %5 "
+                                       "(95\u00a0%\u00a0interval %6 to %7)")
                             .arg(empirical_->trials)
+                            .arg(empirical_->od)
+                            .arg(empirical_->nd)
+                            .arg(empirical_->length)
                             .arg(Percent(StringFormat("%.1f %%", 100.0 * hits / empirical_->trials)),
                                  Percent(StringFormat("%.1f", 100.0 * low)),
                                  Percent(StringFormat("%.1f %%", 100.0 * high)));
         }
+        // After a clause it follows a semicolon; after a sentence it is one.
+        const auto withEmpirical = [&empirical](const QString &text) {
+            if (empirical.isEmpty())
+                return text;
+            if (text.endsWith(QLatin1Char('.')))
+                return text + QLatin1Char(' ') + empirical.at(0).toUpper() + empirical.mid(1) + QLatin1Char('.');
+            return text + QStringLiteral("; ") + empirical;
+        };
         if (sampleSize_) {
             const tSampleSizeSolution &solution = sampleSize_->solution;
             const tSampleSizeResult *result = test == tTest::Gehan     ? &solution.gehan
@@ -553,9 +567,8 @@ void tPowerPanel::updateSummary()
                                                                        : nullptr;
             if (result) {
                 label->setText((sampleSize_->current ? QString() : changed) +
-                               SampleSizeSummary(test, MethodName(test, sampleSize_->weighted), *result, sampleSize_->settings,
-                                                 sampleSize_->recruitmentPeriod) +
-                               empirical);
+                               withEmpirical(SampleSizeSummary(test, MethodName(test, sampleSize_->weighted), *result,
+                                                               sampleSize_->settings, sampleSize_->recruitmentPeriod)));
                 continue;
             }
         }
@@ -569,8 +582,8 @@ void tPowerPanel::updateSummary()
             continue;
         }
         if (drawn_ == 0 || readings_.empty()) {
-            label->setText(method + (searching_ ? QStringLiteral(": searching") : QStringLiteral(": no search yet")) +
-                           empirical);
+            label->setText(withEmpirical(method + (searching_ ? QStringLiteral(": searching")
+                                                              : QStringLiteral(": no search yet"))));
             continue;
         }
         const tLengthReading &reading = readings_[static_cast<size_t>(test)];
@@ -597,6 +610,6 @@ void tPowerPanel::updateSummary()
             text += QStringLiteral("; the target power of %1 is not reached within %2 days")
                         .arg(target)
                         .arg(std::max(maxLength_, rows_.back().length));
-        label->setText((outOfDate_ ? changed : QString()) + text + empirical);
+        label->setText((outOfDate_ ? changed : QString()) + withEmpirical(text));
     }
 }

@@ -49,8 +49,9 @@ public:
         int32_t recruitmentPeriod = 0;
         tPowerSettings settings;
         std::optional<tWeightedTest> weighted;
-        bool current = true;
+        bool current = true;    // the fixed designs' answers
         QString sequentialLine; // the sequential design's arms, when sought
+        bool sequentialCurrent = true;
     };
     void ShowSampleSize(const std::optional<tSampleSizeShown> &shown);
     // What random trials of the design gave: the empirical power of each
@@ -59,6 +60,8 @@ public:
     struct tEmpirical {
         int64_t trials = 0;
         std::array<int64_t, 3> rejections{};
+        int32_t od = 0, nd = 0; // the arms the trials were of
+        int32_t length = 0;     // and their length
     };
     void ShowSimulation(const std::optional<tEmpirical> &empirical);
     int64_t SimulationTrials() const;

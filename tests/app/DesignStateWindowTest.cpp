@@ -273,6 +273,33 @@ TEST_F(DesignStateWindowTest, RedTextLeavesTheLastConfirmedValueAndBlocksRuns)
     EXPECT_EQ(window->input(tParam::RandomizedOD)->Value(), 300);
 }
 
+// An answer is marked out of date only when an input it reads changed: a
+// change of the analyses marks the sequential arms, not the fixed ones; a
+// design gone takes its answer with it.
+TEST_F(DesignStateWindowTest, OnlyTheAnswersOfAChangedInputAreMarked)
+{
+    EnterDesign({{tParam::RandomizedOD, "100"}, {tParam::RandomizedND, "100"}, {tParam::RecruitmentPeriod, "30"},
+                 {tParam::MaximumTrialLength, "300"}, {tParam::CensorAfter, "100000"}, {tParam::RelativeRisk, "0.6"},
+                 {tParam::HazardFinalMagnitude, "1"}});
+    Enter(window->interimPanel().analysesInput(), QStringLiteral("2"));
+    window->btnFindSampleSizeClick();
+    window->WaitForRun();
+    QLabel *sequential = find<QLabel>("lbPowerSequential");
+    const QString outOfDate = QStringLiteral("(out of date");
+    ASSERT_FALSE(sequential->isHidden());
+    EXPECT_FALSE(sequential->text().startsWith(outOfDate));
+
+    Enter(window->interimPanel().analysesInput(), QStringLiteral("3"));
+    EXPECT_TRUE(sequential->text().startsWith(outOfDate)) << sequential->text().toStdString();
+    for (const tTest test : {tTest::Gehan, tTest::LogRank})
+        EXPECT_FALSE(window->powerPanel().summary(test)->text().startsWith(outOfDate))
+            << window->powerPanel().summary(test)->text().toStdString();
+
+    Enter(window->interimPanel().analysesInput(), QStringLiteral("1"));
+    EXPECT_TRUE(sequential->isHidden()) << "no design, no sequential answer";
+    EXPECT_FALSE(window->powerPanel().summary(tTest::LogRank)->text().startsWith(outOfDate));
+}
+
 // Inputs that are off keep their values over a restart, so turning their
 // option on again brings back the user's choice: a margin and futility bounds
 // chosen one-sided and then left for two-sided, binding, the spending of a
@@ -476,7 +503,7 @@ TEST_F(DesignStateWindowTest, TheHeadlessReportTakesTheDesignsOptions)
             continue;
         }
         const QString text = Paragraphs(report).join('\n');
-        for (const char *expected : {"ldpocock spending", "interim analysis 1 of 2: day 130", "random trials", "weighted log-rank method: ",
+        for (const char *expected : {"Lan-DeMets Pocock spending", "interims on day 130", "random trials", "weighted log-rank method: ",
                                      "sequential"})
             EXPECT_TRUE(QFile(report).open(QIODevice::ReadOnly) && text.contains(QLatin1String(expected)))
                 << expected << "\n" << text.toStdString();

@@ -586,8 +586,17 @@ TEST_F(MainWindowTest, CheckBySimulationInTheSummary)
     window->btnCheckBySimulationClick();
     window->WaitForRun();
     const QString summary = window->powerPanel().summary(tTest::LogRank)->text();
-    EXPECT_TRUE(summary.contains(QStringLiteral("in 10000 random trials of the maximum length, power")))
+    EXPECT_TRUE(summary.contains(QStringLiteral("; in 10000 random trials of 100\u00a0+\u00a0100 subjects over 300 days, "
+                                                "power")))
         << summary.toStdString();
+    // Beside a sample-size answer of other arms, the trials say which arms
+    // they were of, in a sentence of their own.
+    window->btnFindSampleSizeClick();
+    window->WaitForRun();
+    const QString answer = window->powerPanel().summary(tTest::LogRank)->text();
+    EXPECT_TRUE(answer.contains(QStringLiteral(". In 10000 random trials of 100\u00a0+\u00a0100 subjects over 300 days")))
+        << answer.toStdString();
+    EXPECT_FALSE(answer.contains(QStringLiteral(".;"))) << answer.toStdString();
 }
 
 } // namespace
