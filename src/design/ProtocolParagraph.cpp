@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,7 +62,7 @@ std::string RecruitmentText(const tTrialSetup &setup)
     if (period <= 1)
         return "all on the first day";
     if (setup.pace.Even())
-        return "uniformly over " + Days(period, setup);
+        return "evenly over " + Days(period, setup);
     return "over " + Days(period, setup) + " " + setup.pace.Words();
 }
 
@@ -84,9 +85,13 @@ std::string ControlRisk(const tTrialSetup &setup, const tPlainRisk &given)
            " of subjects have an event within their " + Days(horizon, setup) + " of follow-up";
 }
 
+// The effect as the log-rank test sees it, a hazard ratio, with the
+// program's own term named once beside it.
 std::string Effect(const tParameterValues &values)
 {
-    std::string text = StringFormat("The new drug's relative risk is %.2f", values.RealValue(tParam::RelativeRisk));
+    std::string text = StringFormat("The hazard ratio of the new drug to the old is %.2f (its relative risk of an "
+                                    "event on each day of participation)",
+                                    values.RealValue(tParam::RelativeRisk));
     const tEffectSettings effect = values.EffectSettings();
     if (effect.delay > 0)
         text += StringFormat(" from day %d of participation on (%.2f before, as the effect starts late)", effect.delay + 1,
@@ -128,8 +133,9 @@ std::string WeightedTest(const tWeightSettings &weights, const tTrialRow &last, 
                         weights.gamma, why, PowerPercent(reader.Power(last, tTest::FlemingHarrington), target).c_str());
 }
 
-// "548 and 822", with months after them in a long design: "548 and 822 (18 and 27 months)".
-std::string DayList(const std::vector<tAnalysis> &analyses, const tTrialSetup &setup)
+// The interims' days, "548 and 822", and in a long design their months, "18 and 27"
+// (empty in a short one).
+std::pair<std::string, std::string> DayList(const std::vector<tAnalysis> &analyses, const tTrialSetup &setup)
 {
     std::string days, months;
     for (size_t k = 0; k + 1 < analyses.size(); ++k) {
@@ -137,16 +143,34 @@ std::string DayList(const std::vector<tAnalysis> &analyses, const tTrialSetup &s
         days += separator + std::to_string(analyses[k].length);
         months += separator + ShortestText(std::round(analyses[k].length / kDaysPerMonth * 10.0) / 10.0);
     }
-    return MonthsAreNatural(setup.MaximumTrialLength) ? days + " (" + months + " months)" : days;
+    return {days, MonthsAreNatural(setup.MaximumTrialLength) ? months : std::string()};
 }
 
-std::string Sequential(const tSequentialDesign &design, const tTrialSetup &setup, double alpha, double target)
+// Interims placed by information or deaths are triggered by their deaths:
+// "when 145 and 284 deaths have been observed (expected on days 548 and 822)".
+std::string Interims(const tSequentialDesign &design, const tSequentialSettings &settings, const tTrialSetup &setup)
+{
+    const size_t K = design.analyses.size();
+    const char *plural = K > 2 ? "s" : "";
+    const auto [days, months] = DayList(design.analyses, setup);
+    if (!settings.byInformation && !settings.byEvents)
+        return StringFormat("interims on day%s %s of the trial", plural, days.c_str()) +
+               (months.empty() ? "" : " (" + months + " months)");
+    std::string deaths;
+    for (size_t k = 0; k + 1 < K; ++k)
+        deaths += (k == 0 ? "" : k + 2 == K ? " and " : ", ") + StringFormat("%.0f", design.analyses[k].deaths);
+    return StringFormat("interims when %s deaths have been observed (expected on day%s %s", deaths.c_str(), plural,
+                        days.c_str()) +
+           (months.empty() ? "" : ", at " + months + " months") + ")";
+}
+
+std::string Sequential(const tSequentialDesign &design, const tSequentialSettings &settings, const tTrialSetup &setup,
+                       double alpha, double target)
 {
     const size_t K = design.analyses.size();
     const tDesignTest &test = design.test;
-    std::string text = StringFormat(" With %zu analyses, interims on day%s %s of the trial and the final one on %s, "
-                                    "%s alpha spending",
-                                    K, K > 2 ? "s" : "", DayList(design.analyses, setup).c_str(),
+    std::string text = StringFormat(" With %zu analyses, %s and the final one on %s, %s alpha spending", K,
+                                    Interims(design, settings, setup).c_str(),
                                     OnDay(design.analyses.back().length, setup).c_str(), design.spending.Title().c_str());
     if (test.futility)
         text += " and " + std::string(test.binding ? "binding" : "non-binding") + " futility bounds by " +
@@ -188,14 +212,23 @@ std::string ProtocolParagraph(const tDesignState &state, const tSearchResult &se
     std::string test = StringFormat("A %s log-rank test", power.sided == 1 ? "one-sided" : "two-sided");
     if (reader.rule().NonInferiority())
         test += StringFormat(" of non-inferiority (that the new drug's relative risk is below %g)", power.margin);
-    paragraph += StringFormat(" %s at level %g then has %s power, with %.0f deaths expected.", test.c_str(), power.alpha,
-                              PowerPercent(reader.Power(last, tTest::LogRank), power.targetPower).c_str(), last.deaths);
+    const double logRankPower = reader.Power(last, tTest::LogRank);
+    paragraph += StringFormat(" %s at level %g then has %s power, with %.0f deaths expected", test.c_str(), power.alpha,
+                              PowerPercent(logRankPower, power.targetPower).c_str(), last.deaths);
+    // Arms that miss the target: those that reach it, when sought.
+    const tSampleSizeSolution *solution = state.Current(tResultKind::SampleSize, state.sampleSize);
+    if (logRankPower < power.targetPower && solution && solution->logRank.reachable)
+        paragraph += StringFormat("; %d + %d subjects would reach the target power of %s",
+                                  solution->logRank.at.RandomizedOD, solution->logRank.at.RandomizedND,
+                                  TargetPercent(power.targetPower).c_str());
+    paragraph += ".";
     const tWeightSettings weights = inputs.values.WeightSettings();
     if (weights.on && search.weighted)
         paragraph += WeightedTest(weights, last, reader, power.targetPower);
     if (const tInterimResult *interim = state.Current(tResultKind::InterimDesign, state.interim);
         interim && inputs.values.SequentialSettings().HasDesign())
-        paragraph += Sequential(interim->design, setup, power.alpha, power.targetPower);
+        paragraph += Sequential(interim->design, inputs.values.SequentialSettings(), setup, power.alpha,
+                                power.targetPower);
     if (const tSimulationResult *simulation = state.Current(tResultKind::Simulation, state.simulation);
         simulation && simulation->counts.trials > 0) {
         const tSimulationCounts &counts = simulation->counts;
@@ -221,6 +254,7 @@ std::string ProtocolParagraph(const tDesignState &state, const tSearchResult &se
                                       Percent(low).c_str(), Percent(high).c_str());
         }
     }
-    return paragraph + " Power is read from the trial with the expected numbers of subjects of these assumptions, "
-                       "the log-rank statistic varying as they make it vary.";
+    return paragraph + " Power is computed from one simulated trial with the expected numbers of subjects under these "
+                       "assumptions, the log-rank statistic's mean and variance following from the same day-by-day "
+                       "numbers (the delta method).";
 }

@@ -503,7 +503,7 @@ TEST_F(DesignStateWindowTest, TheHeadlessReportTakesTheDesignsOptions)
             continue;
         }
         const QString text = Paragraphs(report).join('\n');
-        for (const char *expected : {"Lan-DeMets Pocock spending", "interims on day 130", "random trials", "weighted log-rank method: ",
+        for (const char *expected : {"Lan-DeMets Pocock spending", "interims when ", "random trials", "weighted log-rank method: ",
                                      "sequential"})
             EXPECT_TRUE(QFile(report).open(QIODevice::ReadOnly) && text.contains(QLatin1String(expected)))
                 << expected << "\n" << text.toStdString();

@@ -335,7 +335,7 @@ TEST(HeadlessReport, FromAStoredSet)
             continue;
         }
         for (const char *expected : {"randomized to old drug", ">123<", ">400<", ">0.65<", "Sample size", "subjects (old drug + new drug) give power",
-                                     "For the protocol", "relative risk is 0.65", "<svg", "Design report: planned", "The answer"})
+                                     "For the protocol", "hazard ratio of the new drug to the old is 0.65", "<svg", "Design report: planned", "The answer"})
             EXPECT_NE(text.find(expected), std::string::npos) << expected;
     }
 }

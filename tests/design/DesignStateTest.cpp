@@ -325,8 +325,8 @@ TEST(DesignState, TheParagraphTellsHowSubjectsEnter)
     const struct {
         int32_t od, nd;
         const char *pace, *expected;
-    } cases[] = {{40, 40, "", "recruited uniformly over 20 days"},
-                 {15, 12, "", "recruited uniformly over 20 days"},
+    } cases[] = {{40, 40, "", "recruited evenly over 20 days"},
+                 {15, 12, "", "recruited evenly over 20 days"},
                  {15, 12, "1:5,3:5,6", "recruited over 20 days at relative rates 1, 3 and 6 over days 1-5, 6-10 and "
                                        "11 to the end of recruitment"}};
     for (const auto &c : cases) {
@@ -362,10 +362,11 @@ TEST(DesignState, TheParagraphTellsPlainTermsInMonths)
     ASSERT_TRUE(CompleteForReport(state, records, {}));
     const std::string paragraph = ReportTextOf(state).paragraph;
     for (const char *expected :
-         {"recruited uniformly over 731 days (24 months) and followed to day 1096 (36 months) of the trial",
+         {"recruited evenly over 731 days (24 months) and followed to day 1096 (36 months) of the trial",
           "the old drug's risk of an event is given as a median of 14 months.",
           "of subjects lost to follow-up (5 % within 12 months) by day 1096 (36 months) of participation",
-          "of the trial and the final one on day 1096 (36 months)", " months) without an effect."})
+          "interims when 168 deaths have been observed (expected on day 651, at 21.4 months) and the final one on day "
+          "1096 (36 months)", " months) without an effect."})
         EXPECT_NE(paragraph.find(expected), std::string::npos) << expected << "\n" << paragraph;
 
     // The options beside the inputs say which hazards the plain terms replace.
@@ -401,7 +402,8 @@ TEST(DesignState, TheParagraphTellsEveryFeatureInWords)
     for (const char *expected :
          {"the median time to an event on the old drug is", "from day 11 of participation on (1.00 before",
           "of the old drug's arm switching to the new drug", "G(0, 1), which weights late differences more",
-          "With 2 analyses, interims on day", "In 200 random trials of the group-sequential design", "two-sided log-rank test at level"})
+          "With 2 analyses, interims when 30 deaths have been observed (expected on day 34)",
+          "160 + 160 subjects would reach the target power of 80.0 %", "In 200 random trials of the group-sequential design", "two-sided log-rank test at level"})
         EXPECT_NE(paragraph.find(expected), std::string::npos) << expected << "\n" << paragraph;
     EXPECT_EQ(paragraph.find("exp("), std::string::npos) << paragraph;
     EXPECT_EQ(paragraph.find(" * "), std::string::npos) << paragraph;
