@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <QSaveFile>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QUrl>
 
 #include <functional>
@@ -56,6 +57,9 @@ void LayOutPages(QTextDocument &document, tReportFigureObjects &figures, const Q
             const QTextBlock block = document.findBlockByNumber(number);
             QTextBlockFormat format = block.blockFormat();
             format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            // No space above it at a page's top, where it would reach back
+            // onto the page before and be printed there too, clipped.
+            format.setTopMargin(0);
             QTextCursor(block).setBlockFormat(format);
         }
         document.setPageSize(page);
@@ -76,9 +80,16 @@ void LayOutPages(QTextDocument &document, tReportFigureObjects &figures, const Q
             if (!heading && !figure)
                 continue;
             // The block and the first line of the next (a figure, a table's
-            // first row, a caption) on one page.
+            // first row, a caption) on one page; a heading's table whole
+            // with it where it fits on a page, so that no row is split.
             const QRectF box = layout->blockBoundingRect(block);
-            if (pageAt(box.top()) == pageAt(box.bottom() + firstLine(next)))
+            double end = box.bottom() + firstLine(next);
+            if (const QTextTable *table = heading ? QTextCursor(next).currentTable() : nullptr) {
+                const QRectF whole = layout->frameBoundingRect(const_cast<QTextTable *>(table));
+                if (whole.bottom() - box.top() < page.height())
+                    end = whole.bottom();
+            }
+            if (pageAt(box.top()) == pageAt(end))
                 continue;
             QTextBlock first = block;
             if (const QTextBlock previous = first.previous();

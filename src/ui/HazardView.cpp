@@ -47,7 +47,7 @@ tViewSettings SettingsOf(tHazardKind kind)
                 "seriesDropInHazard", "hazard", "seriesStillOnOD", "still on old drug"};
     case tHazardKind::DropOut:
         return {"chartDropOutHazard", "day of participation in trial (subject day)",
-                "hazard (ND subject's daily risk of drop-out", "seriesDropOutHazard", "hazard", "seriesStillOnND",
+                "hazard (ND subject's daily risk of drop-out)", "seriesDropOutHazard", "hazard", "seriesStillOnND",
                 "still on new drug"};
     case tHazardKind::LTFU:
         break;

@@ -52,9 +52,30 @@ void WriteReportOf(const QString &path, const tDesignState &state, const QString
         view = std::make_unique<tHazardView>(kind, holders.back().get());
         LayOutForReport(*view->chart(), kReportPanelSize);
         view->Redraw(scenario);
+        // A small panel: axis titles short enough to stand whole, ticks with
+        // the decimals their values need, and the hazard told in the caption
+        // under the figure rather than as a bare number over it.
+        tLineChart &chart = *view->chart();
+        chart.SetTitleText(QString());
+        chart.LeftAxis.Title.Caption = QStringLiteral("hazard per day");
+        chart.BottomAxis.Title.Caption =
+            kind == tHazardKind::DropIn ? QStringLiteral("day of the trial") : QStringLiteral("day of participation");
+        chart.LeftAxis.AxisValuesFormat = QStringLiteral("0.#########");
+        // The caption names the curves: a legend would take the plot's width.
+        chart.Legend.Visible = false;
+        const std::string description = scenario.Hazard(kind)->Description();
         // A hazard that is flat zero says nothing a figure should show.
-        if (scenario.Hazard(kind)->Description() != "0")
-            report.hazards.emplace_back(QString::fromLatin1(hazardTitles[static_cast<int>(kind)]), view->chart());
+        if (description != "0") {
+            std::string words = description;
+            if (const size_t colon = words.find(": "); colon != std::string::npos)
+                words.replace(colon, 2, ", ");
+            else if (words.find(" a day") == std::string::npos)
+                words += " a day";
+            QString caption = QString::fromLatin1(hazardTitles[static_cast<int>(kind)]) + QStringLiteral(": ") + Text(words);
+            if (view->secondSeries())
+                caption += QStringLiteral(" (blue, left); %1 (red, right)").arg(view->secondSeries()->Title);
+            report.hazards.emplace_back(caption, &chart);
+        }
     }
 
     const std::unique_ptr<tLineChart> survival = SurvivalChart(tTrialSetup::From(scenario));

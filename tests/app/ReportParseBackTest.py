@@ -92,6 +92,29 @@ def read_back(name, arguments, most_pages, expected, last_day=1400):
             check(number in text, f"{name}: the PDF lacks {number!r}")
             check(number in plain, f"{name}: the HTML lacks {number!r}")
         check(not re.search("[\ufb00-\ufb06]", text), f"{name}: ligature glyphs in the PDF's text")
+        # No heading at the foot of a page, no caption at the head of one
+        # (apart from its figure).
+        headings = [re.sub(r"<[^>]+>", "", h).strip() for h in re.findall(r"<h2[^>]*>(.*?)</h2>", page, flags=re.S)]
+        captions = [" ".join(re.sub(r"<[^>]+>", "", c).split())
+                    for c in re.findall(r"<figcaption[^>]*>(.*?)</figcaption>", page, flags=re.S)]
+        # Lines as a reader sees them: words inside the page's text area
+        # (15 mm margins), a word reaching past it being clipped away.
+        pdf_pages = re.findall(r'<page width="([^"]*)" height="([^"]*)">(.*?)</page>',
+                               run(["pdftotext", "-bbox", pdf, "-"]), flags=re.S)
+        margin = 15 / 25.4 * 72
+        for number, (_, height, words) in enumerate(pdf_pages, start=1):
+            rows = {}
+            for y0, y1, word in re.findall(r'<word xMin="[^"]*" yMin="([^"]*)" xMax="[^"]*" yMax="([^"]*)">([^<]*)</word>',
+                                          words):
+                if float(y0) >= margin - 1 and float(y1) <= float(height) - margin + 1:
+                    rows.setdefault(round(float(y0)), []).append(word)
+            lines = [" ".join(rows[y]) for y in sorted(rows)]
+            if not lines:
+                continue
+            if number < len(pdf_pages):
+                check(lines[-1] not in headings, f"{name}: the heading {lines[-1]!r} ends page {number}")
+            check(not any(c and c.startswith(lines[0]) for c in captions),
+                  f"{name}: page {number} starts with a caption, {lines[0]!r}")
         # Where a browser is at hand, the HTML prints on no more pages.
         browser = shutil.which("chromium")
         if browser:
