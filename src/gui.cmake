@@ -13,6 +13,7 @@ target_link_libraries(quarvel_controls PUBLIC quarvel_core Qt6::Widgets Qt6::Svg
 target_compile_definitions(quarvel_controls PUBLIC QT_NO_CONTEXTLESS_CONNECT)
 
 add_library(quarvel_ui STATIC
+  ui/AccessibleNames.cpp
   ui/ActionTab.cpp
   ui/HazardView.cpp
   ui/Pictures.cpp

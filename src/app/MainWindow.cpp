@@ -8,6 +8,7 @@
 #include "ui/AboutWindow.h"
 #include "ui/ActionTab.h"
 #include "ui/EffectInputs.h"
+#include "ui/AccessibleNames.h"
 #include "ui/PaceInput.h"
 #include "ui/PlainRiskInputs.h"
 #include "ui/HazardView.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -116,6 +118,7 @@ tfmTavelin::tfmTavelin(const std::string &storePath, QWidget *parent)
         }
         RefreshInterimView();
     });
+    NameInputsForAssistiveTechnology(*pgctlTavelin_);
     connectInputs();
     connectRuns();
 }
@@ -230,15 +233,18 @@ void tfmTavelin::buildNotesTab(QWidget *tab)
 
 void tfmTavelin::buildMenu()
 {
-    menuSettings_ = menuBar()->addMenu(QStringLiteral("settings"));
+    menuSettings_ = menuBar()->addMenu(QStringLiteral("&settings"));
     menuSettings_->setObjectName(QStringLiteral("menuSettings"));
     auto handle = [this](const std::function<void()> &handler) { Handle(handler); };
     settingsMenu_ = new tSettingsMenu(menuSettings_, store_, *this, [this] { CaptureBasicData(); }, handle, this);
-    QAction *menuAbout = menuBar()->addAction(QStringLiteral("about"));
+    QAction *menuAbout = menuBar()->addAction(QStringLiteral("&about"));
     menuAbout->setObjectName(QStringLiteral("menuAbout"));
     fmAbout_ = new tfmAbout(this, handle);
     fmAbout_->hide();
     connect(menuAbout, &QAction::triggered, this, [this] { Handle([this] { menuAboutClick(); }); });
+    // F10 opens the menu bar, as in most desktops, for those who use no mouse.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(menuSettings_->menuAction()); });
 }
 
 int32_t tfmTavelin::WholeValue(tParam id) const { return input(id)->Value(); }

@@ -6,6 +6,8 @@
 #include "Pictures.h"
 #include "model/Scenario.h"
 
+#include <iterator>
+
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -111,4 +113,10 @@ tActionTab::tActionTab(QWidget *tab, QWidget *window) : QObject(tab)
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
     runLog_ = new tRunLog(lbxLog_, this);
+    // Tab follows the reading order: the run buttons' row, the log's
+    // buttons under it, the log, then the power panel.
+    QWidget *order[] = {btnFindBestTrial_, btnOneTrial_, btnStop_, btnClearLog_, btnSaveLog_,
+                        btnSaveReport_, ckbxVerbose_, lbxLog_};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
 }

@@ -131,6 +131,8 @@ tHazardView::tHazardView(tHazardKind kind, QWidget *parent, QLabel *consequence)
     const tViewSettings settings = SettingsOf(kind);
     tLineChart &c = *chart_;
     c.setObjectName(QString::fromLatin1(settings.chartName));
+    c.setAccessibleName(QString::fromLatin1(settings.leftTitle) + QStringLiteral(" against ") +
+                        QString::fromLatin1(settings.bottomTitle));
     c.SetTitleText(QString());
 
     c.LeftAxis.Automatic = false;

@@ -79,6 +79,7 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
 
     chart_ = new tLineChart(this);
     chart_->setObjectName(QStringLiteral("chartInterim"));
+    chart_->setAccessibleName(QStringLiteral("bounds and log-rank Z against trial length"));
     chart_->setMinimumSize(320, 200);
     chart_->LeftAxis.Title.Caption = QStringLiteral("log-rank Z");
     chart_->BottomAxis.Title.Caption = QStringLiteral("trial length (days)");

@@ -29,6 +29,7 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
 {
     setObjectName(QStringLiteral("pnlPower"));
     chart_->setObjectName(QStringLiteral("chartPower"));
+    chart_->setAccessibleName(QStringLiteral("power against trial length"));
     // The plot keeps room for a dozen lines of its font, at any font size or
     // scale; below that the tab scrolls.
     chart_->setMinimumHeight(12 * chart_->fontMetrics().height());

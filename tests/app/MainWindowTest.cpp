@@ -332,8 +332,20 @@ TEST_F(MainWindowTest, KeysRunTheButtonsAndCaptionsNameTheirInputs)
         ASSERT_NE(spin->label(), nullptr);
         EXPECT_EQ(spin->label()->buddy(), spin) << info.storedName;
         EXPECT_EQ(spin->label()->text(), QString::fromLatin1(info.caption)) << "captions stay as they are";
-        EXPECT_EQ(spin->accessibleName(), QString::fromLatin1(info.caption));
+        // Named as the caption, with its tab's caption where another input shares it.
+        EXPECT_TRUE(spin->accessibleName().endsWith(QString::fromLatin1(info.caption))) << info.storedName;
     }
+    // No two inputs share a name; a combo box is named by its caption.
+    QStringList names;
+    for (QWidget *input : window->findChildren<QWidget *>())
+        if ((qobject_cast<QLineEdit *>(input) || qobject_cast<QComboBox *>(input)) &&
+            !qobject_cast<QComboBox *>(input->parentWidget()) && !input->accessibleName().isEmpty())
+            names << input->accessibleName();
+    for (const QString &name : names)
+        EXPECT_EQ(names.count(name), 1) << name.toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("drop-in hazard function: magnitude")));
+    EXPECT_TRUE(names.contains(QStringLiteral("action: test")));
+    EXPECT_TRUE(names.contains(QStringLiteral("alpha spending")));
 }
 
 TEST_F(MainWindowTest, SearchInTheWindowPrintsWhatTheBatchRunnerPrints)
@@ -597,6 +609,28 @@ TEST_F(MainWindowTest, CheckBySimulationInTheSummary)
     EXPECT_TRUE(answer.contains(QStringLiteral(". In 10000 random trials of 100\u00a0+\u00a0100 subjects over 300 days")))
         << answer.toStdString();
     EXPECT_FALSE(answer.contains(QStringLiteral(".;"))) << answer.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Tab on the action tab follows the reading order: the run buttons' row,
+// the log's buttons under it, the log, then the power panel's inputs.
+TEST_F(MainWindowTest, TabFollowsTheReadingOrderOnTheActionTab)
+{
+    window->tabs()->setCurrentIndex(5);
+    QWidget *page = window->tabs()->currentWidget();
+    QStringList order;
+    for (QWidget *w = window->nextInFocusChain(); w != window.get(); w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && page->isAncestorOf(w) && w->isVisibleTo(page))
+            order << (w->objectName().isEmpty() ? w->accessibleName() : w->objectName());
+    const QStringList expected = {QStringLiteral("btnFindBestTrial"), QStringLiteral("btnOneTrial"),
+                                  QStringLiteral("btnStop"),          QStringLiteral("btnClearLog"),
+                                  QStringLiteral("btnSaveLog"),       QStringLiteral("btnSaveReport"),
+                                  QStringLiteral("ckbxVerbose"),      QStringLiteral("lbxLog"),
+                                  QStringLiteral("cbPowerSided")};
+    EXPECT_EQ(order.mid(0, expected.size()), expected) << order.join(' ').toStdString();
 }
 
 } // namespace

@@ -181,7 +181,7 @@ TEST_F(StartAndMenuTest, AboutShowsOneWindowWithoutBlocking)
     auto window = Start();
     QAction *about = nullptr;
     for (QAction *action : window->menuBar()->actions())
-        if (action->text() == QStringLiteral("about"))
+        if (action->text() == QStringLiteral("&about"))
             about = action;
     ASSERT_NE(about, nullptr);
     EXPECT_FALSE(window->about()->isVisible());
@@ -257,6 +257,24 @@ TEST_F(StartAndMenuTest, AnEndAskedDuringTheStartLeavesTheStoreWhole)
             EXPECT_FALSE(name.contains(QStringLiteral("tmp"))) << name.toStdString();
         EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// The menus are reached by keys: F10 opens the menu bar at "settings", and
+// each menu has its mnemonic.
+TEST_F(StartAndMenuTest, TheMenusAreReachedByKeys)
+{
+    auto window = Start();
+    QStringList texts;
+    for (QAction *action : window->menuBar()->actions())
+        texts << action->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("&settings"), QStringLiteral("&about")}));
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F10);
+    ASSERT_NE(window->menuBar()->activeAction(), nullptr);
+    EXPECT_EQ(window->menuBar()->activeAction()->text(), QStringLiteral("&settings"));
+    QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : window.get(), Qt::Key_Escape);
 }
 
 } // namespace
