@@ -5,6 +5,7 @@ set(CMAKE_AUTOMOC ON)
 add_library(quarvel_controls STATIC
   controls/AxisScale.cpp
   controls/CheckedLineEdit.cpp
+  controls/Contrast.cpp
   controls/LineChart.cpp
   controls/NumericSpinEdit.cpp
   controls/SpinArrowButton.cpp

@@ -6,6 +6,7 @@ target_link_libraries(gui_test_main PUBLIC GTest::gtest Qt6::Widgets Qt6::Test)
 
 add_executable(gui_tests
   controls/AxisScaleTest.cpp
+  controls/ContrastTest.cpp
   controls/LineChartTest.cpp
   controls/NumericSpinEditTest.cpp
   ui/HazardViewTest.cpp

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LineChart.h"
 
+#include "Contrast.h"
+
 #include "AxisScale.h"
 
 #include <QApplication>
@@ -68,7 +70,9 @@ tLineChart::~tLineChart() = default;
 
 QColor tLineChart::Resolved(const QColor &color, QPalette::ColorRole role) const
 {
-    return color.isValid() ? color : palette().color(role);
+    // A colour of the chart's own reads against the palette's background,
+    // light or dark, as text does.
+    return color.isValid() ? WithContrast(color, palette().color(QPalette::Window)) : palette().color(role);
 }
 
 tLineChartSeries *tLineChart::AddSeries(const QString &objectName)
@@ -254,7 +258,7 @@ void tLineChart::Draw(QPainter &painter, const QSize &size) const
 void tLineChart::drawTitle(QPainter &painter, const tLayout &layout) const
 {
     painter.setFont(TitleFont);
-    painter.setPen(TitleColor);
+    painter.setPen(Resolved(TitleColor, QPalette::WindowText));
     const int lineHeight = QFontMetrics(TitleFont).height();
     for (int i = 0; i < titleLines_.size(); ++i) {
         const QRect line(layout.title.left(), layout.title.top() + i * lineHeight, layout.title.width(), lineHeight);

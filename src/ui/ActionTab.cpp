@@ -95,7 +95,7 @@ tActionTab::tActionTab(QWidget *tab, QWidget *window) : QObject(tab)
     // the user gives it, down to none.
     auto *splitter = new QSplitter(Qt::Vertical, tab);
     splitter->setObjectName(QStringLiteral("splitterAction"));
-    // The log, and under it a note on the run that the log's lines do not say.
+    // The log in a column of its own, the splitter's first pane.
     auto *logColumn = new QWidget(splitter);
     auto *logLayout = new QVBoxLayout(logColumn);
     logLayout->setContentsMargins(0, 0, 0, 0);
@@ -104,6 +104,9 @@ tActionTab::tActionTab(QWidget *tab, QWidget *window) : QObject(tab)
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setBold(true);
     lbxLog_->setFont(fixed);
+    // Seven lines at least, on a small screen too: the tab scrolls instead.
+    lbxLog_->setMinimumHeight(7 * QFontMetrics(fixed).lineSpacing() + 2 * lbxLog_->frameWidth() + 4);
+    logLayout->addWidget(lbxLog_, 1);
     powerPanel_ = new tPowerPanel(splitter);
     splitter->addWidget(logColumn);
     splitter->addWidget(powerPanel_);

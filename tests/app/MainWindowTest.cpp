@@ -634,3 +634,21 @@ TEST_F(MainWindowTest, TabFollowsTheReadingOrderOnTheActionTab)
 }
 
 } // namespace
+
+namespace {
+
+// A small screen: at 1024 × 700 the run log on the action tab still shows
+// six lines or more.
+TEST_F(MainWindowTest, TheRunLogKeepsSixLinesOnASmallScreen)
+{
+    window->resize(1024, 700);
+    window->tabs()->setCurrentIndex(5);
+    QApplication::processEvents();
+    auto *log = find<QListView>("lbxLog");
+    const int lineHeight = log->fontMetrics().lineSpacing();
+    // What shows of it, the tab scrolled to its top: not clipped by its pane.
+    const int shown = log->viewport()->visibleRegion().boundingRect().height();
+    EXPECT_GE(shown / lineHeight, 6) << shown << " px shown for lines of " << lineHeight;
+}
+
+} // namespace
