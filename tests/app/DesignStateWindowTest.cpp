@@ -634,6 +634,13 @@ TEST_F(DesignStateWindowTest, TheTestAloneChangedIsKept)
     window->powerPanel().sidedChoice()->setCurrentIndex(0);
     Restart();
     EXPECT_EQ(window->powerPanel().Settings().sided, 2);
+    // The same test set on the interim tab, and its margin alone.
+    window->interimPanel().testInputs()->sidedChoice()->setCurrentIndex(1);
+    Restart();
+    EXPECT_EQ(window->powerPanel().Settings().sided, 1);
+    Enter(window->interimPanel().testInputs()->marginInput(), QStringLiteral("1.25"));
+    Restart();
+    EXPECT_EQ(window->powerPanel().Settings().margin, 1.25);
 }
 
 } // namespace
