@@ -69,11 +69,13 @@ QString NotesText(const std::string &storePath)
                           QString::fromStdString(storePath) + QStringLiteral(
         " (in the format of a registry export, under HKEY_CURRENT_USER\\Software\\Orwen\\Tavelin), and the "
         "values in force when the program closes come back at the next start. A set holds exactly what the window "
-        "showed: an option turned off is stored as off.\n"
+        "showed: an option turned off is stored as off, and the values of inputs that are off (a margin while the "
+        "test is two-sided, say) are kept for when it is turned on again.\n"
         "\n"
         "    A number is typed with a full stop or a comma as its decimal separator. Text that is no number is "
-        "shown in red and left as typed; the value shown before it stays in force until the text is corrected, "
-        "and Escape restores it.\n"
+        "shown in red and left as typed; the value last confirmed (by leaving the input, Enter or an arrow) stays "
+        "in force until the text is corrected, its tooltip says which, and Escape restores it. A run started while "
+        "an input shows such a text names the input and does not start.\n"
         "\n"
         "words for trial statisticians\n"
         "\n") + GlossaryText() + QStringLiteral(
