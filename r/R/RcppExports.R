@@ -21,3 +21,7 @@
     .Call(`_quarvel_QuarvelNumberText`, values)
 }
 
+.quarvel_inputs <- function() {
+    .Call(`_quarvel_QuarvelInputs`)
+}
+

@@ -67,6 +67,16 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// QuarvelInputs
+Rcpp::DataFrame QuarvelInputs();
+RcppExport SEXP _quarvel_QuarvelInputs() {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    rcpp_result_gen = Rcpp::wrap(QuarvelInputs());
+    return rcpp_result_gen;
+END_RCPP
+}
 
 static const R_CallMethodDef CallEntries[] = {
     {"_quarvel_QuarvelValues", (DL_FUNC) &_quarvel_QuarvelValues, 1},
@@ -74,6 +84,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_quarvel_QuarvelSolve", (DL_FUNC) &_quarvel_QuarvelSolve, 1},
     {"_quarvel_QuarvelSimulate", (DL_FUNC) &_quarvel_QuarvelSimulate, 2},
     {"_quarvel_QuarvelNumberText", (DL_FUNC) &_quarvel_QuarvelNumberText, 1},
+    {"_quarvel_QuarvelInputs", (DL_FUNC) &_quarvel_QuarvelInputs, 0},
     {NULL, NULL, 0}
 };
 

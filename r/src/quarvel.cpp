@@ -13,6 +13,7 @@
 #include "design/DesignSimulation.h"
 #include "batch/ScenarioRun.h"
 #include "batch/StoredSet.h"
+#include "model/Glossary.h"
 #include "model/Scenario.h"
 #include "sim/LogSink.h"
 #include "sim/Power.h"
@@ -397,4 +398,29 @@ Rcpp::CharacterVector QuarvelNumberText(Rcpp::NumericVector values)
     for (R_xlen_t i = 0; i < values.size(); ++i)
         texts[i] = Rcpp::NumericVector::is_na(values[i]) ? std::string("NA") : ShortestText(values[i]);
     return texts;
+}
+
+// The seventeen inputs as the program's own table holds them: the name a
+// design takes, the window's caption, the meaning in a trial statistician's
+// words, whether a whole number, the range and the initial value. The help
+// page of the inputs is built from it, so the two cannot drift apart.
+// [[Rcpp::export(.quarvel_inputs)]]
+Rcpp::DataFrame QuarvelInputs()
+{
+    Rcpp::CharacterVector name, caption, meaning, kind;
+    Rcpp::NumericVector minimum, maximum, initial;
+    for (const auto &info : Parameters()) {
+        name.push_back(info.storedName);
+        caption.push_back(info.caption);
+        const std::string_view words = InputMeaning(info.id);
+        meaning.push_back(std::string(words));
+        kind.push_back(info.kind == tParamKind::Whole ? "whole" : "real");
+        minimum.push_back(info.minimum);
+        maximum.push_back(info.maximum);
+        initial.push_back(info.initial);
+    }
+    return Rcpp::DataFrame::create(Rcpp::Named("name") = name, Rcpp::Named("caption") = caption,
+                                   Rcpp::Named("meaning") = meaning, Rcpp::Named("kind") = kind,
+                                   Rcpp::Named("minimum") = minimum, Rcpp::Named("maximum") = maximum,
+                                   Rcpp::Named("initial") = initial, Rcpp::Named("stringsAsFactors") = false);
 }

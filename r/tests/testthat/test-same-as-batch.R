@@ -81,3 +81,11 @@ test_that("times given with units are the days they give; a number is days", {
   expect_identical(with_units$values, in_days$values)
   expect_error(quarvel_design(RecruitmentPeriod = "12 months"), "RecruitmentPeriod")
 })
+
+test_that("the inputs' table is the program's, by the names a design takes", {
+  inputs <- quarvel_inputs()
+  expect_equal(nrow(inputs), 17)
+  d <- do.call(quarvel_design, stats::setNames(as.list(inputs$initial), inputs$name))
+  expect_identical(d$values, quarvel_design()$values)
+  expect_true(all(nzchar(inputs$meaning)))
+})
