@@ -7,12 +7,12 @@
 one_trial(d)
 }
 \arguments{
-\item{d}{A `quarvel_design`.}
+\item{d}{A \code{quarvel_design}.}
 }
 \value{
-A list of class `quarvel_trial`: `result`, a one-row data frame as
-  [search_lengths()] gives a row, and `log`, the verbose trial's lines
-  (the day table and the result).
+A list of class \code{quarvel_trial}: \code{result}, a one-row data frame as
+\code{\link[=search_lengths]{search_lengths()}} gives a row, and \code{log}, the verbose trial's lines
+(the day table and the result).
 }
 \description{
 One trial of the maximum length

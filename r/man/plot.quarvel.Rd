@@ -22,8 +22,8 @@
 \method{plot}{quarvel_sequential}(x, main = "Bounds and the expected log-rank Z", ...)
 }
 \arguments{
-\item{x}{A `quarvel_design`, `quarvel_search`, `quarvel_power_curve` or
-`quarvel_sequential`.}
+\item{x}{A \code{quarvel_design}, \code{quarvel_search}, \code{quarvel_power_curve} or
+\code{quarvel_sequential}.}
 
 \item{target}{The target power's line.}
 
@@ -32,7 +32,7 @@
 \item{...}{Unused.}
 }
 \value{
-`x`, invisibly.
+\code{x}, invisibly.
 }
 \description{
 Base graphics: a search or power curve draws each test's power against

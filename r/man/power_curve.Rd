@@ -7,12 +7,12 @@
 power_curve(d)
 }
 \arguments{
-\item{d}{A `quarvel_design`.}
+\item{d}{A \code{quarvel_design}.}
 }
 \value{
-The `length` and power columns of [search_lengths()], as a data
-  frame of class `quarvel_power_curve` whose `plot()` draws them with the
-  target power.
+The \code{length} and power columns of \code{\link[=search_lengths]{search_lengths()}}, as a data
+frame of class \code{quarvel_power_curve} whose \code{plot()} draws them with the
+target power.
 }
 \description{
 Power against the trial length

@@ -6,13 +6,13 @@
 \alias{quarvel-package}
 \title{quarvel: two-arm survival trials planned on the quarvel program's own core}
 \description{
-A design is made with [quarvel_design()] from the inputs' names (as
-`quarvel-batch` and stored sets name them), a scenario file or a stored
-set. [search_lengths()] simulates the expected-value trial of every length
-and gives each test's Z and power; [sample_size()], [sequential()] and
-[simulate_trials()] give the smallest arms, a group-sequential design and
-random trials; [report()] writes the design report. Every number comes from
-the same C++ code as `quarvel-batch`, bit for bit.
+A design is made with \code{\link[=quarvel_design]{quarvel_design()}} from the inputs' names (as
+\code{quarvel-batch} and stored sets name them), a scenario file or a stored
+set. \code{\link[=search_lengths]{search_lengths()}} simulates the expected-value trial of every length
+and gives each test's Z and power; \code{\link[=sample_size]{sample_size()}}, \code{\link[=sequential]{sequential()}} and
+\code{\link[=simulate_trials]{simulate_trials()}} give the smallest arms, a group-sequential design and
+random trials; \code{\link[=report]{report()}} writes the design report. Every number comes from
+the same C++ code as \code{quarvel-batch}, bit for bit.
 }
 \author{
 \strong{Maintainer}: Quarvel developers \email{quarvel@example.org}

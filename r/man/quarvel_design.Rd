@@ -17,38 +17,38 @@ quarvel_design(
 )
 }
 \arguments{
-\item{...}{Inputs as `NAME = value`, named as in `quarvel-batch` and
-stored sets (`RandomizedOD`, `RelativeRisk`, `HazardFinalMagnitude`,
-`EffectDelay`, ...); `MaximumTrialLength` stands for
-`` `Maximum,TrialLength` ``.}
+\item{...}{Inputs as \code{NAME = value}, named as in \code{quarvel-batch} and
+stored sets (\code{RandomizedOD}, \code{RelativeRisk}, \code{HazardFinalMagnitude},
+\code{EffectDelay}, ...); \code{MaximumTrialLength} stands for
+\code{`Maximum,TrialLength`}.}
 
-\item{scenario}{A scenario file of `NAME=VALUE` lines.}
+\item{scenario}{A scenario file of \code{NAME=VALUE} lines.}
 
 \item{set, store}{A stored set's name and the store holding it (the
-program's own store when `store` is `NULL`).}
+program's own store when \code{store} is \code{NULL}).}
 
 \item{alpha, power}{The significance level and the target power.}
 
-\item{sided}{`2` (two-sided, the default) or `1` (one-sided, in the new
+\item{sided}{\code{2} (two-sided, the default) or \code{1} (one-sided, in the new
 drug's favour).}
 
 \item{margin}{A non-inferiority margin above 1 for the one-sided log-rank
 test.}
 
-\item{fh}{The weighted log-rank test G(rho, gamma) as `c(rho, gamma)`.}
+\item{fh}{The weighted log-rank test G(rho, gamma) as \code{c(rho, gamma)}.}
 }
 \value{
-A `quarvel_design`: `values`, a named character vector of every
-  input in its shortest exact text, and `fh`.
+A \code{quarvel_design}: \code{values}, a named character vector of every
+input in its shortest exact text, and \code{fh}.
 }
 \description{
 A design holds the values of every input of a trial: the seventeen of the
 scenario, the level and target power, the test's sides and margin, and a
 delayed effect. They come from a stored set, then a scenario file, then the
 arguments, each replacing what came before, and are checked as
-`quarvel-batch` checks them, with its messages: a malformed value is an
+\code{quarvel-batch} checks them, with its messages: a malformed value is an
 error, one held to its input's limits a warning. An input given nowhere
-takes `quarvel-batch`'s default for it.
+takes \code{quarvel-batch}'s default for it.
 }
 \examples{
 d <- quarvel_design(RandomizedOD = 300, RandomizedND = 300, RecruitmentPeriod = 365,

@@ -17,19 +17,19 @@ report(
 )
 }
 \arguments{
-\item{d}{A `quarvel_design`.}
+\item{d}{A \code{quarvel_design}.}
 
-\item{file}{The report's file, ending in `.pdf` or `.html`.}
+\item{file}{The report's file, ending in \code{.pdf} or \code{.html}.}
 
 \item{interim, information, spending, futility, binding}{Interim analyses, as
-for [sequential()].}
+for \code{\link[=sequential]{sequential()}}.}
 
 \item{simulate}{Random trials to report beside the design (0: none).}
 
 \item{program}{The desktop program.}
 }
 \value{
-`file`, invisibly.
+\code{file}, invisibly.
 }
 \description{
 The report the desktop program writes (PDF, or one HTML file with SVG

@@ -7,20 +7,20 @@
 sample_size(d, power = NULL, alpha = NULL)
 }
 \arguments{
-\item{d}{A `quarvel_design`.}
+\item{d}{A \code{quarvel_design}.}
 
 \item{power, alpha}{The target power and level, when not the design's.}
 }
 \value{
-A data frame of class `quarvel_sample_size`, a row per test:
-  `reachable`, the arms, trial `length`, `Z`, `power`, `deaths`, and the
-  same of the arms one fewer (`below_...`); `NA` for a test with no
-  margin form. Attribute `log`: the run log's lines.
+A data frame of class \code{quarvel_sample_size}, a row per test:
+\code{reachable}, the arms, trial \code{length}, \code{Z}, \code{power}, \code{deaths}, and the
+same of the arms one fewer (\code{below_...}); \code{NA} for a test with no
+margin form. Attribute \code{log}: the run log's lines.
 }
 \description{
 Finds, for each test, the smallest arms in the design's ratio whose trial
 of the maximum length reaches the target power, and the power one subject
-fewer gives: the exact answer of `quarvel-batch --solve`.
+fewer gives: the exact answer of \code{quarvel-batch --solve}.
 }
 \examples{
 d <- quarvel_design(RandomizedOD = 100, RandomizedND = 100, RecruitmentPeriod = 100,

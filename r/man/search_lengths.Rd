@@ -7,16 +7,16 @@
 search_lengths(d)
 }
 \arguments{
-\item{d}{A `quarvel_design`.}
+\item{d}{A \code{quarvel_design}.}
 }
 \value{
-A data frame of class `quarvel_search`, a row per trial length:
-  `length`, `deaths`, `W`, `Z_W` (Gehan's |W|/SD), `Z_logrank`,
-  `power_W`, `power_logrank`, and with weights `Z_FH` and `power_FH`; the
-  powers follow the design's level, sides and margin (`NA` for a test
-  with no margin form). Attributes: `best`, each test's best length (the
-  largest Z in the new drug's favour) with its power and the first length
-  reaching the target; `stopped_early_at`; `log`, the run log's lines.
+A data frame of class \code{quarvel_search}, a row per trial length:
+\code{length}, \code{deaths}, \code{W}, \code{Z_W} (Gehan's |W|/SD), \code{Z_logrank},
+\code{power_W}, \code{power_logrank}, and with weights \code{Z_FH} and \code{power_FH}; the
+powers follow the design's level, sides and margin (\code{NA} for a test
+with no margin form). Attributes: \code{best}, each test's best length (the
+largest Z in the new drug's favour) with its power and the first length
+reaching the target; \code{stopped_early_at}; \code{log}, the run log's lines.
 }
 \description{
 Simulates the expected-value trial of every length from one day to the

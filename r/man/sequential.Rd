@@ -15,15 +15,15 @@ sequential(
 )
 }
 \arguments{
-\item{d}{A `quarvel_design`.}
+\item{d}{A \code{quarvel_design}.}
 
 \item{interim}{Interim analyses at these trial lengths (days).}
 
 \item{information}{Interim analyses at these fractions of the final
 information.}
 
-\item{spending}{The alpha-spending family: `"ldof"`, `"ldpocock"`,
-`"hsd:GAMMA"` or `"power:RHO"`.}
+\item{spending}{The alpha-spending family: \code{"ldof"}, \code{"ldpocock"},
+\code{"hsd:GAMMA"} or \code{"power:RHO"}.}
 
 \item{futility}{One-sided designs: futility bounds spending one minus the
 target power by this family.}
@@ -33,15 +33,15 @@ target power by this family.}
 \item{solve}{Also find the smallest arms whose design reaches the target.}
 }
 \value{
-A list of class `quarvel_sequential`: `analyses`, a data frame a
-  row per analysis (day, information, bounds, stop probabilities);
-  `design`, the design's power, expected length and deaths with and
-  without an effect; with `solve`, `sample_size`; `log`.
+A list of class \code{quarvel_sequential}: \code{analyses}, a data frame a
+row per analysis (day, information, bounds, stop probabilities);
+\code{design}, the design's power, expected length and deaths with and
+without an effect; with \code{solve}, \code{sample_size}; \code{log}.
 }
 \description{
 Interim analyses of the log-rank test at trial lengths or fractions of the
 final information, with alpha spending, and for a one-sided design (see
-[quarvel_design()]'s `sided`) futility bounds by beta spending and a
+\code{\link[=quarvel_design]{quarvel_design()}}'s \code{sided}) futility bounds by beta spending and a
 non-inferiority margin.
 }
 \examples{

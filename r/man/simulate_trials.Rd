@@ -17,26 +17,26 @@ simulate_trials(
 )
 }
 \arguments{
-\item{d}{A `quarvel_design`.}
+\item{d}{A \code{quarvel_design}.}
 
 \item{n}{The number of random trials.}
 
 \item{seed}{The seed.}
 
 \item{interim, information, spending, futility, binding}{Interim analyses, as
-for [sequential()]: the trials then stop at the design's bounds.}
+for \code{\link[=sequential]{sequential()}}: the trials then stop at the design's bounds.}
 
 \item{threads}{Threads to draw with.}
 }
 \value{
-A data frame of class `quarvel_simulation`, a row per test: the
-  rejections, empirical power with its 95 % Wilson interval, the mean and
-  SD of Z, and the expected-value trial's Z and power. Attribute
-  `sequential` with interims: the share stopped at each analysis and the
-  empirical power beside the design's; with futility bounds also each
-  analysis's futility stops beside the design's chances. Under a margin the
-  log-rank row counts the score test at the margin, and the tests with no
-  margin form have NA.
+A data frame of class \code{quarvel_simulation}, a row per test: the
+rejections, empirical power with its 95 \% Wilson interval, the mean and
+SD of Z, and the expected-value trial's Z and power. Attribute
+\code{sequential} with interims: the share stopped at each analysis and the
+empirical power beside the design's; with futility bounds also each
+analysis's futility stops beside the design's chances. Under a margin the
+log-rank row counts the score test at the margin, and the tests with no
+margin form have NA.
 }
 \description{
 Trials with whole subjects and chance, drawn from the design's own model;

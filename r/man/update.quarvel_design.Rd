@@ -7,12 +7,12 @@
 \method{update}{quarvel_design}(object, ...)
 }
 \arguments{
-\item{object}{A `quarvel_design`.}
+\item{object}{A \code{quarvel_design}.}
 
-\item{...}{Inputs as `NAME = value`, replacing the design's.}
+\item{...}{Inputs as \code{NAME = value}, replacing the design's.}
 }
 \value{
-The design with the new values, checked as [quarvel_design()] checks them.
+The design with the new values, checked as \code{\link[=quarvel_design]{quarvel_design()}} checks them.
 }
 \description{
 Update a design's inputs
