@@ -14,28 +14,13 @@
 
 namespace {
 
-// A design named in words, as a protocol names it: "Lan-DeMets O'Brien-Fleming
-// spending, one-sided, futility by Hwang-Shih-DeCani γ = −2 (non-binding)".
-std::string DesignInWords(const tSpending &spending, const tDesignTest &test)
-{
-    std::string name = spending.Title() + " spending";
-    if (test.IsDefault())
-        return name;
-    name += test.sided == 1 ? ", one-sided" : ", two-sided";
-    if (test.futility)
-        name += ", futility by " + test.futility->Title() + (test.binding ? " (binding)" : " (non-binding)");
-    if (test.margin != 1.0)
-        name += StringFormat(", non-inferiority margin %g", test.margin);
-    return name;
-}
-
 // A runner's line with the design's short name put in words.
 std::string InWords(std::string line, const tSpending &spending, const tDesignTest &test)
 {
     for (const std::string &shortName : {DesignName(spending, test), spending.Name() + " spending"}) {
         const std::string quoted = "(" + shortName + ")";
         if (const size_t at = line.find(quoted); at != std::string::npos)
-            return line.replace(at, quoted.size(), "(" + DesignInWords(spending, test) + ")");
+            return line.replace(at, quoted.size(), "(" + DesignTitle(spending, test) + ")");
     }
     return line;
 }
@@ -107,7 +92,7 @@ std::vector<std::pair<std::string, std::string>> Options(const tDesignInputs &in
                              placed + ", " + spending.Title() + " spending");
         if (sequential.HasFutility() || !power.DefaultTest())
             options.emplace_back("the sequential design's test",
-                                 DesignInWords(spending, TestOf(sequential, power)));
+                                 DesignTitle(spending, TestOf(sequential, power)));
     }
     if (!power.DefaultTest())
         options.emplace_back("test", RuleText(RuleOf(power)));

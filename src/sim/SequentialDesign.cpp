@@ -564,17 +564,33 @@ std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup
     }
 }
 
-std::string DesignName(const tSpending &spending, const tDesignTest &test)
+namespace {
+
+// The design's name, short as the log and options write it, or in words.
+std::string NameOfDesign(const tSpending &spending, const tDesignTest &test, bool words)
 {
-    std::string name = spending.Name() + " spending";
+    std::string name = (words ? spending.Title() : spending.Name()) + " spending";
     if (test.IsDefault())
         return name;
     name += test.sided == 1 ? ", one-sided" : ", two-sided";
     if (test.futility)
-        name += ", futility " + test.futility->Name() + (test.binding ? " binding" : " non-binding");
+        name += words ? ", futility by " + test.futility->Title() + (test.binding ? " (binding)" : " (non-binding)")
+                      : ", futility " + test.futility->Name() + (test.binding ? " binding" : " non-binding");
     if (test.margin != 1.0)
         name += StringFormat(", non-inferiority margin %g", test.margin);
     return name;
+}
+
+} // namespace
+
+std::string DesignName(const tSpending &spending, const tDesignTest &test)
+{
+    return NameOfDesign(spending, test, false);
+}
+
+std::string DesignTitle(const tSpending &spending, const tDesignTest &test)
+{
+    return NameOfDesign(spending, test, true);
 }
 
 std::vector<std::string> SequentialLogLines(const tSequentialDesign &design)

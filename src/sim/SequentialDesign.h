@@ -181,4 +181,7 @@ std::string SequentialSolveLine(const tSequentialSampleSize &solve, const tSpend
 // "ldof spending", or with a test other than the default
 // "ldof spending, one-sided, futility hsd:-2 non-binding, non-inferiority margin 1.1".
 std::string DesignName(const tSpending &spending, const tDesignTest &test);
+// The same in words, as a protocol names it: "Lan-DeMets O'Brien-Fleming
+// spending, one-sided, futility by Hwang-Shih-DeCani γ = −2 (non-binding)".
+std::string DesignTitle(const tSpending &spending, const tDesignTest &test);
 std::string BestInterimLine(const tBestInterim &best, double target);

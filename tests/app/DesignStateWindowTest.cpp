@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+
+#include <cmath>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -80,6 +82,21 @@ protected:
         for (const auto &info : Parameters())
             arguments << QStringLiteral("%1=%2").arg(QString::fromLatin1(info.storedName), window->input(info.id)->text());
         return arguments;
+    }
+
+    // The log-rank power quarvel-batch gives at `length` for the window's
+    // inputs and these arguments besides; NaN when it gives none.
+    double BatchLogRankPower(const QStringList &extra, int length) const
+    {
+        QProcess batch;
+        batch.start(QStringLiteral(QUARVEL_BATCH_EXE),
+                    Arguments() << extra << QStringLiteral("--format") << QStringLiteral("json") << QStringLiteral("--rows"));
+        EXPECT_TRUE(batch.waitForFinished(60000));
+        const QString json = QString::fromUtf8(batch.readAllStandardOutput());
+        const QRegularExpression row(QStringLiteral("\"length\":%1,[^}]*\"power_logrank\":([0-9.e-]+)").arg(length));
+        const auto match = row.match(json);
+        EXPECT_TRUE(match.hasMatch()) << json.toStdString();
+        return match.hasMatch() ? match.captured(1).toDouble() : std::nan("");
     }
 
     QTemporaryDir folder;
@@ -405,18 +422,9 @@ TEST_F(DesignStateWindowTest, AMarginFromThePowerPanel)
     window->btnFindBestTrialClick();
     window->WaitForRun();
 
-    QProcess batch;
-    batch.start(QStringLiteral(QUARVEL_BATCH_EXE), Arguments() << QStringLiteral("--sided") << QStringLiteral("1")
-                                                               << QStringLiteral("--alpha") << QStringLiteral("0.025")
-                                                               << QStringLiteral("--margin") << QStringLiteral("1.2")
-                                                               << QStringLiteral("--format") << QStringLiteral("json")
-                                                               << QStringLiteral("--rows"));
-    ASSERT_TRUE(batch.waitForFinished(60000));
-    const QByteArray json = batch.readAllStandardOutput();
-    const QRegularExpression last(QStringLiteral("\"length\":1460,[^}]*\"power_logrank\":([0-9.e-]+)"));
-    const auto match = last.match(QString::fromUtf8(json));
-    ASSERT_TRUE(match.hasMatch()) << json.toStdString();
-    const double expected = match.captured(1).toDouble();
+    const double expected = BatchLogRankPower({QStringLiteral("--sided"), QStringLiteral("1"), QStringLiteral("--alpha"),
+                                               QStringLiteral("0.025"), QStringLiteral("--margin"), QStringLiteral("1.2")},
+                                              1460);
     EXPECT_EQ(tPowerReader(RuleOf(panel.Settings())).Power(panel.Rows().back(), tTest::LogRank), expected);
     EXPECT_EQ(panel.logRankSeries()->YValues().back(), 100.0 * expected);
 
@@ -588,18 +596,9 @@ TEST_F(DesignStateWindowTest, HazardsInPlainTermsAreInForceAndKept)
     const QString log = LogLines().join('\n');
     EXPECT_TRUE(log.contains(QStringLiteral("medians of 304 days for 183 days, then 426 days (14 months)"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("5 % by day 365 (12 months)"))) << log.toStdString();
-    QProcess batch;
-    batch.start(QStringLiteral(QUARVEL_BATCH_EXE), Arguments() << QStringLiteral("EventMedian=10m:6m,14m")
-                                                               << QStringLiteral("LossShare=0.05@1y")
-                                                               << QStringLiteral("--format") << QStringLiteral("json")
-                                                               << QStringLiteral("--rows"));
-    ASSERT_TRUE(batch.waitForFinished(60000));
-    const QByteArray json = batch.readAllStandardOutput();
-    const QRegularExpression last(QStringLiteral("\"length\":1096,[^}]*\"power_logrank\":([0-9.e-]+)"));
-    const auto match = last.match(QString::fromUtf8(json));
-    ASSERT_TRUE(match.hasMatch()) << json.toStdString();
     const tPowerPanel &panel = window->powerPanel();
-    EXPECT_EQ(tPowerReader(RuleOf(panel.Settings())).Power(panel.Rows().back(), tTest::LogRank), match.captured(1).toDouble());
+    EXPECT_EQ(tPowerReader(RuleOf(panel.Settings())).Power(panel.Rows().back(), tTest::LogRank),
+              BatchLogRankPower({QStringLiteral("EventMedian=10m:6m,14m"), QStringLiteral("LossShare=0.05@1y")}, 1096));
 
     Restart();
     EXPECT_EQ(find<tPlainRiskInputs>("grpPlain_event")->Risk().MediansText(), "304.375:183,426.125");
