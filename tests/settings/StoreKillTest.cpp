@@ -35,7 +35,10 @@ TEST(StoreKill, AKilledWriterLeavesTheOldOrTheNewFile)
             ::execl(STORE_WRITER, STORE_WRITER, path.c_str(), static_cast<char *>(nullptr));
             ::_exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(500, 15000)(rng)));
+        // Mostly early kills; every twentieth round late enough that a
+        // writer slowed by a loaded machine or sanitizers has written sets.
+        const int micros = round % 20 == 19 ? 300000 : std::uniform_int_distribution<int>(500, 15000)(rng);
+        std::this_thread::sleep_for(std::chrono::microseconds(micros));
         ::kill(writer, SIGKILL);
         ::waitpid(writer, nullptr, 0);
 
