@@ -84,8 +84,8 @@ quarvel_design <- function(..., scenario = NULL, set = NULL, store = NULL, alpha
     if (!is.numeric(fh) || length(fh) != 2L) stop("fh is c(rho, gamma)", call. = FALSE)
     args <- c(args, "--fh", paste(vapply(fh, value_text, ""), collapse = ","))
   }
-  made <- .quarvel_values(args)
-  for (w in made$warnings) warning(w, call. = FALSE)
+  made <- core(.quarvel_values(args))
+  for (w in made$warnings) warning(in_r_terms(w), call. = FALSE)
   structure(list(values = made$values, fh = if (is.null(fh)) NULL else as.numeric(fh)),
             class = "quarvel_design")
 }
@@ -103,21 +103,34 @@ print.quarvel_design <- function(x, ...) {
 #'
 #' @param object A `quarvel_design`.
 #' @param ... Inputs as `NAME = value`, replacing the design's.
+#' @param alpha,power,sided,margin,fh As [quarvel_design()] takes them,
+#'   replacing the design's. A two-sided test has no margin: `sided = 2`
+#'   drops the design's margin unless `margin` is given too.
 #' @return The design with the new values, checked as [quarvel_design()] checks them.
 #' @examples
 #' d <- quarvel_design(RandomizedOD = 100, RandomizedND = 100, RecruitmentPeriod = 100,
 #'                     MaximumTrialLength = 400, CensorAfter = 400)
 #' update(d, RelativeRisk = 0.6)$values[["RelativeRisk"]]
+#' update(d, sided = 1, margin = 1.3)$values[c("Sided", "NonInferiorityMargin")]
 #' @importFrom stats update
 #' @export
-update.quarvel_design <- function(object, ...) {
+update.quarvel_design <- function(object, ..., alpha = NULL, power = NULL, sided = NULL, margin = NULL, fh = NULL) {
   values <- as.list(object$values)
   changes <- list(...)
+  if (length(changes) && (is.null(names(changes)) || any(names(changes) == ""))) {
+    stop("inputs are given as NAME = value", call. = FALSE)
+  }
   for (name in names(changes)) values[[input_name(name)]] <- value_text(changes[[name]])
+  if (!is.null(alpha)) values[["SignificanceLevel"]] <- value_text(alpha)
+  if (!is.null(power)) values[["TargetPower"]] <- value_text(power)
+  test_sides <- if (is.null(sided)) values[["Sided"]] else value_text(sided)
+  test_margin <- if (!is.null(margin)) {
+    value_text(margin)
+  } else if (identical(test_sides, "1") && as.numeric(values[["NonInferiorityMargin"]]) != 1) {
+    values[["NonInferiorityMargin"]]
+  }
   names(values)[names(values) == "Maximum,TrialLength"] <- "MaximumTrialLength"
   do.call(quarvel_design, c(values[setdiff(names(values), c("Sided", "NonInferiorityMargin"))],
-                            list(sided = values[["Sided"]],
-                                 margin = if (as.numeric(values[["NonInferiorityMargin"]]) != 1)
-                                   values[["NonInferiorityMargin"]],
-                                 fh = object$fh)))
+                            list(sided = test_sides, margin = test_margin,
+                                 fh = if (is.null(fh)) object$fh else fh)))
 }

@@ -71,7 +71,7 @@ plot.quarvel_power_curve <- function(x, target = attr(x, "target"), main = "Powe
 
 #' @rdname plot.quarvel
 #' @export
-plot.quarvel_search <- function(x, target = 0.8, main = "Power against the trial length", ...) {
+plot.quarvel_search <- function(x, target = attr(x, "target"), main = "Power against the trial length", ...) {
   draw_power(x, target, main)
   invisible(x)
 }

@@ -17,7 +17,8 @@ check_design <- function(d) {
 #'   powers follow the design's level, sides and margin (`NA` for a test
 #'   with no margin form). Attributes: `best`, each test's best length (the
 #'   largest Z in the new drug's favour) with its power and the first length
-#'   reaching the target; `stopped_early_at`; `log`, the run log's lines.
+#'   reaching the target; `stopped_early_at`; `log`, the run log's lines;
+#'   `target`, the design's target power.
 #' @examples
 #' d <- quarvel_design(RandomizedOD = 100, RandomizedND = 100, RecruitmentPeriod = 100,
 #'                     MaximumTrialLength = 400, CensorAfter = 400, HazardFinalMagnitude = 0.5)
@@ -27,9 +28,10 @@ check_design <- function(d) {
 #' @export
 search_lengths <- function(d) {
   check_design(d)
-  run <- .quarvel_search(design_arguments(d), FALSE)
+  run <- core(.quarvel_search(design_arguments(d), FALSE))
   structure(run$rows, class = c("quarvel_search", "data.frame"), best = run$best,
-            stopped_early_at = run$stopped_early_at, log = run$log)
+            stopped_early_at = run$stopped_early_at, log = run$log,
+            target = as.numeric(d$values[["TargetPower"]]))
 }
 
 #' Power against the trial length
@@ -63,7 +65,7 @@ power_curve <- function(d) {
 #' @export
 one_trial <- function(d) {
   check_design(d)
-  run <- .quarvel_search(design_arguments(d), TRUE)
+  run <- core(.quarvel_search(design_arguments(d), TRUE))
   structure(list(result = run$rows, log = run$log), class = "quarvel_trial")
 }
 

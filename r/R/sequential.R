@@ -47,9 +47,9 @@ sequential <- function(d, interim = NULL, information = NULL, spending = "ldof",
                        binding = FALSE, solve = FALSE) {
   check_design(d)
   args <- c(design_arguments(d), interim_arguments(interim, information, spending, futility, binding))
-  run <- .quarvel_search(args, FALSE)
+  run <- core(.quarvel_search(args, FALSE))
   result <- list(analyses = run$analyses, design = run$design, log = run$log)
-  if (isTRUE(solve)) result$sample_size <- .quarvel_solve(args)$sequential
+  if (isTRUE(solve)) result$sample_size <- core(.quarvel_solve(args))$sequential
   structure(result, class = "quarvel_sequential")
 }
 

@@ -33,7 +33,7 @@ simulate_trials <- function(d, n = 10000, seed = 1, interim = NULL, information 
   if (!is.null(interim) || !is.null(information)) {
     args <- c(args, interim_arguments(interim, information, spending, futility, binding))
   }
-  run <- .quarvel_simulate(args, as.integer(threads))
+  run <- core(.quarvel_simulate(args, as.integer(threads)))
   structure(run$tests, class = c("quarvel_simulation", "data.frame"), seed = run$seed,
             sequential = run$sequential)
 }

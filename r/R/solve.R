@@ -20,9 +20,8 @@
 #' @export
 sample_size <- function(d, power = NULL, alpha = NULL) {
   check_design(d)
-  args <- design_arguments(d)
-  if (!is.null(power)) args <- c(args, "--power", value_text(power))
-  if (!is.null(alpha)) args <- c(args, "--alpha", value_text(alpha))
-  run <- .quarvel_solve(args)
+  # Through the design, so that a value held to its limit is a warning.
+  if (!is.null(power) || !is.null(alpha)) d <- stats::update(d, power = power, alpha = alpha)
+  run <- core(.quarvel_solve(design_arguments(d)))
   structure(run$solve, class = c("quarvel_sample_size", "data.frame"), log = run$log)
 }

@@ -15,7 +15,12 @@
   ...
 )
 
-\method{plot}{quarvel_search}(x, target = 0.8, main = "Power against the trial length", ...)
+\method{plot}{quarvel_search}(
+  x,
+  target = attr(x, "target"),
+  main = "Power against the trial length",
+  ...
+)
 
 \method{plot}{quarvel_design}(x, ...)
 

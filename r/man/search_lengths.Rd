@@ -16,7 +16,8 @@ A data frame of class \code{quarvel_search}, a row per trial length:
 powers follow the design's level, sides and margin (\code{NA} for a test
 with no margin form). Attributes: \code{best}, each test's best length (the
 largest Z in the new drug's favour) with its power and the first length
-reaching the target; \code{stopped_early_at}; \code{log}, the run log's lines.
+reaching the target; \code{stopped_early_at}; \code{log}, the run log's lines;
+\code{target}, the design's target power.
 }
 \description{
 Simulates the expected-value trial of every length from one day to the

@@ -4,12 +4,24 @@
 \alias{update.quarvel_design}
 \title{Update a design's inputs}
 \usage{
-\method{update}{quarvel_design}(object, ...)
+\method{update}{quarvel_design}(
+  object,
+  ...,
+  alpha = NULL,
+  power = NULL,
+  sided = NULL,
+  margin = NULL,
+  fh = NULL
+)
 }
 \arguments{
 \item{object}{A \code{quarvel_design}.}
 
 \item{...}{Inputs as \code{NAME = value}, replacing the design's.}
+
+\item{alpha, power, sided, margin, fh}{As \code{\link[=quarvel_design]{quarvel_design()}} takes them,
+replacing the design's. A two-sided test has no margin: \code{sided = 2}
+drops the design's margin unless \code{margin} is given too.}
 }
 \value{
 The design with the new values, checked as \code{\link[=quarvel_design]{quarvel_design()}} checks them.
@@ -21,4 +33,5 @@ Update a design's inputs
 d <- quarvel_design(RandomizedOD = 100, RandomizedND = 100, RecruitmentPeriod = 100,
                     MaximumTrialLength = 400, CensorAfter = 400)
 update(d, RelativeRisk = 0.6)$values[["RelativeRisk"]]
+update(d, sided = 1, margin = 1.3)$values[c("Sided", "NonInferiorityMargin")]
 }

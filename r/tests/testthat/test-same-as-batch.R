@@ -89,3 +89,30 @@ test_that("the inputs' table is the program's, by the names a design takes", {
   expect_identical(d$values, quarvel_design()$values)
   expect_true(all(nzchar(inputs$meaning)))
 })
+
+test_that("update() takes every argument quarvel_design() takes, and round-trips", {
+  d <- design_300()
+  one <- update(d, sided = 1, margin = 1.3, alpha = 0.025, power = 0.9, fh = c(0, 1))
+  expect_identical(unname(one$values[c("Sided", "NonInferiorityMargin", "SignificanceLevel", "TargetPower")]),
+                   c("1", "1.3", "0.025", "0.9"))
+  expect_identical(one$fh, c(0, 1))
+  expect_identical(one, design_300(sided = 1, margin = 1.3, alpha = 0.025, power = 0.9, fh = c(0, 1)))
+  two <- update(one, sided = 2)
+  expect_identical(unname(two$values[c("Sided", "NonInferiorityMargin")]), c("2", "1"))
+  expect_identical(update(two, RelativeRisk = 0.7), two)
+  expect_error(update(d, 0.7), "NAME = value")
+})
+
+test_that("a value held to its limit warns wherever it enters; plots draw the design's target", {
+  d <- design_300()
+  expect_warning(s <- sample_size(d, power = 1.2), "held")
+  expect_identical(attr(search_lengths(update(d, power = 0.9)), "target"), 0.9)
+})
+
+test_that("messages name the R arguments, not the runner's options", {
+  d <- design_300()
+  expect_error(simulate_trials(d, n = 0), "^n takes a number of trials")
+  expect_error(sequential(d, information = 2), "^information: ")
+  expect_error(sequential(d, information = 0.5, spending = "foo"), "^spending: ")
+  expect_warning(quarvel_design(power = 1.2), "TargetPower=1.2 is held to 0.9999")
+})
