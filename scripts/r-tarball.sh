@@ -81,5 +81,5 @@ version=$(sed -n 's/^project(quarvel VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLis
 sed -i "s/^Version: .*/Version: $version/" "$package/DESCRIPTION"
 
 cd "$out"
-R CMD build --no-build-vignettes "$package"
+R CMD build "$package"
 echo "$out/quarvel_$version.tar.gz"
