@@ -86,6 +86,8 @@ quarvel_design <- function(..., scenario = NULL, set = NULL, store = NULL, alpha
   }
   made <- core(.quarvel_values(args))
   for (w in made$warnings) warning(in_r_terms(w), call. = FALSE)
+  # The store's notices are told, not warned of: suppressMessages() quiets them.
+  for (note in made$notes) message(note)
   structure(list(values = made$values, fh = if (is.null(fh)) NULL else as.numeric(fh)),
             class = "quarvel_design")
 }

@@ -45,13 +45,14 @@ struct tPrepared {
     tBatchOptions options;
     tParameterValues values;
     std::vector<std::string> warnings;
+    std::vector<std::string> notes; // the store's notices: R messages
 };
 
 tPrepared Prepare(const std::vector<std::string> &arguments)
 {
     tPrepared prepared;
     prepared.options = ParseBatchArguments(arguments);
-    const auto keep = [&](const std::string &text) { prepared.warnings.push_back(text); };
+    const auto keep = [&](const std::string &text) { prepared.notes.push_back(text); };
     prepared.values = DesignValuesOf(prepared.options, MergedAssignments(prepared.options), keep, [&](std::string text) {
         // R says "Warning" itself.
         if (text.rfind("warning: ", 0) == 0)
@@ -224,7 +225,8 @@ Rcpp::List QuarvelValues(Rcpp::CharacterVector arguments)
     values.attr("names") = names;
     // Caught now, as a run would: an input that makes no scenario.
     SetupOf(prepared.values);
-    return Rcpp::List::create(Rcpp::Named("values") = values, Rcpp::Named("warnings") = Lines(prepared.warnings));
+    return Rcpp::List::create(Rcpp::Named("values") = values, Rcpp::Named("warnings") = Lines(prepared.warnings),
+                              Rcpp::Named("notes") = Lines(prepared.notes));
 }
 
 // [[Rcpp::export(.quarvel_search)]]

@@ -116,3 +116,19 @@ test_that("messages name the R arguments, not the runner's options", {
   expect_error(sequential(d, information = 0.5, spending = "foo"), "^spending: ")
   expect_warning(quarvel_design(power = 1.2), "TargetPower=1.2 is held to 0.9999")
 })
+
+test_that("the store's notices are R messages, not warnings", {
+  inputs <- quarvel_inputs()
+  stored <- ifelse(inputs$name == "MaximumTrialLength", "Maximum,TrialLength", inputs$name)
+  lines <- ifelse(inputs$kind == "whole",
+                  sprintf('"%s"=dword:%08x', stored, as.integer(inputs$initial)),
+                  sprintf('"%s"=hex:%s', stored, vapply(inputs$initial, function(x)
+                    paste(as.character(writeBin(x, raw(), endian = "little")), collapse = ","), "")))
+  deep <- paste(rep("a", 520), collapse = "\\")
+  store <- tempfile(fileext = ".reg")
+  writeLines(c("REGEDIT4", "", "[HKEY_CURRENT_USER\\Software\\Orwen\\Tavelin\\plain]", lines, "",
+               paste0("[HKEY_CURRENT_USER\\", deep, "]"), '"x"=dword:00000001'), store)
+  expect_message(d <- quarvel_design(set = "plain", store = store), "nested deeper than 512 levels")
+  expect_identical(d$values, quarvel_design()$values)
+  expect_silent(suppressMessages(quarvel_design(set = "plain", store = store)))
+})
