@@ -8,6 +8,7 @@ r_arguments <- c("--interim-information" = "information", "--simulate" = "n", "-
 
 # A message of the core in R's terms: the arguments named as the R user gave them.
 in_r_terms <- function(text) {
+  text <- gsub("--sided 1", "sided = 1", text, fixed = TRUE)
   for (option in names(r_arguments)) {
     text <- gsub(paste0(option, "(?![-a-z])"), r_arguments[[option]], text, perl = TRUE)
   }

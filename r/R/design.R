@@ -2,34 +2,41 @@
 
 # A number as the runner reads it back exactly: the shortest text of the
 # same double.
-value_text <- function(x) {
-  if (is.character(x)) {
+value_text <- function(x, name = "each input") {
+  if (is.character(x) && length(x) == 1L && !is.na(x)) {
     return(x)
   }
   if (is.logical(x)) {
     x <- as.numeric(x)
   }
   if (!is.numeric(x) || length(x) != 1L || is.na(x)) {
-    stop("each input takes one number", call. = FALSE)
+    stop(sprintf("%s must be one number, not %s", name, shown(x)), call. = FALSE)
   }
   # Whole numbers in plain digits, as whole-number inputs read them.
   if (x == round(x) && abs(x) < 2^53) sprintf("%.0f", x) else .quarvel_number_text(x)
 }
 
-# R names for the one stored name R cannot write plainly.
+# The stored name of the one input R names otherwise.
 input_name <- function(name) {
-  if (identical(name, "MaximumTrialLength")) "Maximum,TrialLength" else name
+  ifelse(name == "MaximumTrialLength", "Maximum,TrialLength", name)
+}
+
+# The name R gives an input: `MaximumTrialLength` for `Maximum,TrialLength`.
+r_name <- function(name) {
+  ifelse(name == "Maximum,TrialLength", "MaximumTrialLength", name)
 }
 
 # The runner's arguments that remake a design: every value, the weighted test.
 design_arguments <- function(d) {
-  args <- paste0(names(d$values), "=", d$values)
+  values <- d$values
+  test <- c("Sided", "NonInferiorityMargin")
+  inputs <- values[setdiff(names(values), test)]
+  args <- paste0(input_name(names(inputs)), "=", vapply(inputs, value_text, ""))
   if (!is.null(d$fh)) {
     args <- c(args, "--fh", paste(vapply(d$fh, value_text, ""), collapse = ","))
   }
-  sided <- d$values[["Sided"]]
-  margin <- as.numeric(d$values[["NonInferiorityMargin"]])
-  c(args, "--sided", sided, if (margin != 1) c("--margin", d$values[["NonInferiorityMargin"]]))
+  c(args, "--sided", value_text(values$Sided),
+    if (values$NonInferiorityMargin != 1) c("--margin", value_text(values$NonInferiorityMargin)))
 }
 
 #' Make a design
@@ -55,8 +62,10 @@ design_arguments <- function(d) {
 #' @param margin A non-inferiority margin above 1 for the one-sided log-rank
 #'   test.
 #' @param fh The weighted log-rank test G(rho, gamma) as `c(rho, gamma)`.
-#' @return A `quarvel_design`: `values`, a named character vector of every
-#'   input in its shortest exact text, and `fh`.
+#' @return A `quarvel_design`: `values`, a named list of every input by
+#'   the name a design takes (numbers, and texts for a recruitment pace and
+#'   hazards in plain terms, as given), and `fh`, the weighted test's
+#'   `c(rho, gamma)` or `NULL`. Times are days.
 #' @examples
 #' d <- quarvel_design(RandomizedOD = 300, RandomizedND = 300, RecruitmentPeriod = 365,
 #'                     RelativeRisk = 0.7, MaximumTrialLength = 1460, CensorAfter = 100000,
@@ -73,32 +82,40 @@ quarvel_design <- function(..., scenario = NULL, set = NULL, store = NULL, alpha
   if (!is.null(set)) args <- c(args, "--set", set)
   if (!is.null(store)) args <- c(args, "--store", path.expand(store))
   if (!is.null(scenario)) args <- c(args, "--scenario", path.expand(scenario))
+  twice <- unique(names(inputs)[duplicated(names(inputs))])
+  if (length(twice)) stop(sprintf("%s is given twice", twice[1]), call. = FALSE)
   for (name in names(inputs)) {
-    args <- c(args, paste0(input_name(name), "=", value_text(inputs[[name]])))
+    args <- c(args, paste0(input_name(name), "=", value_text(inputs[[name]], name)))
   }
-  if (!is.null(alpha)) args <- c(args, "--alpha", value_text(alpha))
-  if (!is.null(power)) args <- c(args, "--power", value_text(power))
-  if (!is.null(sided)) args <- c(args, "--sided", value_text(sided))
-  if (!is.null(margin)) args <- c(args, "--margin", value_text(margin))
-  if (!is.null(fh)) {
-    if (!is.numeric(fh) || length(fh) != 2L) stop("fh is c(rho, gamma)", call. = FALSE)
-    args <- c(args, "--fh", paste(vapply(fh, value_text, ""), collapse = ","))
-  }
+  # The level and power are inputs: a value held to its limit is a warning.
+  if (!is.null(alpha)) args <- c(args, "--alpha", value_text(alpha, "alpha"))
+  if (!is.null(power)) args <- c(args, "--power", value_text(power, "power"))
+  if (!is.null(sided)) args <- c(args, "--sided", value_text(check_sided(sided)))
+  if (!is.null(margin)) args <- c(args, "--margin", value_text(check_margin(margin)))
+  if (!is.null(fh)) args <- c(args, "--fh", paste(vapply(check_fh(fh), value_text, ""), collapse = ","))
   made <- core(.quarvel_values(args))
   for (w in made$warnings) warning(in_r_terms(w), call. = FALSE)
   # The store's notices are told, not warned of: suppressMessages() quiets them.
   for (note in made$notes) message(note)
-  structure(list(values = made$values, fh = if (is.null(fh)) NULL else as.numeric(fh)),
-            class = "quarvel_design")
+  values <- made$values
+  names(values) <- r_name(names(values))
+  structure(list(values = values, fh = if (is.null(fh)) NULL else as.numeric(fh)), class = "quarvel_design")
 }
 
 #' @export
 print.quarvel_design <- function(x, ...) {
   cat("quarvel design\n")
-  shown <- data.frame(input = names(x$values), value = unname(x$values))
-  print(shown, row.names = FALSE, right = FALSE)
+  texts <- vapply(x$values, value_text, "")
+  width <- max(nchar(names(texts)))
+  cat(sprintf("  %-*s  %s\n", width, names(texts), texts), sep = "")
   if (!is.null(x$fh)) cat(sprintf("weighted log-rank test G(%g, %g)\n", x$fh[1], x$fh[2]))
   invisible(x)
+}
+
+#' @export
+as.data.frame.quarvel_design <- function(x, ...) {
+  data.frame(input = names(x$values), value = vapply(x$values, value_text, ""), row.names = NULL,
+             stringsAsFactors = FALSE)
 }
 
 #' Update a design's inputs
@@ -117,22 +134,20 @@ print.quarvel_design <- function(x, ...) {
 #' @importFrom stats update
 #' @export
 update.quarvel_design <- function(object, ..., alpha = NULL, power = NULL, sided = NULL, margin = NULL, fh = NULL) {
-  values <- as.list(object$values)
+  values <- object$values
   changes <- list(...)
   if (length(changes) && (is.null(names(changes)) || any(names(changes) == ""))) {
     stop("inputs are given as NAME = value", call. = FALSE)
   }
-  for (name in names(changes)) values[[input_name(name)]] <- value_text(changes[[name]])
-  if (!is.null(alpha)) values[["SignificanceLevel"]] <- value_text(alpha)
-  if (!is.null(power)) values[["TargetPower"]] <- value_text(power)
-  test_sides <- if (is.null(sided)) values[["Sided"]] else value_text(sided)
+  values[names(changes)] <- changes
+  test_sides <- if (is.null(sided)) values$Sided else sided
+  # A two-sided test has no margin; a one-sided one keeps the design's.
   test_margin <- if (!is.null(margin)) {
-    value_text(margin)
-  } else if (identical(test_sides, "1") && as.numeric(values[["NonInferiorityMargin"]]) != 1) {
-    values[["NonInferiorityMargin"]]
+    margin
+  } else if (identical(as.numeric(test_sides), 1) && values$NonInferiorityMargin != 1) {
+    values$NonInferiorityMargin
   }
-  names(values)[names(values) == "Maximum,TrialLength"] <- "MaximumTrialLength"
   do.call(quarvel_design, c(values[setdiff(names(values), c("Sided", "NonInferiorityMargin"))],
-                            list(sided = test_sides, margin = test_margin,
+                            list(alpha = alpha, power = power, sided = test_sides, margin = test_margin,
                                  fh = if (is.null(fh)) object$fh else fh)))
 }

@@ -10,6 +10,13 @@
 #' random trials; [report()] writes the design report. Every number comes from
 #' the same C++ code as `quarvel-batch`, bit for bit.
 #'
+#' @rawRd \section{Inputs}{
+#' The seventeen inputs of a design, as \code{\link{quarvel_inputs}()} gives them (times
+#' in days, or texts with a unit: \code{"24m"}, \code{"2y"}):
+#'
+#' \Sexpr[stage=build,results=rd]{quarvel:::inputs_rd()}
+#' }
+#'
 #' @keywords internal
 #' @useDynLib quarvel, .registration = TRUE
 #' @importFrom Rcpp evalCpp

@@ -1,18 +1,35 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# The runner's options of interim analyses.
-interim_arguments <- function(interim, information, spending, futility, binding) {
-  if (is.null(interim) == is.null(information)) {
-    stop("give the interim analyses by day (interim =) or by information fraction (information =)", call. = FALSE)
+# The runner's options of interim analyses, given one way of three.
+interim_arguments <- function(interim, information, events, spending, futility, binding) {
+  given <- !c(is.null(interim), is.null(information), is.null(events))
+  if (sum(given) != 1L) {
+    stop("give the analyses one way: by day (interim =), by information fraction (information =) ",
+         "or by deaths (events =)", call. = FALSE)
   }
-  args <- if (!is.null(interim)) {
-    c("--interim", paste(vapply(interim, value_text, ""), collapse = ","))
+  listed <- function(x) paste(vapply(x, value_text, ""), collapse = ",")
+  args <- if (given[1]) {
+    # Days may carry units ("18m"); numbers are whole days.
+    if (!is.character(interim)) check_interims(interim, "interim", fractions = FALSE)
+    c("--interim", listed(interim))
+  } else if (given[2]) {
+    check_interims(information, "information", fractions = TRUE)
+    c("--interim-information", listed(information))
   } else {
-    c("--interim-information", paste(vapply(information, value_text, ""), collapse = ","))
+    if (!is.numeric(events) || !length(events) || anyNA(events) || any(events <= 0) || length(events) > 10L) {
+      stop(sprintf("events must be from 1 to 10 numbers of deaths above 0, not %s", shown(events)), call. = FALSE)
+    }
+    if (is.unsorted(events, strictly = TRUE)) stop(sprintf("events must increase, not %s", shown(events)), call. = FALSE)
+    c("--events", listed(events))
   }
+  check_text(spending, "spending")
   args <- c(args, "--spending", spending)
-  if (!is.null(futility)) args <- c(args, "--futility", futility)
-  if (isTRUE(binding)) args <- c(args, "--binding")
+  if (!is.null(futility)) {
+    check_text(futility, "futility")
+    args <- c(args, "--futility", futility)
+  }
+  check_flag(binding, "binding")
+  if (binding) args <- c(args, "--binding")
   args
 }
 
@@ -27,29 +44,49 @@ interim_arguments <- function(interim, information, spending, futility, binding)
 #' @param interim Interim analyses at these trial lengths (days).
 #' @param information Interim analyses at these fractions of the final
 #'   information.
+#' @param events Every analysis, the final one too, at these numbers of
+#'   deaths (both arms): each on the first day the expected deaths reach
+#'   its count, the last one's day the trial's length.
 #' @param spending The alpha-spending family: `"ldof"`, `"ldpocock"`,
 #'   `"hsd:GAMMA"` or `"power:RHO"`.
 #' @param futility One-sided designs: futility bounds spending one minus the
 #'   target power by this family.
 #' @param binding Whether the futility bounds bind.
 #' @param solve Also find the smallest arms whose design reaches the target.
-#' @return A list of class `quarvel_sequential`: `analyses`, a data frame a
-#'   row per analysis (day, information, bounds, stop probabilities);
-#'   `design`, the design's power, expected length and deaths with and
-#'   without an effect; with `solve`, `sample_size`; `log`.
+#' @return A list of class `quarvel_sequential`:
+#'   - `analyses`, a data frame a row per analysis: `length` (its day),
+#'     `information` and `information_fraction` (of the final analysis's),
+#'     `deaths` (expected, both arms), `Z` (the expected log-rank Z),
+#'     `bound` (the efficacy bound on the Z scale), `nominal_p` (its
+#'     nominal p-value), `alpha_spent` (cumulative), `cumulative_power`,
+#'     `reach_probability` (of getting to the analysis), the
+#'     `efficacy_stop_probability` there, and with futility the
+#'     `futility_bound` and `futility_stop_probability` (`NA` without);
+#'   - `design`, a list: `spending`, `sided`, `futility`, `binding`,
+#'     `margin`, the design's `power` beside the `fixed_power` of one
+#'     analysis at the end, the `expected_length` (days) and
+#'     `expected_deaths` under the effect and without it
+#'     (`expected_length_null`, `expected_deaths_null`), the chance of a
+#'     futility stop without an effect (`futility_stop_null`) and under a
+#'     margin the chance to reject at the margin (`size_at_margin`);
+#'   - with `solve`, `sample_size`: `reachable`, and the smallest arms `at`
+#'     and one fewer `below`, each with `RandomizedOD`, `RandomizedND`,
+#'     `power` and `expected_length`;
+#'   - `log`, the run log's lines.
 #' @examples
 #' d <- quarvel_design(RandomizedOD = 100, RandomizedND = 100, RecruitmentPeriod = 100,
 #'                     RelativeRisk = 0.6, MaximumTrialLength = 400, CensorAfter = 400,
 #'                     HazardFinalMagnitude = 0.5)
 #' sequential(d, information = 0.5)$analyses
 #' @export
-sequential <- function(d, interim = NULL, information = NULL, spending = "ldof", futility = NULL,
+sequential <- function(d, interim = NULL, information = NULL, events = NULL, spending = "ldof", futility = NULL,
                        binding = FALSE, solve = FALSE) {
   check_design(d)
-  args <- c(design_arguments(d), interim_arguments(interim, information, spending, futility, binding))
+  check_flag(solve, "solve")
+  args <- c(design_arguments(d), interim_arguments(interim, information, events, spending, futility, binding))
   run <- core(.quarvel_search(args, FALSE))
   result <- list(analyses = run$analyses, design = run$design, log = run$log)
-  if (isTRUE(solve)) result$sample_size <- core(.quarvel_solve(args))$sequential
+  if (solve) result$sample_size <- core(.quarvel_solve(args))$sequential
   structure(result, class = "quarvel_sequential")
 }
 

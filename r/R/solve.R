@@ -8,10 +8,18 @@
 #'
 #' @param d A `quarvel_design`.
 #' @param power,alpha The target power and level, when not the design's.
-#' @return A data frame of class `quarvel_sample_size`, a row per test:
-#'   `reachable`, the arms, trial `length`, `Z`, `power`, `deaths`, and the
-#'   same of the arms one fewer (`below_...`); `NA` for a test with no
-#'   margin form. Attribute `log`: the run log's lines.
+#' @return A data frame of class `quarvel_sample_size`, a row per test
+#'   (`NA` for a test with no margin form):
+#'   - `test`: `"gehan"`, `"logrank"` (and `"fh"` with weights);
+#'   - `reachable`: whether arms up to the inputs' limits reach the target;
+#'   - `RandomizedOD`, `RandomizedND`: the smallest arms, in the design's ratio;
+#'   - `length`: the trial length in days (the maximum);
+#'   - `Z`, `power`: the test's expected Z and power with those arms;
+#'   - `deaths`: the expected deaths of both arms by the end;
+#'   - `below_RandomizedOD`, `below_RandomizedND`, `below_Z`, `below_power`,
+#'     `below_deaths`: the same with one subject fewer, which misses the target.
+#'
+#'   Attribute `log`: the run log's lines.
 #' @examples
 #' d <- quarvel_design(RandomizedOD = 100, RandomizedND = 100, RecruitmentPeriod = 100,
 #'                     RelativeRisk = 0.6, MaximumTrialLength = 400, CensorAfter = 400,

@@ -19,3 +19,9 @@ the same C++ code as \code{quarvel-batch}, bit for bit.
 
 }
 \keyword{internal}
+\section{Inputs}{
+The seventeen inputs of a design, as \code{\link{quarvel_inputs}()} gives them (times
+in days, or texts with a unit: \code{"24m"}, \code{"2y"}):
+
+\Sexpr[stage=build,results=rd]{quarvel:::inputs_rd()}
+}

@@ -38,8 +38,10 @@ test.}
 \item{fh}{The weighted log-rank test G(rho, gamma) as \code{c(rho, gamma)}.}
 }
 \value{
-A \code{quarvel_design}: \code{values}, a named character vector of every
-input in its shortest exact text, and \code{fh}.
+A \code{quarvel_design}: \code{values}, a named list of every input by
+the name a design takes (numbers, and texts for a recruitment pace and
+hazards in plain terms, as given), and \code{fh}, the weighted test's
+\code{c(rho, gamma)} or \code{NULL}. Times are days.
 }
 \description{
 A design holds the values of every input of a trial: the seventeen of the

@@ -9,6 +9,7 @@ report(
   file,
   interim = NULL,
   information = NULL,
+  events = NULL,
   spending = "ldof",
   futility = NULL,
   binding = FALSE,
@@ -21,7 +22,7 @@ report(
 
 \item{file}{The report's file, ending in \code{.pdf} or \code{.html}.}
 
-\item{interim, information, spending, futility, binding}{Interim analyses, as
+\item{interim, information, events, spending, futility, binding}{Interim analyses, as
 for \code{\link[=sequential]{sequential()}}.}
 
 \item{simulate}{Random trials to report beside the design (0: none).}

@@ -12,10 +12,20 @@ sample_size(d, power = NULL, alpha = NULL)
 \item{power, alpha}{The target power and level, when not the design's.}
 }
 \value{
-A data frame of class \code{quarvel_sample_size}, a row per test:
-\code{reachable}, the arms, trial \code{length}, \code{Z}, \code{power}, \code{deaths}, and the
-same of the arms one fewer (\code{below_...}); \code{NA} for a test with no
-margin form. Attribute \code{log}: the run log's lines.
+A data frame of class \code{quarvel_sample_size}, a row per test
+(\code{NA} for a test with no margin form):
+\itemize{
+\item \code{test}: \code{"gehan"}, \code{"logrank"} (and \code{"fh"} with weights);
+\item \code{reachable}: whether arms up to the inputs' limits reach the target;
+\item \code{RandomizedOD}, \code{RandomizedND}: the smallest arms, in the design's ratio;
+\item \code{length}: the trial length in days (the maximum);
+\item \code{Z}, \code{power}: the test's expected Z and power with those arms;
+\item \code{deaths}: the expected deaths of both arms by the end;
+\item \code{below_RandomizedOD}, \code{below_RandomizedND}, \code{below_Z}, \code{below_power},
+\code{below_deaths}: the same with one subject fewer, which misses the target.
+}
+
+Attribute \code{log}: the run log's lines.
 }
 \description{
 Finds, for each test, the smallest arms in the design's ratio whose trial

@@ -8,6 +8,7 @@ sequential(
   d,
   interim = NULL,
   information = NULL,
+  events = NULL,
   spending = "ldof",
   futility = NULL,
   binding = FALSE,
@@ -22,6 +23,10 @@ sequential(
 \item{information}{Interim analyses at these fractions of the final
 information.}
 
+\item{events}{Every analysis, the final one too, at these numbers of
+deaths (both arms): each on the first day the expected deaths reach
+its count, the last one's day the trial's length.}
+
 \item{spending}{The alpha-spending family: \code{"ldof"}, \code{"ldpocock"},
 \code{"hsd:GAMMA"} or \code{"power:RHO"}.}
 
@@ -33,10 +38,28 @@ target power by this family.}
 \item{solve}{Also find the smallest arms whose design reaches the target.}
 }
 \value{
-A list of class \code{quarvel_sequential}: \code{analyses}, a data frame a
-row per analysis (day, information, bounds, stop probabilities);
-\code{design}, the design's power, expected length and deaths with and
-without an effect; with \code{solve}, \code{sample_size}; \code{log}.
+A list of class \code{quarvel_sequential}:
+\itemize{
+\item \code{analyses}, a data frame a row per analysis: \code{length} (its day),
+\code{information} and \code{information_fraction} (of the final analysis's),
+\code{deaths} (expected, both arms), \code{Z} (the expected log-rank Z),
+\code{bound} (the efficacy bound on the Z scale), \code{nominal_p} (its
+nominal p-value), \code{alpha_spent} (cumulative), \code{cumulative_power},
+\code{reach_probability} (of getting to the analysis), the
+\code{efficacy_stop_probability} there, and with futility the
+\code{futility_bound} and \code{futility_stop_probability} (\code{NA} without);
+\item \code{design}, a list: \code{spending}, \code{sided}, \code{futility}, \code{binding},
+\code{margin}, the design's \code{power} beside the \code{fixed_power} of one
+analysis at the end, the \code{expected_length} (days) and
+\code{expected_deaths} under the effect and without it
+(\code{expected_length_null}, \code{expected_deaths_null}), the chance of a
+futility stop without an effect (\code{futility_stop_null}) and under a
+margin the chance to reject at the margin (\code{size_at_margin});
+\item with \code{solve}, \code{sample_size}: \code{reachable}, and the smallest arms \code{at}
+and one fewer \code{below}, each with \code{RandomizedOD}, \code{RandomizedND},
+\code{power} and \code{expected_length};
+\item \code{log}, the run log's lines.
+}
 }
 \description{
 Interim analyses of the log-rank test at trial lengths or fractions of the

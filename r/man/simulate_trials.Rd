@@ -10,6 +10,7 @@ simulate_trials(
   seed = 1,
   interim = NULL,
   information = NULL,
+  events = NULL,
   spending = "ldof",
   futility = NULL,
   binding = FALSE,
@@ -23,20 +24,25 @@ simulate_trials(
 
 \item{seed}{The seed.}
 
-\item{interim, information, spending, futility, binding}{Interim analyses, as
+\item{interim, information, events, spending, futility, binding}{Interim analyses, as
 for \code{\link[=sequential]{sequential()}}: the trials then stop at the design's bounds.}
 
 \item{threads}{Threads to draw with.}
 }
 \value{
-A data frame of class \code{quarvel_simulation}, a row per test: the
-rejections, empirical power with its 95 \% Wilson interval, the mean and
-SD of Z, and the expected-value trial's Z and power. Attribute
-\code{sequential} with interims: the share stopped at each analysis and the
-empirical power beside the design's; with futility bounds also each
-analysis's futility stops beside the design's chances. Under a margin the
-log-rank row counts the score test at the margin, and the tests with no
-margin form have NA.
+A data frame of class \code{quarvel_simulation}, a row per test
+(\code{"gehan"}, \code{"logrank"}, \code{"fh"} with weights): the \code{trials}, their
+\code{rejections}, the empirical \code{power} with its 95 \% Wilson interval
+(\code{ci_low}, \code{ci_high}), the \code{mean_Z} and \code{sd_Z} of the trials' Z, and
+the expected-value trial's \code{expected_Z} and \code{expected_power}. Under a
+margin the log-rank row counts the score test at the margin, and the
+tests with no margin form have \code{NA}. Attributes: \code{seed}; with interims
+\code{sequential}, a list of the share of trials stopping for efficacy at
+each analysis (\code{stop_probability}), their \code{power} and the design's
+(\code{expected_power}), and with futility bounds the design's chance of an
+efficacy stop at each analysis (\code{expected_efficacy_stop}), the share
+of trials stopping for futility (\code{futility_stop}) and the design's
+chance of it (\code{expected_futility_stop}), \code{NA} at the final analysis.
 }
 \description{
 Trials with whole subjects and chance, drawn from the design's own model;

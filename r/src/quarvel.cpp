@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,8 +211,7 @@ std::vector<std::string> Arguments(const Rcpp::CharacterVector &arguments)
 Rcpp::List QuarvelValues(Rcpp::CharacterVector arguments)
 {
     const tPrepared prepared = Prepare(Arguments(arguments));
-    // The values as the design holds them, in their shortest text: read
-    // back they are the same numbers. A pace of recruitment and hazards in
+    // The values as the design holds them. A pace of recruitment and hazards in
     // plain terms are named only when given, so that a design keeps them.
     std::vector<std::string> names = DesignNames();
     if (!prepared.values.RecruitmentPace().Even())
@@ -219,9 +219,17 @@ Rcpp::List QuarvelValues(Rcpp::CharacterVector arguments)
     for (const auto &[name, text] : prepared.values.PlainRisks().Texts())
         if (!text.empty())
             names.emplace_back(name);
-    Rcpp::CharacterVector values(names.size());
-    for (size_t i = 0; i < names.size(); ++i)
-        values[i] = ValueText(prepared.values, names[i]);
+    // Numbers are numbers: their shortest text read back is the same double.
+    // The pace and plain terms stay texts, as they are written.
+    const size_t numbers = DesignNames().size();
+    Rcpp::List values(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string text = ValueText(prepared.values, names[i]);
+        if (i < numbers)
+            values[i] = std::strtod(text.c_str(), nullptr);
+        else
+            values[i] = text;
+    }
     values.attr("names") = names;
     // Caught now, as a run would: an input that makes no scenario.
     SetupOf(prepared.values);

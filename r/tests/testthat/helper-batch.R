@@ -36,6 +36,9 @@ batch_error <- function(...) {
 }
 
 design_300 <- function(...) {
-  quarvel_design(RandomizedOD = 300, RandomizedND = 300, RecruitmentPeriod = 365, RelativeRisk = 0.7,
-                 MaximumTrialLength = 1460, CensorAfter = 100000, HazardFinalMagnitude = 0.73, ...)
+  # The arguments given replace the design's own.
+  inputs <- utils::modifyList(list(RandomizedOD = 300, RandomizedND = 300, RecruitmentPeriod = 365,
+                                   RelativeRisk = 0.7, MaximumTrialLength = 1460, CensorAfter = 100000,
+                                   HazardFinalMagnitude = 0.73), list(...))
+  do.call(quarvel_design, inputs)
 }

@@ -4,7 +4,7 @@ test_that("the one-sided default design has the published bounds", {
   # Three analyses at a third and two thirds of the information, one-sided
   # alpha 0.025, beta 0.1, HSD(-4) efficacy and HSD(-2) non-binding futility:
   # efficacy 3.01, 2.55, 2.00 and futility -0.24, 0.94, 2.00.
-  d <- design_300(RelativeRisk = 1, sided = 1, alpha = 0.025, power = 0.9)
+  d <- design_300(sided = 1, alpha = 0.025, power = 0.9)
   s <- sequential(d, information = c(1 / 3, 2 / 3), spending = "hsd:-4", futility = "hsd:-2")
   expect_equal(s$analyses$bound, c(3.01, 2.55, 2.00), tolerance = 0.01 / 2)
   expect_equal(s$analyses$futility_bound[1:2], c(-0.24, 0.94), tolerance = 0.02)

@@ -60,7 +60,7 @@ test_that("bad input is an R error with quarvel-batch's message, a held value a 
 
 test_that("a pace and hazards in plain terms stay with a design and give quarvel-batch's rows", {
   d <- design_300(RecruitmentRates = "1:90,2", EventMedian = "10m:6m,14m", LossShare = "0.05@1y")
-  expect_identical(unname(d$values[c("RecruitmentRates", "EventMedian", "LossShare")]),
+  expect_identical(unlist(unname(d$values[c("RecruitmentRates", "EventMedian", "LossShare")])),
                    c("1:90,2", "304.375:183,426.125", "0.05@365.25"))
   mine <- as.data.frame(search_lengths(d))
   theirs <- batch_csv(d, "--rows")
@@ -90,17 +90,38 @@ test_that("the inputs' table is the program's, by the names a design takes", {
   expect_true(all(nzchar(inputs$meaning)))
 })
 
+test_that("a design's values are numbers by the names typed, exact to the last bit", {
+  d <- update(design_300(), RelativeRisk = 0.1 + 0.2)
+  expect_error(quarvel_design(RelativeRisk = 0.5, RelativeRisk = 0.6), "^RelativeRisk is given twice$")
+  expect_type(d$values$RandomizedOD, "double")
+  expect_identical(d$values$RelativeRisk, 0.1 + 0.2)
+  expect_identical(d$values$MaximumTrialLength, 1460)
+  expect_null(d$values[["Maximum,TrialLength"]])
+  printed <- capture.output(print(d))
+  expect_true(any(grepl("^  MaximumTrialLength +1460$", printed)))
+  expect_true(any(grepl("^  RelativeRisk +0.30000000000000004$", printed)))
+  expect_identical(as.data.frame(d)$value[as.data.frame(d)$input == "RandomizedOD"], "300")
+})
+
 test_that("update() takes every argument quarvel_design() takes, and round-trips", {
   d <- design_300()
   one <- update(d, sided = 1, margin = 1.3, alpha = 0.025, power = 0.9, fh = c(0, 1))
-  expect_identical(unname(one$values[c("Sided", "NonInferiorityMargin", "SignificanceLevel", "TargetPower")]),
-                   c("1", "1.3", "0.025", "0.9"))
+  expect_identical(unlist(unname(one$values[c("Sided", "NonInferiorityMargin", "SignificanceLevel", "TargetPower")])),
+                   c(1, 1.3, 0.025, 0.9))
   expect_identical(one$fh, c(0, 1))
   expect_identical(one, design_300(sided = 1, margin = 1.3, alpha = 0.025, power = 0.9, fh = c(0, 1)))
   two <- update(one, sided = 2)
-  expect_identical(unname(two$values[c("Sided", "NonInferiorityMargin")]), c("2", "1"))
+  expect_identical(unlist(unname(two$values[c("Sided", "NonInferiorityMargin")])), c(2, 1))
   expect_identical(update(two, RelativeRisk = 0.7), two)
   expect_error(update(d, 0.7), "NAME = value")
+  # Each input alone, changed by update() as the design made with it.
+  inputs <- quarvel_inputs()
+  changed <- ifelse(inputs$kind == "whole", pmin(inputs$initial + 1, inputs$maximum), inputs$initial * 0.9)
+  for (k in seq_len(nrow(inputs))) {
+    change <- stats::setNames(list(changed[k]), inputs$name[k])
+    expect_identical(do.call(update, c(list(quarvel_design()), change)), do.call(quarvel_design, change),
+                     info = inputs$name[k])
+  }
 })
 
 test_that("a value held to its limit warns wherever it enters; plots draw the design's target", {
@@ -111,8 +132,30 @@ test_that("a value held to its limit warns wherever it enters; plots draw the de
 
 test_that("messages name the R arguments, not the runner's options", {
   d <- design_300()
-  expect_error(simulate_trials(d, n = 0), "^n takes a number of trials")
-  expect_error(sequential(d, information = 2), "^information: ")
+  for (call in list(
+    list(quote(simulate_trials(d, n = 0)), "^n must be a whole number from 1 to 1e8, not 0$"),
+    list(quote(simulate_trials(d, n = 2.5)), "^n must be a whole number from 1 to 1e8, not 2.5$"),
+    list(quote(simulate_trials(d, seed = -1)), "^seed must be a whole number from 0 to"),
+    list(quote(simulate_trials(d, n = 10, threads = "2")), "^threads must be a whole number"),
+    list(quote(update(d, sided = 3)), "^sided must be 1 or 2, not 3$"),
+    list(quote(update(d, sided = 1, margin = 0.8)), "^margin must be a relative risk above 1"),
+    list(quote(update(d, fh = 1)), "^fh must be c\\(rho, gamma\\)"),
+    list(quote(update(d, alpha = "a lot")), "alpha"),
+    list(quote(update(d, power = c(0.8, 0.9))), "^power must be one number, not c\\(0.8, 0.9\\)$"),
+    list(quote(quarvel_design(RelativeRisk = c(0.5, 0.7))), "^RelativeRisk must be one number"),
+    list(quote(sequential(d, information = c(0.6, 0.3))), "^information must increase"),
+    list(quote(sequential(d, interim = 0)), "^interim must be whole days of at least 1"),
+    list(quote(sequential(d, events = c(100, -1))), "^events must be"),
+    list(quote(sequential(d, information = 0.5, binding = NA)), "^binding must be TRUE or FALSE"),
+    list(quote(sequential(d, information = 0.5, interim = 400)), "one way"),
+    list(quote(sequential(d, information = 0.5, futility = "ldof")), "^futility needs a one-sided design: sided = 1$"))) {
+    expect_error(eval(call[[1]]), call[[2]], info = deparse(call[[1]]))
+  }
+  # Left to the core, its messages still speak R.
+  for (message in c(tryCatch(sequential(d, interim = "18x"), error = conditionMessage),
+                    tryCatch(sequential(d, information = 0.5, spending = "foo"), error = conditionMessage))) {
+    expect_false(grepl("--", message, fixed = TRUE), info = message)
+  }
   expect_error(sequential(d, information = 0.5, spending = "foo"), "^spending: ")
   expect_warning(quarvel_design(power = 1.2), "TargetPower=1.2 is held to 0.9999")
 })
