@@ -18,7 +18,11 @@ check_design <- function(d) {
 #'   with no margin form). Attributes: `best`, each test's best length (the
 #'   largest Z in the new drug's favour) with its power and the first length
 #'   reaching the target; `stopped_early_at`; `log`, the run log's lines;
-#'   `target`, the design's target power.
+#'   `target`, the design's target power; under a delayed effect
+#'   `average_hazard`, a list of the maximum `length`, the
+#'   `average_hazard_ratio` over the deaths expected by then and the
+#'   `schoenfeld_deaths` a proportional-hazards design with it would need
+#'   (`NULL` when the hazard ratio does not change).
 #' @examples
 #' d <- quarvel_design(RandomizedOD = 100, RandomizedND = 100, RecruitmentPeriod = 100,
 #'                     MaximumTrialLength = 400, CensorAfter = 400, HazardFinalMagnitude = 0.5)
@@ -30,7 +34,7 @@ search_lengths <- function(d) {
   check_design(d)
   run <- core(.quarvel_search(design_arguments(d), FALSE))
   structure(run$rows, class = c("quarvel_search", "data.frame"), best = run$best,
-            stopped_early_at = run$stopped_early_at, log = run$log,
+            stopped_early_at = run$stopped_early_at, log = run$log, average_hazard = run$average_hazard,
             target = as.numeric(d$values[["TargetPower"]]))
 }
 

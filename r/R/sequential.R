@@ -62,6 +62,10 @@ interim_arguments <- function(interim, information, events, spending, futility, 
 #'     `reach_probability` (of getting to the analysis), the
 #'     `efficacy_stop_probability` there, and with futility the
 #'     `futility_bound` and `futility_stop_probability` (`NA` without);
+#'     under a delayed effect the `average_hazard_ratio` over the deaths
+#'     expected by the analysis and the `schoenfeld_deaths` a
+#'     proportional-hazards design with it would need, a comparison (`NA`
+#'     when the hazard ratio does not change);
 #'   - `design`, a list: `spending`, `sided`, `futility`, `binding`,
 #'     `margin`, the design's `power` beside the `fixed_power` of one
 #'     analysis at the end, the `expected_length` (days) and

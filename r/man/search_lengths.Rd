@@ -17,7 +17,11 @@ powers follow the design's level, sides and margin (\code{NA} for a test
 with no margin form). Attributes: \code{best}, each test's best length (the
 largest Z in the new drug's favour) with its power and the first length
 reaching the target; \code{stopped_early_at}; \code{log}, the run log's lines;
-\code{target}, the design's target power.
+\code{target}, the design's target power; under a delayed effect
+\code{average_hazard}, a list of the maximum \code{length}, the
+\code{average_hazard_ratio} over the deaths expected by then and the
+\code{schoenfeld_deaths} a proportional-hazards design with it would need
+(\code{NULL} when the hazard ratio does not change).
 }
 \description{
 Simulates the expected-value trial of every length from one day to the

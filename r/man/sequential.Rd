@@ -48,6 +48,10 @@ nominal p-value), \code{alpha_spent} (cumulative), \code{cumulative_power},
 \code{reach_probability} (of getting to the analysis), the
 \code{efficacy_stop_probability} there, and with futility the
 \code{futility_bound} and \code{futility_stop_probability} (\code{NA} without);
+under a delayed effect the \code{average_hazard_ratio} over the deaths
+expected by the analysis and the \code{schoenfeld_deaths} a
+proportional-hazards design with it would need, a comparison (\code{NA}
+when the hazard ratio does not change);
 \item \code{design}, a list: \code{spending}, \code{sided}, \code{futility}, \code{binding},
 \code{margin}, the design's \code{power} beside the \code{fixed_power} of one
 analysis at the end, the \code{expected_length} (days) and

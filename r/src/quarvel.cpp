@@ -157,7 +157,7 @@ Rcpp::DataFrame Analyses(const tSequentialDesign &design)
 {
     const size_t n = design.analyses.size();
     Rcpp::NumericVector length(n), information(n), fraction(n), deaths(n), Z(n), bound(n), nominalP(n), alphaSpent(n),
-        reach(n), efficacy(n), cumulative(n), futilityBound(n), futilityStop(n);
+        reach(n), efficacy(n), cumulative(n), futilityBound(n), futilityStop(n), averageRatio(n), schoenfeld(n);
     for (size_t k = 0; k < n; ++k) {
         const tAnalysis &a = design.analyses[k];
         length[k] = a.length;
@@ -173,14 +173,20 @@ Rcpp::DataFrame Analyses(const tSequentialDesign &design)
         cumulative[k] = a.cumulativePower;
         futilityBound[k] = NumberOrNA(a.futilityBound);
         futilityStop[k] = NumberOrNA(a.futilityStop);
+        averageRatio[k] = NumberOrNA(a.averageHazardRatio);
+        schoenfeld[k] = NumberOrNA(a.schoenfeldDeaths);
     }
-    return Rcpp::DataFrame::create(
+    // Rcpp makes data frames of at most 20 columns at once: a list first.
+    Rcpp::List columns = Rcpp::List::create(
         Rcpp::Named("length") = length, Rcpp::Named("information") = information,
         Rcpp::Named("information_fraction") = fraction, Rcpp::Named("deaths") = deaths, Rcpp::Named("Z") = Z,
         Rcpp::Named("bound") = bound, Rcpp::Named("nominal_p") = nominalP, Rcpp::Named("alpha_spent") = alphaSpent,
         Rcpp::Named("cumulative_power") = cumulative, Rcpp::Named("reach_probability") = reach,
         Rcpp::Named("efficacy_stop_probability") = efficacy, Rcpp::Named("futility_bound") = futilityBound,
         Rcpp::Named("futility_stop_probability") = futilityStop);
+    columns["average_hazard_ratio"] = averageRatio;
+    columns["schoenfeld_deaths"] = schoenfeld;
+    return Rcpp::DataFrame(columns);
 }
 
 Rcpp::List SequentialSummary(const tSequentialDesign &design)
@@ -247,6 +253,11 @@ Rcpp::List QuarvelSearch(Rcpp::CharacterVector arguments, bool oneTrial)
     if (!oneTrial) {
         result["best"] = Best(outcome);
         result["stopped_early_at"] = OrNA(outcome.stoppedEarlyAt);
+        if (outcome.averageHazard)
+            result["average_hazard"] = Rcpp::List::create(
+                Rcpp::Named("length") = outcome.averageHazard->length,
+                Rcpp::Named("average_hazard_ratio") = outcome.averageHazard->ratio,
+                Rcpp::Named("schoenfeld_deaths") = NumberOrNA(outcome.averageHazard->schoenfeldDeaths));
     }
     if (outcome.sequential) {
         result["analyses"] = Analyses(*outcome.sequential);

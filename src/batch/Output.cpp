@@ -177,8 +177,8 @@ std::string SequentialJson(const tSequentialDesign &design)
     std::string analyses = "[";
     for (size_t k = 0; k < design.analyses.size(); ++k) {
         const tAnalysis &a = design.analyses[k];
-        analyses += (k ? "," : "") + tJsonObject()
-                                         .Integer("length", a.length)
+        tJsonObject row;
+        row.Integer("length", a.length)
                                          .Number("information", a.information)
                                          .Number("information_fraction", a.informationFraction)
                                          .Number("deaths", a.deaths)
@@ -191,8 +191,13 @@ std::string SequentialJson(const tSequentialDesign &design)
                                          .Number("reach_probability", a.reach)
                                          .Number("efficacy_stop_probability", a.efficacyStop)
                                          .Raw("futility_bound", NumberOrNull(a.futilityBound))
-                                         .Raw("futility_stop_probability", NumberOrNull(a.futilityStop))
-                                         .Close();
+                                         .Raw("futility_stop_probability", NumberOrNull(a.futilityStop));
+        // Only where the hazard ratio changes: proportional-hazards
+        // designs' files stay as they were.
+        if (!std::isnan(a.averageHazardRatio))
+            row.Number("average_hazard_ratio", a.averageHazardRatio)
+                .Raw("schoenfeld_deaths", NumberOrNull(a.schoenfeldDeaths));
+        analyses += (k ? "," : "") + row.Close();
     }
     const tDesignTest &test = design.test;
     tJsonObject object;
@@ -254,15 +259,21 @@ std::string CsvOrEmpty(double value) { return std::isnan(value) ? std::string() 
 
 std::string SequentialCsv(const tSequentialDesign &design)
 {
+    const bool average = !design.analyses.empty() && !std::isnan(design.analyses.front().averageHazardRatio);
     std::string out = "length,information,information_fraction,deaths,Z,bound,nominal_p,alpha_spent,stop_probability,"
                       "cumulative_power,reach_probability,efficacy_stop_probability,futility_bound,"
-                      "futility_stop_probability\n";
-    for (const tAnalysis &a : design.analyses)
+                      "futility_stop_probability";
+    out += average ? ",average_hazard_ratio,schoenfeld_deaths\n" : "\n";
+    for (const tAnalysis &a : design.analyses) {
         out += Int(a.length) + "," + CsvNumber(a.information) + "," + CsvNumber(a.informationFraction) + "," +
                CsvNumber(a.deaths) + "," + CsvNumber(a.Z) + "," + CsvNumber(a.bound) + "," + CsvNumber(a.nominalP) +
                "," + CsvNumber(a.alphaSpent) + "," + CsvNumber(a.stopProbability) + "," +
                CsvNumber(a.cumulativePower) + "," + CsvNumber(a.reach) + "," + CsvNumber(a.efficacyStop) + "," +
-               CsvOrEmpty(a.futilityBound) + "," + CsvOrEmpty(a.futilityStop) + "\n";
+               CsvOrEmpty(a.futilityBound) + "," + CsvOrEmpty(a.futilityStop);
+        if (average)
+            out += "," + CsvOrEmpty(a.averageHazardRatio) + "," + CsvOrEmpty(a.schoenfeldDeaths);
+        out += "\n";
+    }
     return out;
 }
 
@@ -356,6 +367,9 @@ std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tG
                                            .Raw("logrank", JsonOrNull(UnnecessaryEvents(outcome, outcome.bestLogRank)))
                                            .Close())
             .Raw("failed_at_length", JsonOrNull(outcome.failedAt));
+    if (outcome.averageHazard)
+        object.Number("average_hazard_ratio", outcome.averageHazard->ratio)
+            .Raw("schoenfeld_deaths", NumberOrNull(outcome.averageHazard->schoenfeldDeaths));
     if (outcome.sequential)
         object.Raw("sequential", SequentialJson(*outcome.sequential));
     if (outcome.bestInterim)

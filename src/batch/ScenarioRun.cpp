@@ -5,10 +5,12 @@
 #include "model/Error.h"
 #include "model/Scenario.h"
 #include "model/StringFormat.h"
+#include "sim/AverageHazardRatio.h"
 #include "sim/BestTrialSearch.h"
 #include "sim/LogSink.h"
 #include "sim/LogTexts.h"
 
+#include <cmath>
 #include <exception>
 #include <new>
 
@@ -184,6 +186,18 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
             if (!ownRule && mode == tRunMode::Search)
                 for (const std::string &line : RuleLines(outcome, rule))
                     log.AddToLog(line);
+            if (mode == tRunMode::Search && !sequential) {
+                const tTrialSetup setup = tTrialSetup::From(scenario);
+                if (HazardRatioChanges(setup)) {
+                    const int32_t T = scenario.MaximumTrialLength;
+                    const double ratio = AverageHazardRatios(setup, {T}).front();
+                    const double share = static_cast<double>(setup.RandomizedND) / (setup.RandomizedND + setup.RandomizedOD);
+                    outcome.averageHazard = tAverageHazard{
+                        T, ratio, SchoenfeldDeaths(ratio, alpha, rule.sided, target, share, rule.margin)};
+                    log.AddToLog(AverageHazardRatioLine(T, state.lastTotalDeaths, ratio,
+                                                        outcome.averageHazard->schoenfeldDeaths, target));
+                }
+            }
             if (sequential && mode == tRunMode::Search) {
                 // A search that ended early, everyone's follow-up over, gives
                 // the same sums for every longer trial.
@@ -216,8 +230,13 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
                         throw tInterrupted{};
                     outcome.sequential = Design(path, sequential->placement, alpha, sequential->spending, &nullPath,
                                                 TestOf(*sequential, power), marginPath.empty() ? nullptr : &marginPath);
+                    AddAverageHazardRatios(*outcome.sequential, setup, alpha);
                     for (const std::string &line : SequentialLogLines(*outcome.sequential))
                         log.AddToLog(line);
+                    for (const tAnalysis &a : outcome.sequential->analyses)
+                        if (!std::isnan(a.averageHazardRatio))
+                            log.AddToLog(AverageHazardRatioLine(a.length, a.deaths, a.averageHazardRatio,
+                                                                a.schoenfeldDeaths, target));
                 }
             }
         }

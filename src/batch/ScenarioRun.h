@@ -40,6 +40,14 @@ struct tBestRecord {
     tSpread spread;      // how Z varies under the trial's hazards
 };
 
+// A fixed design's average hazard ratio at its maximum length, when the
+// hazard ratio changes over follow-up, and Schoenfeld's deaths for it.
+struct tAverageHazard {
+    int32_t length = 0;
+    double ratio = 0.0;
+    double schoenfeldDeaths = 0.0;
+};
+
 // Everything one scenario's run produced, also when it ended in an error.
 struct tScenarioOutcome {
     tParameterValues values;
@@ -61,6 +69,7 @@ struct tScenarioOutcome {
     tSolveKind solveKind = tSolveKind::Arms;
     std::optional<tTimingSolve> timingSolve;
     std::optional<tBestInterim> bestInterim;
+    std::optional<tAverageHazard> averageHazard;
 
     double alpha() const { return values.PowerSettings().alpha; }
     double target() const { return values.PowerSettings().targetPower; }

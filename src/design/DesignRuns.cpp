@@ -5,6 +5,7 @@
 #include "DesignSimulation.h"
 
 #include "model/Error.h"
+#include "sim/AverageHazardRatio.h"
 #include "sim/LogSink.h"
 #include "sim/TrialSweep.h"
 
@@ -224,6 +225,9 @@ std::optional<tStamped<tInterimResult>> RunInterimDesign(const tDesignInputs &in
     const tPowerSettings power = inputs.values.PowerSettings();
     tSequentialDesign design = Design(*path, PlacementOf(sequential), power.alpha, SpendingOf(sequential), &*nullPath,
                                       TestOf(sequential, power), marginPath->empty() ? nullptr : &*marginPath);
+    AddAverageHazardRatios(design, tTrialSetup::From(ScenarioOf(inputs)), power.alpha);
+    if (!hooks.KeepGoing())
+        return std::nullopt;
     return tStamped<tInterimResult>{{std::move(*path), std::move(*nullPath), std::move(design)}, {inputs, std::nullopt}};
 }
 

@@ -8,6 +8,7 @@
 #include "DesignRuns.h"
 #include "ProtocolParagraph.h"
 #include "model/Error.h"
+#include "sim/AverageHazardRatio.h"
 #include "model/NumberText.h"
 #include "model/DayText.h"
 #include "model/StringFormat.h"
@@ -202,6 +203,11 @@ std::vector<std::vector<std::string>> AnalysesTable(const tSequentialDesign &des
         {"", "day", "information", "deaths", "Z", "bound", "nominal p", "P(efficacy stop)"}};
     if (futility)
         table[0].insert(table[0].end(), {"futility bound", "P(futility stop)"});
+    // Under a hazard ratio that changes: its average by each analysis, with
+    // the deaths a proportional-hazards design with it would need.
+    const bool average = !std::isnan(design.analyses.front().averageHazardRatio);
+    if (average)
+        table[0].push_back("average HR (Schoenfeld deaths)");
     const bool months = MonthsAreNatural(design.analyses.back().length);
     for (size_t k = 0; k < design.analyses.size(); ++k) {
         const tAnalysis &a = design.analyses[k];
@@ -217,6 +223,9 @@ std::vector<std::vector<std::string>> AnalysesTable(const tSequentialDesign &des
             row.push_back(std::isnan(a.futilityBound) ? "" : StringFormat("%.3f", a.futilityBound));
             row.push_back(std::isnan(a.futilityStop) ? "" : StringFormat("%.4f", a.futilityStop));
         }
+        if (average)
+            row.push_back(StringFormat("%.3f", a.averageHazardRatio) +
+                          (std::isnan(a.schoenfeldDeaths) ? "" : StringFormat(" (%.0f)", a.schoenfeldDeaths)));
         table.push_back(row);
     }
     return table;
@@ -238,6 +247,15 @@ tReportText ReportTextOf(const tDesignState &state)
                                                                 : FormatGeneral(inputs.values.RealValue(info.id), "."));
     text.options = Options(inputs);
     text.search = SearchLines(*search, power);
+    // A fixed design under a changing hazard ratio: its average at the end.
+    if (const tTrialSetup setup = tTrialSetup::From(ScenarioOf(inputs)); HazardRatioChanges(setup)) {
+        const tTrialRow &last = search->rows.back();
+        const double ratio = AverageHazardRatios(setup, {last.length}).front();
+        const double share = static_cast<double>(setup.RandomizedND) / (setup.RandomizedND + setup.RandomizedOD);
+        text.search.push_back(AverageHazardRatioLine(
+            last.length, last.deaths, ratio,
+            SchoenfeldDeaths(ratio, power.alpha, power.sided, power.targetPower, share, power.margin), power.targetPower));
+    }
     if (const tSampleSizeSolution *solution = state.Current(tResultKind::SampleSize, state.sampleSize)) {
         text.sampleSize = SampleSizeLines(*solution, power.targetPower);
     }

@@ -104,6 +104,11 @@ struct tAnalysis {
     // analysis, a design without futility).
     double futilityBound = std::nan("");
     double futilityStop = std::nan("");
+    // Under a hazard ratio that changes over follow-up: its average over
+    // the expected deaths by this analysis, and Schoenfeld's deaths for a
+    // proportional-hazards design with it (a comparison). NaN otherwise.
+    double averageHazardRatio = std::nan("");
+    double schoenfeldDeaths = std::nan("");
 };
 
 struct tSequentialDesign {

@@ -419,6 +419,16 @@ void tInterimPanel::showDesign(const tSequentialDesign &design)
                        .arg(Number(design.power, 4), Number(design.fixedPower, 4), length(design.expectedLength),
                             Number(design.expectedDeaths, 1), length(design.expectedLengthNull),
                             Number(design.expectedDeathsNull, 1), withoutEffect, test);
+    if (!std::isnan(design.analyses.front().averageHazardRatio)) {
+        QStringList ratios, deaths;
+        for (const tAnalysis &a : design.analyses) {
+            ratios << QStringLiteral("%1 by day %2").arg(Number(a.averageHazardRatio, 4)).arg(a.length);
+            deaths << (std::isnan(a.schoenfeldDeaths) ? QStringLiteral("none") : Number(a.schoenfeldDeaths, 1));
+        }
+        text += QStringLiteral("\naverage hazard ratio %1; a proportional-hazards design with it needs %2 deaths "
+                               "(Schoenfeld, a comparison)")
+                    .arg(ratios.join(QStringLiteral(", ")), deaths.join(QStringLiteral(", ")));
+    }
     if (margin && !std::isnan(design.sizeAtMargin))
         text += QStringLiteral("\nat a relative risk of %1, the margin, non-inferiority is concluded with chance %2")
                     .arg(Number(design.test.margin, 2), Number(design.sizeAtMargin, 4));

@@ -36,6 +36,21 @@ test_that("the sequential design's analyses equal quarvel-batch's", {
   }
 })
 
+test_that("under a delayed effect the average hazard ratios are quarvel-batch's", {
+  d <- design_300(EffectDelay = 90)
+  mine <- sequential(d, events = c(120, 240))$analyses
+  theirs <- batch_csv(d, "--events", "120,240")
+  for (column in c("length", "average_hazard_ratio", "schoenfeld_deaths")) {
+    expect_same_numbers(mine[[column]], theirs[[column]], info = column)
+  }
+  # The fixed design's is its final analysis's, at the maximum length.
+  fixed <- attr(search_lengths(d), "average_hazard")
+  expect_identical(fixed$length, 1460L)
+  expect_identical(fixed$average_hazard_ratio, sequential(d, information = 0.5)$analyses$average_hazard_ratio[2])
+  expect_true(all(is.na(sequential(design_300(), events = c(120, 240))$analyses$average_hazard_ratio)))
+  expect_null(attr(search_lengths(design_300()), "average_hazard"))
+})
+
 test_that("random trials equal quarvel-batch's for the seed, whatever the threads", {
   d <- design_300()
   mine <- as.data.frame(simulate_trials(d, n = 600, seed = 11, threads = 1))
