@@ -23,7 +23,7 @@ constexpr tOptionInfo kOptions[] = {
     {"--margin", true, true},      {"--fh", true, true},          {"--interim", true, true},
     {"--interim-information", true, true}, {"--events", true, true}, {"--spending", true, true},
     {"--futility", true, true},    {"--binding", false, true},    {"--simulate", true, true},
-    {"--seed", true, true},
+    {"--seed", true, true},        {"--test-at", true, true},     {"--futility-z", true, true},
 };
 
 } // namespace
@@ -157,6 +157,41 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
             options.futility = *futility;
         } else if (argument == "--binding") {
             options.binding = true;
+        } else if (argument == "--test-at") {
+            const std::string text = valueOf(i);
+            std::vector<int32_t> looks;
+            for (size_t start = 0;;) {
+                const size_t comma = text.find(',', start);
+                const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                if (item == "both")
+                    looks.push_back(0);
+                else if (item == "efficacy")
+                    looks.push_back(1);
+                else if (item == "futility")
+                    looks.push_back(2);
+                else
+                    throw tError("--test-at lists efficacy, futility or both for each interim analysis, not " + text);
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
+            options.testAt = looks;
+        } else if (argument == "--futility-z") {
+            const std::string text = valueOf(i);
+            std::vector<double> bounds;
+            for (size_t start = 0;;) {
+                const size_t comma = text.find(',', start);
+                const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                const auto z = ParseReal(item, ".");
+                if (!z || !(*z >= -10.0 && *z <= 10.0))
+                    throw tError("--futility-z takes a bound on the Z scale from -10 to 10 for each interim analysis, "
+                                 "not " + text);
+                bounds.push_back(*z);
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
+            options.futilityZ = bounds;
         } else if (argument == "--margin") {
             const std::string &text = valueOf(i);
             const auto margin = ParseReal(text, ".");
@@ -280,6 +315,10 @@ std::string BatchUsage()
         "  --futility F         one-sided, with interims: futility bounds spending 1 - target power by F\n"
         "                       (ldof, ldpocock, hsd:GAMMA or power:RHO), non-binding unless --binding\n"
         "  --binding            the futility bounds bind: the efficacy bounds count them\n"
+        "  --futility-z Z1,...  one-sided: fixed futility bounds on the Z scale, one per interim, instead of\n"
+        "                       --futility (stop when Z < Zk), non-binding unless --binding\n"
+        "  --test-at LIST       one-sided: what each interim tests, efficacy, futility or both (the default);\n"
+        "                       a look without an efficacy bound spends no alpha, the next one spends it\n"
         "  --margin M           one-sided non-inferiority of the log-rank test: H0 relative risk >= M (M > 1);\n"
         "                       Gehan's and the weighted test have no margin form\n"
         "  --fh RHO,GAMMA       the weighted log-rank test G(rho, gamma) beside the other two\n"

@@ -47,6 +47,10 @@ struct tBatchOptions {
     std::optional<tSpending> spending;
     std::optional<tSpending> futility;
     bool binding = false;
+    // --test-at: what each interim tests (0 both, 1 efficacy, 2 futility);
+    // --futility-z: fixed futility bounds on the Z scale per interim.
+    std::optional<std::vector<int32_t>> testAt;
+    std::optional<std::vector<double>> futilityZ;
     bool bestInterim = false;
     // --simulate N random trials (--seed S), or --merge the slices' files.
     int64_t simulate = 0;

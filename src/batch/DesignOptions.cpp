@@ -40,10 +40,25 @@ void ApplyDesignOptions(const tBatchOptions &options, tParameterValues &values)
         sequential = WithPlacement(sequential, options.interims);
     if (options.spending)
         sequential = WithSpending(sequential, *options.spending);
-    if (options.futility)
+    if (options.futilityZ) {
+        // Fixed bounds replace spending ones.
+        sequential = WithFutility(sequential, std::nullopt, false);
+        sequential.futilityZ = *options.futilityZ;
+        sequential.binding = options.binding;
+    } else if (options.futility) {
         sequential = WithFutility(sequential, options.futility, options.binding);
-    else if (options.binding)
-        sequential.binding = sequential.HasFutility(); // the stored set's bounds made binding
+        sequential.futilityZ.clear();
+    } else if (options.binding) {
+        // the stored set's bounds made binding
+        sequential.binding = sequential.HasFutility() || sequential.HasFixedFutility();
+    }
+    if (options.testAt)
+        sequential.tests = *options.testAt;
+    // A new placement keeps no per-interim choices of another one unless given.
+    if (options.Sequential() && !options.testAt)
+        sequential.tests.clear();
+    if (options.Sequential() && !options.futilityZ)
+        sequential.futilityZ.clear();
     values.WriteSequentialSettings(sequential);
     if (options.weighted)
         WriteWeighted(values, options.weighted);
@@ -60,12 +75,28 @@ void CheckDesignOptions(const tBatchOptions &options, const tParameterValues &va
                      "--solve events finds their deaths");
     if (options.futility && !sequential.HasDesign())
         throw tError("--futility bounds the interim analyses of --interim, --interim-information or --events");
-    if (options.binding && !sequential.HasFutility())
-        throw tError("--binding makes futility bounds binding: give them with --futility");
+    if (options.binding && !sequential.HasFutility() && !sequential.HasFixedFutility())
+        throw tError("--binding makes futility bounds binding: give them with --futility or --futility-z");
+    if (options.futility && options.futilityZ)
+        throw tError("--futility and --futility-z are two kinds of futility bound: give one");
+    if ((options.testAt || options.futilityZ) && !sequential.HasDesign())
+        throw tError(std::string(options.testAt ? "--test-at" : "--futility-z") +
+                     " describes the interim analyses of --interim, --interim-information or --events");
+    const size_t interims = placement.byEvents ? placement.at.size() - 1 : placement.at.size();
+    if (options.testAt && options.testAt->size() != interims)
+        throw tError("--test-at lists " + std::to_string(options.testAt->size()) + " analyses for " +
+                     std::to_string(interims) + " interim analyses: one each");
+    if (options.futilityZ && options.futilityZ->size() != interims)
+        throw tError("--futility-z gives " + std::to_string(options.futilityZ->size()) + " bounds for " +
+                     std::to_string(interims) + " interim analyses: one each");
+    if (options.testAt)
+        for (const int32_t look : *options.testAt)
+            if (look != 1 && !sequential.HasFutility() && !sequential.HasFixedFutility())
+                throw tError("--test-at futility or both needs futility bounds: --futility or --futility-z");
     if (options.bestInterim && (placement.at.size() != 1 || placement.byEvents))
         throw tError("--best-interim takes one interim analysis, given by --interim DAY or --interim-information F, "
                      "and the search");
-    if (options.bestInterim && sequential.HasFutility())
+    if (options.bestInterim && (sequential.HasFutility() || sequential.HasFixedFutility() || !sequential.tests.empty()))
         throw tError("--best-interim places the interim of a two-sided design without futility or margin");
 }
 

@@ -10,6 +10,7 @@
 #include "sim/LogSink.h"
 #include "sim/LogTexts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <new>
@@ -76,7 +77,10 @@ std::optional<tSequentialRequest> SequentialRequestOf(const tParameterValues &va
         return std::nullopt;
     tSequentialRequest request{PlacementOf(sequential), SpendingOf(sequential), bestInterim, {}};
     request.test.futility = FutilityOf(sequential);
-    request.test.binding = request.test.futility && sequential.binding;
+    request.test.futilityZ = sequential.futilityZ;
+    for (const int32_t look : sequential.tests)
+        request.test.looks.push_back(static_cast<tLook>(std::clamp(look, 0, 2)));
+    request.test.binding = request.test.HasFutility() && sequential.binding;
     return request;
 }
 
@@ -132,8 +136,10 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
         const tPowerSettings power = values.PowerSettings();
         if (rule.NonInferiority() && rule.sided != 1)
             throw tError("a non-inferiority margin is tested one-sided: Sided=1");
-        if (sequential && sequential->test.futility && rule.sided != 1)
+        if (sequential && sequential->test.HasFutility() && rule.sided != 1)
             throw tError("futility bounds need a one-sided design: Sided=1");
+        if (sequential && !sequential->test.looks.empty() && rule.sided != 1)
+            throw tError("analyses that test efficacy or futility alone need a one-sided design: Sided=1");
         if (sequential && sequential->bestInterim && !power.DefaultTest())
             throw tError("the best interim day is found for a two-sided design without a margin");
         outcome.solveKind = extras.solve;

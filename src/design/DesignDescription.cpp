@@ -32,7 +32,10 @@ std::optional<tSpending> FutilityOf(const tSequentialSettings &settings)
 {
     if (!settings.HasFutility())
         return std::nullopt;
-    return SpendingOf({true, {}, settings.futilityKind, settings.futilityParameter});
+    tSequentialSettings futility;
+    futility.spendingKind = settings.futilityKind;
+    futility.spendingParameter = settings.futilityParameter;
+    return SpendingOf(futility);
 }
 
 tDesignTest TestOf(const tSequentialSettings &settings, const tPowerSettings &power)
@@ -41,7 +44,10 @@ tDesignTest TestOf(const tSequentialSettings &settings, const tPowerSettings &po
     test.sided = power.sided == 1 ? 1 : 2;
     if (test.sided == 1) {
         test.futility = FutilityOf(settings);
-        test.binding = test.futility && settings.binding;
+        test.futilityZ = settings.futilityZ;
+        for (const int32_t look : settings.tests)
+            test.looks.push_back(static_cast<tLook>(std::clamp(look, 0, 2)));
+        test.binding = test.HasFutility() && settings.binding;
     }
     if (test.sided == 1 && power.margin > 1.0)
         test.margin = power.margin;

@@ -72,6 +72,17 @@ std::string InterimsKey(const tParameterValues &values)
     if (sequential.HasFutility())
         key += "futility:" + std::to_string(sequential.futilityKind) + ";" + Real(sequential.futilityParameter) + ";" +
                (sequential.binding ? "binding" : "") + ";" + TargetKey(values);
+    if (sequential.HasFixedFutility()) {
+        key += "futility-z:";
+        for (const double z : sequential.futilityZ)
+            key += Real(z);
+        key += sequential.binding ? "binding;" : ";";
+    }
+    if (!sequential.tests.empty()) {
+        key += "tests:";
+        for (const int32_t look : sequential.tests)
+            key += std::to_string(look) + ",";
+    }
     return key;
 }
 

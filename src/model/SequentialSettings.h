@@ -23,6 +23,11 @@ struct tSequentialSettings {
     // the final analysis's own count. Stored only when set.
     static constexpr const char *kByEventsName = "InterimByEvents";
     static constexpr const char *kFinalEventsName = "FinalEvents";
+    // What each interim tests (0 both, 1 efficacy only, 2 futility only) and
+    // fixed futility bounds on the Z scale per interim, followed by 1, 2, ...
+    // Stored only when set; one-sided designs only.
+    static constexpr const char *kTestsName = "InterimTests";
+    static constexpr const char *kFutilityZName = "FutilityZ";
 
     bool byInformation = true;
     std::vector<double> interims;  // K - 1 positions, increasing
@@ -33,8 +38,11 @@ struct tSequentialSettings {
     bool binding = false;
     bool byEvents = false;
     double finalEvents = 0.0;
+    std::vector<int32_t> tests{};    // per interim; empty: each tests both bounds it has
+    std::vector<double> futilityZ{}; // per interim; empty: none fixed
 
-    bool HasFutility() const { return futilityKind >= 0; }
+    bool HasFutility() const { return futilityKind >= 0; } // by beta spending
+    bool HasFixedFutility() const { return !futilityZ.empty(); }
     // Whether there is a design to make: interims, or analyses at deaths
     // (one at deaths alone is a fixed design of that many).
     bool HasDesign() const { return !interims.empty() || (byEvents && finalEvents > 0.0); }

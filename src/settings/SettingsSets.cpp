@@ -151,6 +151,25 @@ tSequentialSettings StoredSequentialSettings(const tRegKey &key)
             settings.futilityParameter = OptionalReal(key, tSequentialSettings::kFutilityParameterName, 0.0);
             settings.binding = OptionalWhole(key, tSequentialSettings::kBindingName).value_or(0) != 0;
         }
+        // Per interim: what it tests and a fixed futility bound, each kept
+        // only when every interim has a valid one.
+        const size_t interims = settings.interims.size();
+        std::vector<int32_t> tests;
+        std::vector<double> futilityZ;
+        for (size_t i = 1; i <= interims; ++i) {
+            const int32_t look = OptionalWhole(key, tSequentialSettings::kTestsName + std::to_string(i)).value_or(-1);
+            if (look >= 0 && look <= 2)
+                tests.push_back(look);
+            const double z = OptionalReal(key, tSequentialSettings::kFutilityZName + std::to_string(i), 100.0);
+            if (z >= -10.0 && z <= 10.0)
+                futilityZ.push_back(z);
+        }
+        if (interims > 0 && futilityZ.size() == interims && !settings.HasFutility()) {
+            settings.futilityZ = futilityZ;
+            settings.binding = OptionalWhole(key, tSequentialSettings::kBindingName).value_or(0) != 0;
+        }
+        if (interims > 0 && tests.size() == interims)
+            settings.tests = tests;
     }
     return settings;
 }
@@ -250,6 +269,15 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
             key->SetValue(EncodeWhole(tSequentialSettings::kFutilityName, sequential.futilityKind));
             key->SetValue(EncodeReal(tSequentialSettings::kFutilityParameterName, sequential.futilityParameter));
             key->SetValue(EncodeWhole(tSequentialSettings::kBindingName, sequential.binding ? 1 : 0));
+        }
+        if (power.sided == 1) {
+            if (sequential.HasFixedFutility() && !sequential.HasFutility())
+                key->SetValue(EncodeWhole(tSequentialSettings::kBindingName, sequential.binding ? 1 : 0));
+            for (size_t i = 0; i < sequential.futilityZ.size(); ++i)
+                key->SetValue(EncodeReal(tSequentialSettings::kFutilityZName + std::to_string(i + 1),
+                                         sequential.futilityZ[i]));
+            for (size_t i = 0; i < sequential.tests.size(); ++i)
+                key->SetValue(EncodeWhole(tSequentialSettings::kTestsName + std::to_string(i + 1), sequential.tests[i]));
         }
     }
     const tIdleInputs idle = inputs.IdleInputs();

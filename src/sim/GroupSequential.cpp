@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <stdexcept>
 
 namespace {
@@ -73,6 +75,13 @@ struct tStage {
     double mean = 0.0;     // of the score
     double variance = 0.0; // of the score
 };
+
+std::string FormatZ(double z)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", z);
+    return text;
+}
 
 void CheckGrowing(const std::vector<double> &information)
 {
@@ -308,9 +317,19 @@ struct tBoundsAtDrift {
     double typeTwo = 0.0; // the chance of not crossing an efficacy bound, with a_K = b_K
 };
 
+// What analysis k of K tests under these looks: the final one efficacy.
+bool TestsEfficacy(const std::vector<tLook> &looks, size_t k, size_t K)
+{
+    return k + 1 == K || k >= looks.size() || looks[k] != tLook::Futility;
+}
+bool TestsFutility(const std::vector<tLook> &looks, size_t k, size_t K)
+{
+    return k + 1 < K && (k >= looks.size() || looks[k] != tLook::Efficacy);
+}
+
 tBoundsAtDrift BoundsAtDrift(const std::vector<double> &t, const std::vector<double> &nullMeans, double alpha,
                              const tSpending &efficacy, const tSpending &futility, double beta, bool binding,
-                             const std::vector<double> &fixedEfficacy, double drift)
+                             const std::vector<double> &fixedEfficacy, double drift, const std::vector<tLook> &looks)
 {
     const size_t K = t.size();
     std::vector<double> driftMeans(K);
@@ -322,26 +341,26 @@ tBoundsAtDrift BoundsAtDrift(const std::vector<double> &t, const std::vector<dou
     for (size_t k = 0; k < K; ++k) {
         const bool last = k + 1 == K;
         const std::string analysis = " of analysis " + std::to_string(k + 1);
-        double b = 0.0;
-        if (binding) {
+        double b = kNoBound;
+        if (binding && TestsEfficacy(looks, k, K)) {
             const double spent = last ? alpha : efficacy.OneSided(t[k], alpha);
             b = BoundSpending(nullChain, k, std::max(0.0, spent - alphaBefore), true, -kNoBound, kNoBound,
                               "the efficacy bound" + analysis);
             alphaBefore = std::max(alphaBefore, spent);
-        } else {
+        } else if (!binding) {
             b = fixedEfficacy[k];
         }
         double upper = 0.0, lower = 0.0;
         driftChain.Crossing(k, b, b, upper, lower);
-        double a = b;
-        if (!last) {
+        double a = last ? b : -kNoBound;
+        if (TestsFutility(looks, k, K)) {
             const double spent = futility.OneSided(t[k], beta);
             a = BoundSpending(driftChain, k, std::max(0.0, spent - betaBefore), false, -kNoBound, b,
                               "the futility bound" + analysis);
             betaBefore = std::max(betaBefore, spent);
             driftChain.Crossing(k, a, b, upper, lower);
             bounds.typeTwo += lower;
-        } else {
+        } else if (last) {
             bounds.typeTwo += lower; // below the final bound: no efficacy
         }
         bounds.efficacy.push_back(b);
@@ -357,35 +376,71 @@ tBoundsAtDrift BoundsAtDrift(const std::vector<double> &t, const std::vector<dou
 
 } // namespace
 
+const char *LookName(tLook look)
+{
+    switch (look) {
+    case tLook::Efficacy:
+        return "efficacy";
+    case tLook::Futility:
+        return "futility";
+    case tLook::Both:
+        break;
+    }
+    return "both";
+}
+
 tOneSidedBounds OneSidedBounds(const std::vector<double> &fractions, double alpha, const tSpending &efficacy,
-                               const std::optional<tSpending> &futility, double beta, bool binding)
+                               const std::optional<tSpending> &futility, double beta, bool binding,
+                               const std::vector<tLook> &looks, const std::vector<double> &futilityZ)
 {
     CheckGrowing(fractions);
     const size_t K = fractions.size();
     const std::vector<double> nullMeans(K, 0.0);
     tOneSidedBounds result;
     result.futility.assign(K, -kNoBound);
-    // The efficacy bounds without futility bounds: the design's when there
-    // are none or they do not bind.
+    // Fixed futility bounds where the interims test futility; the last
+    // analysis has one bound.
+    const bool fixedFutility = !futilityZ.empty();
+    if (fixedFutility)
+        for (size_t k = 0; k + 1 < K; ++k)
+            if (TestsFutility(looks, k, K))
+                result.futility[k] = futilityZ.at(k);
+    // The efficacy bounds: without futility bounds when there are none or
+    // they do not bind, else with the fixed ones. An analysis without an
+    // efficacy bound spends nothing; the next one spends what it would have.
     {
         tChain chain(fractions, nullMeans);
         double before = 0.0;
         for (size_t k = 0; k < K; ++k) {
-            const double spent = k + 1 == K ? alpha : efficacy.OneSided(fractions[k], alpha);
-            const double b = BoundSpending(chain, k, std::max(0.0, spent - before), true, -kNoBound, kNoBound,
-                                           "the efficacy bound of analysis " + std::to_string(k + 1));
-            before = std::max(before, spent);
+            double b = kNoBound;
+            if (TestsEfficacy(looks, k, K)) {
+                const double spent = k + 1 == K ? alpha : efficacy.OneSided(fractions[k], alpha);
+                const double below = fixedFutility && binding ? result.futility[k] : -kNoBound;
+                b = BoundSpending(chain, k, std::max(0.0, spent - before), true, below, kNoBound,
+                                  "the efficacy bound of analysis " + std::to_string(k + 1));
+                before = std::max(before, spent);
+            }
             result.efficacy.push_back(b);
             if (k + 1 < K)
-                chain.Advance(k, -kNoBound, b);
+                chain.Advance(k, fixedFutility && binding ? result.futility[k] : -kNoBound, b);
         }
+    }
+    if (fixedFutility) {
+        for (size_t k = 0; k + 1 < K; ++k)
+            if (!(result.futility[k] < result.efficacy[k]))
+                throw std::invalid_argument("the futility bound of analysis " + std::to_string(k + 1) + ", " +
+                                            FormatZ(result.futility[k]) + ", is not below its efficacy bound " +
+                                            FormatZ(result.efficacy[k]));
+        result.futility.back() = result.efficacy.back();
+        return result;
     }
     if (!futility)
         return result;
     // The drift at which the futility bounds spend all of beta just as they
     // meet the efficacy bound at the end: the type II error falls with it.
     const auto excess = [&](double drift) {
-        return BoundsAtDrift(fractions, nullMeans, alpha, efficacy, *futility, beta, binding, result.efficacy, drift)
+        return BoundsAtDrift(fractions, nullMeans, alpha, efficacy, *futility, beta, binding, result.efficacy, drift,
+                             looks)
                    .typeTwo -
                beta;
     };
@@ -393,8 +448,8 @@ tOneSidedBounds OneSidedBounds(const std::vector<double> &fractions, double alph
     while (excess(high) > 0.0 && high < kNoBound)
         high *= 2.0;
     const double drift = Root(excess, 0.0, high, "the drift at which the bounds meet");
-    const tBoundsAtDrift bounds =
-        BoundsAtDrift(fractions, nullMeans, alpha, efficacy, *futility, beta, binding, result.efficacy, drift);
+    const tBoundsAtDrift bounds = BoundsAtDrift(fractions, nullMeans, alpha, efficacy, *futility, beta, binding,
+                                                result.efficacy, drift, looks);
     result.efficacy = bounds.efficacy;
     result.futility = bounds.futility;
     result.drift = drift;

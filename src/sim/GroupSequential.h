@@ -49,14 +49,28 @@ inline constexpr double kNoBound = 40.0;
 // (a_K = b_K); non-binding efficacy bounds are computed as if there were no
 // futility bounds, binding ones with them. Without futility every a_k is
 // -kNoBound and drift is 0.
+// What one analysis tests: both bounds it has, only efficacy or only
+// futility. An analysis without an efficacy bound spends no alpha: the
+// spending function is taken at the next one that has one.
+enum class tLook { Both, Efficacy, Futility };
+// "both", "efficacy", "futility".
+const char *LookName(tLook look);
+
 struct tOneSidedBounds {
     std::vector<double> efficacy;
     std::vector<double> futility;
     double drift = 0.0;
 };
+// `looks` says what each interim tests (empty: all both): where an interim
+// tests no efficacy its bound is kNoBound, where it tests no futility
+// -kNoBound. `futilityZ`, when given, holds fixed futility bounds on the Z
+// scale for the interims instead of beta spending (drift stays 0); binding
+// ones count for the efficacy bounds. Fails (std::invalid_argument) when a
+// fixed futility bound is not below its analysis's efficacy bound.
 tOneSidedBounds OneSidedBounds(const std::vector<double> &fractions, double alpha, const tSpending &efficacy,
                                const std::optional<tSpending> &futility = std::nullopt, double beta = 0.2,
-                               bool binding = false);
+                               bool binding = false, const std::vector<tLook> &looks = {},
+                               const std::vector<double> &futilityZ = {});
 
 // Two-sided symmetric boundaries for analyses at these informations, spending
 // alpha(t_k) - alpha(t_{k-1}) of the two-sided level at analysis k under the

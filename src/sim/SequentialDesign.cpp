@@ -209,8 +209,17 @@ tSequentialDesign OneSidedDesign(const tLogRankPath &path, const std::vector<int
         means.push_back(At(path, days[k]).U);
     }
     fractions.back() = 1.0;
-    if (test.futility && K < 2)
+    if (test.HasFutility() && K < 2)
         throw tError("futility bounds need interim analyses");
+    if (!test.looks.empty() && test.looks.size() != K - 1)
+        throw tError(StringFormat("what the analyses test is given for %zu interim analyses, not %zu",
+                                  test.looks.size(), K - 1));
+    if (!test.futilityZ.empty() && test.futilityZ.size() != K - 1)
+        throw tError(StringFormat("fixed futility bounds are given for %zu interim analyses, not %zu",
+                                  test.futilityZ.size(), K - 1));
+    for (const tLook look : test.looks)
+        if (look != tLook::Efficacy && !test.HasFutility())
+            throw tError("an analysis testing futility needs futility bounds");
     const bool withNull = nullPath && nullPath->size() == path.size();
     // Against a margin the trial without an effect is one with a drift of
     // its own: its score at the margin, with its information and variance.
@@ -223,7 +232,8 @@ tSequentialDesign OneSidedDesign(const tLogRankPath &path, const std::vector<int
     tCrossing design, null;
     std::optional<tCrossing> atMargin;
     try {
-        bounds = OneSidedBounds(fractions, alpha, spending, test.futility, test.beta, test.binding);
+        bounds = OneSidedBounds(fractions, alpha, spending, test.futility, test.beta, test.binding, test.looks,
+                                test.futilityZ);
         design = CrossingProbabilities(information, means, VariancesAt(path, days, bounds.efficacy), bounds.futility,
                                        bounds.efficacy);
         if (test.margin != 1.0 && withNull)
@@ -245,7 +255,7 @@ tSequentialDesign OneSidedDesign(const tLogRankPath &path, const std::vector<int
     tSequentialDesign result;
     result.spending = spending;
     result.test = test;
-    double reached = 1.0, reachedNull = 1.0, cumulative = 0.0;
+    double reached = 1.0, reachedNull = 1.0, cumulative = 0.0, spentBefore = 0.0;
     for (size_t k = 0; k < K; ++k) {
         const bool last = k + 1 == K;
         tAnalysis analysis;
@@ -254,20 +264,24 @@ tSequentialDesign OneSidedDesign(const tLogRankPath &path, const std::vector<int
         analysis.informationFraction = fractions[k];
         analysis.deaths = At(path, days[k]).deaths;
         analysis.Z = means[k] / std::sqrt(information[k]);
-        analysis.bound = bounds.efficacy[k];
-        analysis.nominalP = 0.5 * std::erfc(bounds.efficacy[k] / std::sqrt(2.0));
-        analysis.alphaSpent = last ? alpha : spending.OneSided(fractions[k], alpha);
+        // An analysis without an efficacy bound has spent what the one
+        // before it had.
+        const bool efficacy = bounds.efficacy[k] < kNoBound;
+        analysis.bound = efficacy ? bounds.efficacy[k] : std::nan("");
+        analysis.nominalP = efficacy ? 0.5 * std::erfc(bounds.efficacy[k] / std::sqrt(2.0)) : std::nan("");
+        analysis.alphaSpent = last ? alpha : efficacy ? spending.OneSided(fractions[k], alpha) : spentBefore;
+        spentBefore = analysis.alphaSpent;
         analysis.efficacyStop = design.upper[k];
         cumulative += design.upper[k];
         analysis.cumulativePower = cumulative;
         analysis.reach = reached;
         // At an interim the trial stops on either bound; at the end in any case.
-        const double stop = last ? reached : design.upper[k] + (test.futility ? design.lower[k] : 0.0);
-        const double stopNull = last ? reachedNull : null.upper[k] + (test.futility ? null.lower[k] : 0.0);
+        const double stop = last ? reached : design.upper[k] + (test.HasFutility() ? design.lower[k] : 0.0);
+        const double stopNull = last ? reachedNull : null.upper[k] + (test.HasFutility() ? null.lower[k] : 0.0);
         analysis.stopProbability = stop;
         if (!last)
             result.earlyEfficacyNull += null.upper[k];
-        if (test.futility && !last) {
+        if (test.HasFutility() && !last && bounds.futility[k] > -kNoBound) {
             analysis.futilityBound = bounds.futility[k];
             analysis.futilityStop = design.lower[k];
             result.futilityStopNull += null.lower[k];
@@ -576,6 +590,19 @@ std::string NameOfDesign(const tSpending &spending, const tDesignTest &test, boo
     if (test.futility)
         name += words ? ", futility by " + test.futility->Title() + (test.binding ? " (binding)" : " (non-binding)")
                       : ", futility " + test.futility->Name() + (test.binding ? " binding" : " non-binding");
+    if (!test.futilityZ.empty()) {
+        std::string bounds;
+        for (const double z : test.futilityZ)
+            bounds += (bounds.empty() ? "" : ",") + StringFormat("%g", z);
+        name += words ? ", futility at Z " + bounds + (test.binding ? " (binding)" : " (non-binding)")
+                      : ", futility Z " + bounds + (test.binding ? " binding" : " non-binding");
+    }
+    if (!test.looks.empty()) {
+        std::string looks;
+        for (const tLook look : test.looks)
+            looks += (looks.empty() ? "" : ",") + std::string(LookName(look));
+        name += (words ? ", interims testing " : ", interims test ") + looks;
+    }
     if (test.margin != 1.0)
         name += StringFormat(", non-inferiority margin %g", test.margin);
     return name;
@@ -601,11 +628,14 @@ std::vector<std::string> SequentialLogLines(const tSequentialDesign &design)
         for (size_t k = 0; k < K; ++k) {
             const tAnalysis &a = design.analyses[k];
             const bool futility = !std::isnan(a.futilityBound);
+            const std::string efficacy =
+                std::isnan(a.bound) ? std::string("no efficacy bound")
+                                    : StringFormat("efficacy bound %.3f (nominal p %.5f)", a.bound, a.nominalP);
             lines.push_back(StringFormat(
-                "%s analysis %zu of %zu: day %d, information fraction %.3f, %.0f deaths, Z %.3f, efficacy bound %.3f "
-                "(nominal p %.5f)%s, alpha spent %.5f, reached %.4f, stops for efficacy %.4f%s, cumulative power %.4f",
-                k + 1 == K ? "final" : "interim", k + 1, K, a.length, a.informationFraction, a.deaths, a.Z, a.bound,
-                a.nominalP, futility ? StringFormat(", futility bound %.3f", a.futilityBound).c_str() : "",
+                "%s analysis %zu of %zu: day %d, information fraction %.3f, %.0f deaths, Z %.3f, %s%s, alpha spent "
+                "%.5f, reached %.4f, stops for efficacy %.4f%s, cumulative power %.4f",
+                k + 1 == K ? "final" : "interim", k + 1, K, a.length, a.informationFraction, a.deaths, a.Z,
+                efficacy.c_str(), futility ? StringFormat(", futility bound %.3f", a.futilityBound).c_str() : "",
                 a.alphaSpent, a.reach, a.efficacyStop,
                 futility ? StringFormat(", stops for futility %.4f", a.futilityStop).c_str() : "", a.cumulativePower));
         }
@@ -618,7 +648,7 @@ std::vector<std::string> SequentialLogLines(const tSequentialDesign &design)
             DesignName(design.spending, design.test).c_str(), design.power, design.fixedPower, design.expectedLength,
             design.expectedDeaths, margin ? " (relative risk 1)" : "", design.expectedLengthNull,
             design.expectedDeathsNull);
-        if (design.test.futility)
+        if (design.test.HasFutility())
             line += StringFormat("; a futility stop without an effect %.4f", design.futilityStopNull);
         if (margin && !std::isnan(design.sizeAtMargin))
             line += StringFormat("; at a relative risk of %g, the margin, non-inferiority is concluded with chance %.4f",

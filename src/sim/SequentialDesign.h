@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "GroupSequential.h"
 #include "SampleSize.h"
 #include "Spending.h"
 #include "TrialSweep.h"
@@ -79,7 +80,13 @@ struct tDesignTest {
     bool binding = false;
     double margin = 1.0; // 1: superiority
     double beta = 0.2;   // what the futility bounds spend: 1 - the target power
-    bool IsDefault() const { return sided == 2 && !futility && margin == 1.0; }
+    // What each interim analysis tests (empty: each tests both bounds it
+    // has), and fixed futility bounds on the Z scale per interim instead of
+    // beta spending (empty: none). One-sided designs only.
+    std::vector<tLook> looks;
+    std::vector<double> futilityZ;
+    bool HasFutility() const { return futility.has_value() || !futilityZ.empty(); }
+    bool IsDefault() const { return sided == 2 && !HasFutility() && margin == 1.0 && looks.empty(); }
     bool operator==(const tDesignTest &) const = default;
 };
 

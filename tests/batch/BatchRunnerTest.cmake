@@ -341,6 +341,26 @@ if(NOT out STREQUAL plain)
 endif()
 run(0 ${design} Maximum,TrialLength=300 EffectDelay=90 EarlyRelativeRisk=1)
 expect_match("${out}" "relative risk \\(new drug/old drug\\) = 0.70\n    relative risk during the first 90 days of participation = 1.00\n" "delay line")
+# Bounds chosen per analysis: a futility-only first look has no efficacy bound
+# (null) and spends no alpha; fixed futility bounds are named; mismatches are
+# refused naming the option.
+run(0 ${design} --sided 1 --alpha 0.025 --interim-information 0.3,0.6 --futility ldof --test-at futility,efficacy
+    --format json)
+string(JSON bound TYPE "${out}" sequential analyses 0 bound)
+string(JSON spent GET "${out}" sequential analyses 0 alpha_spent)
+string(JSON futility TYPE "${out}" sequential analyses 1 futility_bound)
+if(NOT bound STREQUAL "NULL" OR NOT spent EQUAL 0 OR NOT futility STREQUAL "NULL")
+  message(FATAL_ERROR "per-analysis bounds: ${bound} ${spent} ${futility}")
+endif()
+run(0 ${design} --sided 1 --alpha 0.025 --interim-information 0.3,0.6 --futility-z 0,0.5)
+expect_match("${out}" "futility bound 0.000, alpha spent" "fixed futility bound")
+expect_match("${out}" "futility Z 0,0.5 non-binding" "fixed futility named")
+foreach(bad "--test-at;futility" "--test-at;futility,efficacy" "--futility-z;0" "--futility-z;0,1;--futility;ldof"
+            "--test-at;sometimes,both;--futility;ldof")
+  run(2 ${design} --sided 1 --interim-information 0.3,0.6 ${bad})
+  expect_match("${err}" "--(test-at|futility-z|futility)" "${bad} names the option")
+endforeach()
+
 # Under a delayed effect the average hazard ratio and Schoenfeld's deaths for
 # it come with the fixed design and each analysis; without one, nothing.
 run(0 ${design} EffectDelay=90 --format json)

@@ -220,6 +220,34 @@ TEST_F(SettingsSetsTest, TheDesignsTestTravelsWithItsInterims)
     EXPECT_TRUE(restored.PowerSettings().DefaultTest());
 }
 
+// What each interim tests and fixed futility bounds travel with a one-sided
+// design; a set with one missing per interim keeps none of them.
+TEST_F(SettingsSetsTest, LooksAndFixedFutilityBoundsTravelWithTheDesign)
+{
+    tParameterValues values;
+    tSequentialSettings sequential;
+    sequential.interims = {0.3, 0.6};
+    sequential.tests = {2, 0};
+    sequential.futilityZ = {0.0, 0.25};
+    sequential.binding = true;
+    tPowerSettings power;
+    power.sided = 1;
+    values.WriteSequentialSettings(sequential);
+    values.WritePowerSettings(power);
+    settings::StoreSettingsSet(*store, "looks", values);
+    tParameterValues restored;
+    settings::RestoreSettingsSet(*store, "looks", restored);
+    EXPECT_EQ(restored.SequentialSettings(), sequential);
+
+    tRegistryTree tree = store->Read();
+    tree.Find(std::string(settings::kBaseKey) + "\\looks")->DeleteValue("FutilityZ2");
+    store->Write(tree);
+    settings::RestoreSettingsSet(*store, "looks", restored);
+    EXPECT_TRUE(restored.SequentialSettings().futilityZ.empty());
+    EXPECT_FALSE(restored.SequentialSettings().binding);
+    EXPECT_EQ(restored.SequentialSettings().tests, sequential.tests);
+}
+
 // A one-sided test against a margin is the power settings', kept without
 // interims too.
 TEST_F(SettingsSetsTest, OneSidedMarginTravelsWithoutInterims)
