@@ -26,6 +26,19 @@ constexpr tOptionInfo kOptions[] = {
     {"--seed", true, true},        {"--test-at", true, true},     {"--futility-z", true, true},
 };
 
+// The items of a comma-separated list, empty ones included.
+std::vector<std::string> CommaItems(const std::string &text)
+{
+    std::vector<std::string> items;
+    for (size_t start = 0;;) {
+        const size_t comma = text.find(',', start);
+        items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            return items;
+        start = comma + 1;
+    }
+}
+
 } // namespace
 
 const tOptionInfo *FindOption(const std::string &name)
@@ -160,9 +173,7 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
         } else if (argument == "--test-at") {
             const std::string text = valueOf(i);
             std::vector<int32_t> looks;
-            for (size_t start = 0;;) {
-                const size_t comma = text.find(',', start);
-                const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            for (const std::string &item : CommaItems(text)) {
                 if (item == "both")
                     looks.push_back(0);
                 else if (item == "efficacy")
@@ -171,25 +182,17 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
                     looks.push_back(2);
                 else
                     throw tError("--test-at lists efficacy, futility or both for each interim analysis, not " + text);
-                if (comma == std::string::npos)
-                    break;
-                start = comma + 1;
             }
             options.testAt = looks;
         } else if (argument == "--futility-z") {
             const std::string text = valueOf(i);
             std::vector<double> bounds;
-            for (size_t start = 0;;) {
-                const size_t comma = text.find(',', start);
-                const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            for (const std::string &item : CommaItems(text)) {
                 const auto z = ParseReal(item, ".");
                 if (!z || !(*z >= -10.0 && *z <= 10.0))
                     throw tError("--futility-z takes a bound on the Z scale from -10 to 10 for each interim analysis, "
                                  "not " + text);
                 bounds.push_back(*z);
-                if (comma == std::string::npos)
-                    break;
-                start = comma + 1;
             }
             options.futilityZ = bounds;
         } else if (argument == "--margin") {
