@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # The runner's options of interim analyses, given one way of three.
-interim_arguments <- function(interim, information, events, spending, futility, binding) {
+interim_arguments <- function(interim, information, events, spending, futility, binding, futility_z = NULL,
+                              test_at = NULL) {
   given <- !c(is.null(interim), is.null(information), is.null(events))
   if (sum(given) != 1L) {
     stop("give the analyses one way: by day (interim =), by information fraction (information =) ",
@@ -28,6 +29,20 @@ interim_arguments <- function(interim, information, events, spending, futility, 
     check_text(futility, "futility")
     args <- c(args, "--futility", futility)
   }
+  if (!is.null(futility_z)) {
+    if (!is.numeric(futility_z) || !length(futility_z) || anyNA(futility_z) || any(abs(futility_z) > 10)) {
+      stop(sprintf("futility_z must be one Z from -10 to 10 per interim analysis, not %s", shown(futility_z)),
+           call. = FALSE)
+    }
+    args <- c(args, "--futility-z", paste(vapply(futility_z, value_text, ""), collapse = ","))
+  }
+  if (!is.null(test_at)) {
+    if (!is.character(test_at) || !length(test_at) || !all(test_at %in% c("efficacy", "futility", "both"))) {
+      stop(sprintf('test_at must name "efficacy", "futility" or "both" per interim analysis, not %s', shown(test_at)),
+           call. = FALSE)
+    }
+    args <- c(args, "--test-at", paste(test_at, collapse = ","))
+  }
   check_flag(binding, "binding")
   if (binding) args <- c(args, "--binding")
   args
@@ -52,6 +67,13 @@ interim_arguments <- function(interim, information, events, spending, futility, 
 #' @param futility One-sided designs: futility bounds spending one minus the
 #'   target power by this family.
 #' @param binding Whether the futility bounds bind.
+#' @param futility_z One-sided designs: fixed futility bounds on the Z scale,
+#'   one per interim analysis (the trial stops for futility when Z is below),
+#'   instead of `futility`'s beta spending.
+#' @param test_at One-sided designs: what each interim analysis tests,
+#'   `"efficacy"`, `"futility"` or `"both"`; an analysis without an efficacy
+#'   bound spends no alpha (its `bound` and `nominal_p` are `NA`), the next
+#'   one that tests efficacy spends it.
 #' @param solve Also find the smallest arms whose design reaches the target.
 #' @return A list of class `quarvel_sequential`:
 #'   - `analyses`, a data frame a row per analysis: `length` (its day),
@@ -72,7 +94,8 @@ interim_arguments <- function(interim, information, events, spending, futility, 
 #'     `expected_deaths` under the effect and without it
 #'     (`expected_length_null`, `expected_deaths_null`), the chance of a
 #'     futility stop without an effect (`futility_stop_null`) and under a
-#'     margin the chance to reject at the margin (`size_at_margin`);
+#'     margin the chance to reject at the margin (`size_at_margin`); with
+#'     `futility_z` and `test_at` the same, as given;
 #'   - with `solve`, `sample_size`: `reachable`, and the smallest arms `at`
 #'     and one fewer `below`, each with `RandomizedOD`, `RandomizedND`,
 #'     `power` and `expected_length`;
@@ -84,10 +107,11 @@ interim_arguments <- function(interim, information, events, spending, futility, 
 #' sequential(d, information = 0.5)$analyses
 #' @export
 sequential <- function(d, interim = NULL, information = NULL, events = NULL, spending = "ldof", futility = NULL,
-                       binding = FALSE, solve = FALSE) {
+                       binding = FALSE, solve = FALSE, futility_z = NULL, test_at = NULL) {
   check_design(d)
   check_flag(solve, "solve")
-  args <- c(design_arguments(d), interim_arguments(interim, information, events, spending, futility, binding))
+  args <- c(design_arguments(d), interim_arguments(interim, information, events, spending, futility, binding,
+                                                   futility_z, test_at))
   run <- core(.quarvel_search(args, FALSE))
   result <- list(analyses = run$analyses, design = run$design, log = run$log)
   if (solve) result$sample_size <- core(.quarvel_solve(args))$sequential
@@ -98,8 +122,9 @@ sequential <- function(d, interim = NULL, information = NULL, events = NULL, spe
 print.quarvel_sequential <- function(x, ...) {
   s <- x$design
   cat(sprintf("group-sequential log-rank design: %s spending, %s-sided%s%s\n", s$spending, s$sided,
-              if (is.null(s$futility)) "" else paste0(", futility ", s$futility,
-                                                       if (s$binding) " (binding)" else " (non-binding)"),
+              if (is.null(s$futility) && is.null(s$futility_z)) "" else
+                paste0(", futility ", if (is.null(s$futility)) paste0("at Z ", paste(s$futility_z, collapse = ", "))
+                                      else s$futility, if (s$binding) " (binding)" else " (non-binding)"),
               if (s$margin != 1) paste0(", non-inferiority margin ", s$margin) else ""))
   print(x$analyses[c("length", "information_fraction", "deaths", "Z", "bound", "futility_bound",
                      "efficacy_stop_probability", "futility_stop_probability")], row.names = FALSE)

@@ -12,7 +12,9 @@ sequential(
   spending = "ldof",
   futility = NULL,
   binding = FALSE,
-  solve = FALSE
+  solve = FALSE,
+  futility_z = NULL,
+  test_at = NULL
 )
 }
 \arguments{
@@ -36,6 +38,15 @@ target power by this family.}
 \item{binding}{Whether the futility bounds bind.}
 
 \item{solve}{Also find the smallest arms whose design reaches the target.}
+
+\item{futility_z}{One-sided designs: fixed futility bounds on the Z scale,
+one per interim analysis (the trial stops for futility when Z is below),
+instead of \code{futility}'s beta spending.}
+
+\item{test_at}{One-sided designs: what each interim analysis tests,
+\code{"efficacy"}, \code{"futility"} or \code{"both"}; an analysis without an efficacy
+bound spends no alpha (its \code{bound} and \code{nominal_p} are \code{NA}), the next
+one that tests efficacy spends it.}
 }
 \value{
 A list of class \code{quarvel_sequential}:
@@ -58,7 +69,8 @@ analysis at the end, the \code{expected_length} (days) and
 \code{expected_deaths} under the effect and without it
 (\code{expected_length_null}, \code{expected_deaths_null}), the chance of a
 futility stop without an effect (\code{futility_stop_null}) and under a
-margin the chance to reject at the margin (\code{size_at_margin});
+margin the chance to reject at the margin (\code{size_at_margin}); with
+\code{futility_z} and \code{test_at} the same, as given;
 \item with \code{solve}, \code{sample_size}: \code{reachable}, and the smallest arms \code{at}
 and one fewer \code{below}, each with \code{RandomizedOD}, \code{RandomizedND},
 \code{power} and \code{expected_length};

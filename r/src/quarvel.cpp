@@ -192,7 +192,10 @@ Rcpp::DataFrame Analyses(const tSequentialDesign &design)
 Rcpp::List SequentialSummary(const tSequentialDesign &design)
 {
     const tDesignTest &test = design.test;
-    return Rcpp::List::create(
+    std::vector<std::string> looks;
+    for (const tLook look : test.looks)
+        looks.emplace_back(LookName(look));
+    Rcpp::List summary = Rcpp::List::create(
         Rcpp::Named("spending") = design.spending.Name(), Rcpp::Named("sided") = test.sided,
         Rcpp::Named("futility") = test.futility ? Rcpp::wrap(test.futility->Name()) : R_NilValue,
         Rcpp::Named("binding") = test.binding, Rcpp::Named("margin") = test.margin,
@@ -202,6 +205,12 @@ Rcpp::List SequentialSummary(const tSequentialDesign &design)
         Rcpp::Named("expected_deaths_null") = design.expectedDeathsNull,
         Rcpp::Named("futility_stop_null") = design.futilityStopNull,
         Rcpp::Named("size_at_margin") = NumberOrNA(design.sizeAtMargin));
+    // Bounds chosen per analysis, when chosen.
+    if (!test.futilityZ.empty())
+        summary["futility_z"] = test.futilityZ;
+    if (!looks.empty())
+        summary["test_at"] = looks;
+    return summary;
 }
 
 Rcpp::CharacterVector Lines(const std::vector<std::string> &lines) { return Rcpp::wrap(lines); }

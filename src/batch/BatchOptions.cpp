@@ -3,6 +3,7 @@
 
 #include "model/DayText.h"
 #include "model/Error.h"
+#include "model/InterimChoices.h"
 #include "model/NumberText.h"
 #include "sim/PowerMethod.h"
 
@@ -25,19 +26,6 @@ constexpr tOptionInfo kOptions[] = {
     {"--futility", true, true},    {"--binding", false, true},    {"--simulate", true, true},
     {"--seed", true, true},        {"--test-at", true, true},     {"--futility-z", true, true},
 };
-
-// The items of a comma-separated list, empty ones included.
-std::vector<std::string> CommaItems(const std::string &text)
-{
-    std::vector<std::string> items;
-    for (size_t start = 0;;) {
-        const size_t comma = text.find(',', start);
-        items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            return items;
-        start = comma + 1;
-    }
-}
 
 } // namespace
 
@@ -171,30 +159,17 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
         } else if (argument == "--binding") {
             options.binding = true;
         } else if (argument == "--test-at") {
-            const std::string text = valueOf(i);
-            std::vector<int32_t> looks;
-            for (const std::string &item : CommaItems(text)) {
-                if (item == "both")
-                    looks.push_back(0);
-                else if (item == "efficacy")
-                    looks.push_back(1);
-                else if (item == "futility")
-                    looks.push_back(2);
-                else
-                    throw tError("--test-at lists efficacy, futility or both for each interim analysis, not " + text);
-            }
-            options.testAt = looks;
+            std::string why;
+            const auto looks = ParseLooks(valueOf(i), why);
+            if (!looks)
+                throw tError("--test-at: " + why);
+            options.testAt = *looks;
         } else if (argument == "--futility-z") {
-            const std::string text = valueOf(i);
-            std::vector<double> bounds;
-            for (const std::string &item : CommaItems(text)) {
-                const auto z = ParseReal(item, ".");
-                if (!z || !(*z >= -10.0 && *z <= 10.0))
-                    throw tError("--futility-z takes a bound on the Z scale from -10 to 10 for each interim analysis, "
-                                 "not " + text);
-                bounds.push_back(*z);
-            }
-            options.futilityZ = bounds;
+            std::string why;
+            const auto bounds = ParseFutilityZ(valueOf(i), why);
+            if (!bounds)
+                throw tError("--futility-z: " + why);
+            options.futilityZ = *bounds;
         } else if (argument == "--margin") {
             const std::string &text = valueOf(i);
             const auto margin = ParseReal(text, ".");

@@ -217,6 +217,19 @@ std::string SequentialJson(const tSequentialDesign &design)
     // Against a margin: the chance to conclude non-inferiority at the margin.
     if (test.margin != 1.0)
         object.Number("size_at_margin", design.sizeAtMargin);
+    // Bounds chosen per analysis, only when chosen.
+    if (!test.futilityZ.empty()) {
+        std::string bounds = "[";
+        for (size_t k = 0; k < test.futilityZ.size(); ++k)
+            bounds += (k ? "," : "") + NumberText(test.futilityZ[k]);
+        object.Raw("futility_z", bounds + "]");
+    }
+    if (!test.looks.empty()) {
+        std::string looks = "[";
+        for (size_t k = 0; k < test.looks.size(); ++k)
+            looks += (k ? "," : "") + JsonString(LookName(test.looks[k]));
+        object.Raw("test_at", looks + "]");
+    }
     return object.Close();
 }
 

@@ -138,7 +138,7 @@ int RunSimulation(const tBatchOptions &options, const tParameterValues &givenVal
             text += ",\"sequential\":{\"stop_probability\":[" + stops + "]";
             // With futility bounds, each analysis's stops of either kind
             // beside the design's own chances.
-            if (design->test.futility) {
+            if (design->test.HasFutility()) {
                 std::string efficacy, expectedEfficacy, futility, expectedFutility;
                 for (size_t k = 0; k < design->analyses.size(); ++k) {
                     const tAnalysis &a = design->analyses[k];

@@ -74,7 +74,7 @@ std::vector<std::string> SequentialSimulationLines(const tSequentialDesign &desi
     const int64_t n = counts.trials;
     for (size_t k = 0; k < counts.stops.size() && k < design.analyses.size(); ++k) {
         const tAnalysis &a = design.analyses[k];
-        if (design.test.futility && k + 1 < counts.stops.size() && k < counts.futilityStops.size())
+        if (design.test.HasFutility() && k + 1 < counts.stops.size() && k < counts.futilityStops.size())
             lines.push_back(StringFormat("analysis %zu at day %d: stopped for efficacy in %.2f %% of the random trials "
                                          "(expected %.2f %%) and for futility in %.2f %% (expected %.2f %%)",
                                          k + 1, a.length, 100.0 * Share(counts.stops[k], n), 100.0 * a.efficacyStop,

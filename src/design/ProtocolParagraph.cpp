@@ -175,6 +175,22 @@ std::string Sequential(const tSequentialDesign &design, const tSequentialSetting
     if (test.futility)
         text += " and " + std::string(test.binding ? "binding" : "non-binding") + " futility bounds by " +
                 test.futility->Title() + " beta spending";
+    if (!test.futilityZ.empty()) {
+        std::string bounds;
+        for (size_t k = 0; k < test.futilityZ.size(); ++k)
+            bounds += (k == 0 ? "" : k + 1 == test.futilityZ.size() ? " and " : ", ") + StringFormat("%g", test.futilityZ[k]);
+        text += " and " + std::string(test.binding ? "binding" : "non-binding") +
+                " futility bounds stopping the trial when the log-rank Z falls below " + bounds +
+                (test.futilityZ.size() > 1 ? " at the interim analyses in turn" : " at the interim analysis");
+    }
+    if (!test.looks.empty()) {
+        std::vector<std::string> only;
+        for (size_t k = 0; k < test.looks.size(); ++k)
+            if (test.looks[k] != tLook::Both)
+                only.push_back(StringFormat("analysis %zu tests %s only", k + 1, LookName(test.looks[k])));
+        for (size_t k = 0; k < only.size(); ++k)
+            text += (k == 0 ? " (" : k + 1 == only.size() ? " and " : ", ") + only[k] + (k + 1 == only.size() ? ")" : "");
+    }
     text += StringFormat(", the %s log-rank test", test.sided == 1 ? "one-sided" : "two-sided");
     if (test.margin != 1.0)
         text += StringFormat(" of non-inferiority against a margin of %.2f", test.margin);

@@ -197,7 +197,7 @@ std::vector<std::vector<std::string>> AnswerTable(const tDesignState &state, con
 
 std::vector<std::vector<std::string>> AnalysesTable(const tSequentialDesign &design)
 {
-    const bool futility = design.test.futility.has_value();
+    const bool futility = design.test.HasFutility();
     // Short headers: the table has up to ten columns on a page's width.
     std::vector<std::vector<std::string>> table = {
         {"", "day", "information", "deaths", "Z", "bound", "nominal p", "P(efficacy stop)"}};
@@ -216,8 +216,8 @@ std::vector<std::vector<std::string>> AnalysesTable(const tSequentialDesign &des
                                         StringFormat("%.3f", a.informationFraction),
                                         StringFormat("%.0f", a.deaths),
                                         StringFormat("%.3f", a.Z),
-                                        StringFormat("%.3f", a.bound),
-                                        StringFormat("%.4f", a.nominalP),
+                                        std::isnan(a.bound) ? "none" : StringFormat("%.3f", a.bound),
+                                        std::isnan(a.nominalP) ? "" : StringFormat("%.4f", a.nominalP),
                                         StringFormat("%.4f", a.efficacyStop)};
         if (futility) {
             row.push_back(std::isnan(a.futilityBound) ? "" : StringFormat("%.3f", a.futilityBound));

@@ -3,7 +3,9 @@
 
 #include "PanelInputs.h"
 
+#include "controls/CheckedLineEdit.h"
 #include "controls/NumericSpinEdit.h"
+#include "model/InterimChoices.h"
 #include "model/PowerSettings.h"
 #include "sim/Spending.h"
 
@@ -13,6 +15,11 @@
 #include <QLabel>
 
 #include <algorithm>
+
+namespace {
+// The futility choice after the four spending families.
+constexpr int kFixedFutility = 4;
+} // namespace
 
 tDesignTestInputs::tDesignTestInputs(QWidget *parent) : QWidget(parent)
 {
@@ -32,13 +39,38 @@ tDesignTestInputs::tDesignTestInputs(QWidget *parent) : QWidget(parent)
     cbFutility_->setObjectName(QStringLiteral("cbFutility"));
     cbFutility_->addItems({QStringLiteral("none"), QStringLiteral("Lan-DeMets O'Brien-Fleming type"),
                            QStringLiteral("Lan-DeMets Pocock type"), QStringLiteral("Hwang-Shih-DeCani (gamma)"),
-                           QStringLiteral("Kim-DeMets power (rho)")});
-    caption(QStringLiteral("futility (beta spending)"), cbFutility_);
+                           QStringLiteral("Kim-DeMets power (rho)"), QStringLiteral("fixed bounds on the Z scale")});
+    caption(QStringLiteral("futility bounds"), cbFutility_);
     spinFutilityParameter_ = MakePanelInput(this, "spinFutilityParameter", false, kMinGamma, kMaxGamma, 0.5, -2);
     caption(QStringLiteral("futility parameter"), spinFutilityParameter_);
+    editFutilityZ_ = new tCheckedLineEdit(
+        QStringLiteral("one Z per interim analysis, e.g. 0, 0.5: the trial stops for futility when the log-rank Z "
+                       "is below it (0: the new drug looks no better)"),
+        [](const QString &text) {
+            std::string why;
+            ParseFutilityZ(text.toStdString(), why);
+            return why;
+        },
+        this);
+    editFutilityZ_->setObjectName(QStringLiteral("editFutilityZ"));
+    editFutilityZ_->setPlaceholderText(QStringLiteral("0"));
+    caption(QStringLiteral("futility bounds (Z)"), editFutilityZ_);
     chkBinding_ = new QCheckBox(QStringLiteral("binding futility bounds"), this);
     chkBinding_->setObjectName(QStringLiteral("chkBinding"));
-    grid->addWidget(chkBinding_, row, 1, Qt::AlignLeft);
+    grid->addWidget(chkBinding_, row++, 1, Qt::AlignLeft);
+    editLooks_ = new tCheckedLineEdit(
+        QStringLiteral("what each interim tests, e.g. futility, efficacy; empty: both at each. A look without an "
+                       "efficacy bound spends no alpha: the next one spends it"),
+        [](const QString &text) {
+            std::string why;
+            if (!text.trimmed().isEmpty())
+                ParseLooks(text.toStdString(), why);
+            return why;
+        },
+        this);
+    editLooks_->setObjectName(QStringLiteral("editLooks"));
+    editLooks_->setPlaceholderText(QStringLiteral("both"));
+    caption(QStringLiteral("interims test"), editLooks_);
 
     const auto ruleChanged = [this] {
         inputChanged();
@@ -58,6 +90,8 @@ tDesignTestInputs::tDesignTestInputs(QWidget *parent) : QWidget(parent)
     });
     connect(spinFutilityParameter_, &tNumericSpinEdit::OnChange, this, &tDesignTestInputs::inputChanged);
     connect(chkBinding_, &QCheckBox::toggled, this, &tDesignTestInputs::inputChanged);
+    connect(editFutilityZ_, &tCheckedLineEdit::confirmed, this, &tDesignTestInputs::inputChanged);
+    connect(editLooks_, &tCheckedLineEdit::confirmed, this, &tDesignTestInputs::inputChanged);
     enableInputs();
 }
 
@@ -67,8 +101,10 @@ void tDesignTestInputs::enableInputs()
     const int futility = cbFutility_->currentIndex() - 1;
     spinMargin_->setEnabled(oneSided);
     cbFutility_->setEnabled(oneSided);
-    spinFutilityParameter_->setEnabled(oneSided && futility >= 2);
+    spinFutilityParameter_->setEnabled(oneSided && futility >= 2 && futility <= 3);
+    editFutilityZ_->setEnabled(oneSided && futility == kFixedFutility);
     chkBinding_->setEnabled(oneSided && futility >= 0);
+    editLooks_->setEnabled(oneSided);
 }
 
 void tDesignTestInputs::inputChanged()
@@ -83,12 +119,23 @@ void tDesignTestInputs::WriteTo(tSequentialSettings &settings) const
     settings.futilityKind = -1;
     settings.futilityParameter = 0.0;
     settings.binding = false;
+    settings.futilityZ.clear();
+    settings.tests.clear();
     if (Sided() != 1)
         return;
-    settings.futilityKind = cbFutility_->currentIndex() - 1;
-    if (settings.futilityKind >= 2)
-        settings.futilityParameter = spinFutilityParameter_->FloatValue();
-    settings.binding = settings.futilityKind >= 0 && chkBinding_->isChecked();
+    std::string why;
+    const int kind = cbFutility_->currentIndex() - 1;
+    if (kind == kFixedFutility) {
+        // The text last confirmed: a refused one leaves it in force.
+        settings.futilityZ = ParseFutilityZ(editFutilityZ_->Confirmed().toStdString(), why).value_or(std::vector<double>{});
+    } else {
+        settings.futilityKind = kind;
+        if (settings.futilityKind >= 2)
+            settings.futilityParameter = spinFutilityParameter_->FloatValue();
+    }
+    settings.binding = (settings.HasFutility() || settings.HasFixedFutility()) && chkBinding_->isChecked();
+    if (!editLooks_->Confirmed().trimmed().isEmpty())
+        settings.tests = ParseLooks(editLooks_->Confirmed().toStdString(), why).value_or(std::vector<int32_t>{});
 }
 
 int32_t tDesignTestInputs::Sided() const { return cbSided_->currentIndex() == 1 ? 1 : 2; }
@@ -113,7 +160,11 @@ void tDesignTestInputs::ShowRule(int32_t sided, double margin)
 void tDesignTestInputs::ReadFrom(const tSequentialSettings &settings)
 {
     loading_ = true;
-    cbFutility_->setCurrentIndex(std::clamp(settings.futilityKind, -1, 3) + 1);
+    cbFutility_->setCurrentIndex(settings.HasFixedFutility() ? kFixedFutility + 1
+                                                             : std::clamp(settings.futilityKind, -1, 3) + 1);
+    if (settings.HasFixedFutility())
+        editFutilityZ_->ShowConfirmed(QString::fromStdString(FutilityZText(settings.futilityZ)));
+    editLooks_->ShowConfirmed(QString::fromStdString(LooksText(settings.tests)));
     spinFutilityParameter_->setMinFloatValue(settings.futilityKind == 3 ? kMinRho : kMinGamma);
     spinFutilityParameter_->setMaxFloatValue(settings.futilityKind == 3 ? kMaxRho : kMaxGamma);
     if (settings.futilityKind >= 2)
@@ -129,7 +180,7 @@ void tDesignTestInputs::WriteIdle(tIdleInputs &idle, bool hasDesign) const
     const bool futilityInForce = Sided() == 1 && hasDesign;
     if (Sided() != 1)
         idle.margin = std::clamp(spinMargin_->FloatValue(), 1.0, tPowerSettings::kMaxMargin);
-    if (!futilityInForce && kind >= 0) {
+    if (!futilityInForce && kind >= 0 && kind <= 3) {
         idle.futilityKind = kind;
         idle.futilityParameter = kind >= 2 ? spinFutilityParameter_->FloatValue() : 0.0;
     }

@@ -8,11 +8,13 @@
 
 class QCheckBox;
 class QComboBox;
+class tCheckedLineEdit;
 class tNumericSpinEdit;
 
 // How a group-sequential design tests, as the interim analyses tab asks it:
 // two- or one-sided, and for a one-sided design a non-inferiority margin and
-// futility bounds (their spending family and parameter, binding or not).
+// futility bounds (their spending family and parameter, or fixed bounds on
+// the Z scale, binding or not), and what each interim tests.
 // Inputs that do not apply are disabled, and keep their values. The sides and
 // margin are the power settings', shown here too: ShowRule takes them in, and
 // ruleEdited says the user changed them here.
@@ -38,6 +40,8 @@ public:
     QComboBox *futilityChoice() const { return cbFutility_; }
     tNumericSpinEdit *futilityParameterInput() const { return spinFutilityParameter_; }
     QCheckBox *bindingCheck() const { return chkBinding_; }
+    tCheckedLineEdit *futilityZInput() const { return editFutilityZ_; }
+    tCheckedLineEdit *looksInput() const { return editLooks_; }
 
 signals:
     void changed();
@@ -52,5 +56,7 @@ private:
     QComboBox *cbFutility_ = nullptr;
     tNumericSpinEdit *spinFutilityParameter_ = nullptr;
     QCheckBox *chkBinding_ = nullptr;
+    tCheckedLineEdit *editFutilityZ_ = nullptr;
+    tCheckedLineEdit *editLooks_ = nullptr;
     bool loading_ = false;
 };

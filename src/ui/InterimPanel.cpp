@@ -368,7 +368,7 @@ void tInterimPanel::showDesign(const tSequentialDesign &design)
     design_ = design;
     chart_->Clear(boundSeries_);
     chart_->Clear(futilitySeries_);
-    futilitySeries_->InLegend = design.test.futility.has_value();
+    futilitySeries_->InLegend = design.test.HasFutility();
     table_->setRowCount(static_cast<int>(design.analyses.size()));
     const auto optional = [](double value, int decimals) {
         return std::isnan(value) ? QString() : Number(value, decimals);
@@ -382,9 +382,10 @@ void tInterimPanel::showDesign(const tSequentialDesign &design)
     for (size_t k = 0; k < design.analyses.size(); ++k) {
         const tAnalysis &a = design.analyses[k];
         const bool last = k + 1 == design.analyses.size();
-        chart_->AddXY(boundSeries_, a.length, a.bound);
+        if (!std::isnan(a.bound))
+            chart_->AddXY(boundSeries_, a.length, a.bound);
         // The futility bound meets the efficacy bound at the end.
-        if (design.test.futility)
+        if (design.test.HasFutility() && (last || !std::isnan(a.futilityBound)))
             chart_->AddXY(futilitySeries_, a.length, last ? a.bound : a.futilityBound);
         if (!last) {
             earlyEfficacy += a.efficacyStop;
@@ -393,7 +394,7 @@ void tInterimPanel::showDesign(const tSequentialDesign &design)
         const QString cells[kColumns] = {QString::fromStdString(DayNumberText(a.length, months)),
                                          Number(a.informationFraction, 3),
                                          Number(a.deaths, 1),          Number(a.Z, 3),
-                                         Number(a.bound, 3),           Number(a.nominalP, 5),
+                                         optional(a.bound, 3),         optional(a.nominalP, 5),
                                          Number(a.alphaSpent, 5),      Number(a.reach, 4),
                                          Number(a.efficacyStop, 4),    optional(a.futilityBound, 3),
                                          optional(a.futilityStop, 4),  Number(a.cumulativePower, 4)};
@@ -403,10 +404,18 @@ void tInterimPanel::showDesign(const tSequentialDesign &design)
     QString test = QString::fromStdString(design.spending.Title()) + QStringLiteral(" spending");
     if (!design.test.IsDefault()) {
         test += design.test.sided == 1 ? QStringLiteral(", one-sided") : QStringLiteral(", two-sided");
-        if (design.test.futility)
-            test += QStringLiteral(", futility by %1 (%2)")
-                        .arg(QString::fromStdString(design.test.futility->Title()),
+        if (design.test.HasFutility())
+            test += QStringLiteral(", futility %1 (%2)")
+                        .arg(design.test.futility
+                                 ? QStringLiteral("by ") + QString::fromStdString(design.test.futility->Title())
+                                 : QStringLiteral("at fixed Z bounds"),
                              design.test.binding ? QStringLiteral("binding") : QStringLiteral("non-binding"));
+        if (!design.test.looks.empty()) {
+            QStringList looks;
+            for (const tLook look : design.test.looks)
+                looks << QString::fromLatin1(LookName(look));
+            test += QStringLiteral(", interims test %1").arg(looks.join(QStringLiteral(", ")));
+        }
         if (design.test.margin != 1.0)
             test += QStringLiteral(", non-inferiority margin %1").arg(Number(design.test.margin, 2));
     }
@@ -435,7 +444,7 @@ void tInterimPanel::showDesign(const tSequentialDesign &design)
     if (design.analyses.size() > 1) {
         text += QStringLiteral("\nstops early for efficacy: %1 under the design, %2 without an effect")
                     .arg(Number(earlyEfficacy, 4), Number(design.earlyEfficacyNull, 4));
-        if (design.test.futility)
+        if (design.test.HasFutility())
             text += QStringLiteral("; for futility: %1 under the design, %2 without an effect")
                         .arg(Number(earlyFutility, 4), Number(design.futilityStopNull, 4));
     }

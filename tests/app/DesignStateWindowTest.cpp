@@ -35,6 +35,7 @@
 #include <QLineEdit>
 
 #include "ui/PaceInput.h"
+#include "controls/CheckedLineEdit.h"
 #include "ui/PlainRiskInputs.h"
 
 #include <memory>
@@ -395,6 +396,52 @@ TEST_F(DesignStateWindowTest, AOneSidedDesignWithFutilityFromTheTab)
     EXPECT_EQ(window->powerPanel().Settings().sided, 1);
     EXPECT_EQ(restored.futilityKind, 2);
     EXPECT_EQ(restored.futilityParameter, -2.0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
+}
+
+// Fixed futility bounds and a futility-only first look, typed on the tab: the
+// design has them (no efficacy bound and no alpha spent at the first look),
+// a list that is none stays red, and they come back after a restart.
+TEST_F(DesignStateWindowTest, BoundsChosenPerAnalysisFromTheTab)
+{
+    EnterDesign({{tParam::RandomizedOD, "300"}, {tParam::RandomizedND, "300"}, {tParam::RecruitmentPeriod, "365"},
+                 {tParam::RelativeRisk, "0.7"}, {tParam::MaximumTrialLength, "1460"}, {tParam::CensorAfter, "100000"},
+                 {tParam::HazardFinalMagnitude, "0.73"}});
+    tInterimPanel &panel = window->interimPanel();
+    Enter(panel.analysesInput(), QStringLiteral("3"));
+    tDesignTestInputs *test = panel.testInputs();
+    test->sidedChoice()->setCurrentIndex(1);
+    EXPECT_FALSE(test->futilityZInput()->isEnabled()) << "only with fixed bounds chosen";
+    test->futilityChoice()->setCurrentIndex(5);
+    const auto type = [&](QLineEdit *edit, const QString &text) {
+        window->tabs()->setCurrentWidget(&panel);
+        edit->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    };
+    type(test->futilityZInput(), QStringLiteral("0, 0.5"));
+    type(test->looksInput(), QStringLiteral("futility, sometimes"));
+    EXPECT_FALSE(test->looksInput()->Valid()) << "refused, naming the fault";
+    type(test->looksInput(), QStringLiteral("futility, both"));
+    const tSequentialSettings settings = panel.Settings();
+    EXPECT_EQ(settings.futilityZ, (std::vector<double>{0.0, 0.5}));
+    EXPECT_EQ(settings.tests, (std::vector<int32_t>{2, 0}));
+    EXPECT_EQ(settings.futilityKind, -1);
+    window->btnDesignClick();
+    window->WaitForRun();
+    ASSERT_TRUE(panel.design());
+    const tSequentialDesign &design = *panel.design();
+    EXPECT_TRUE(std::isnan(design.analyses[0].bound));
+    EXPECT_EQ(design.analyses[0].futilityBound, 0.0);
+    EXPECT_EQ(design.analyses[1].futilityBound, 0.5);
+    EXPECT_TRUE(panel.table()->item(0, 4)->text().isEmpty()) << "no efficacy bound at the first look";
+    EXPECT_EQ(design.analyses[0].alphaSpent, 0.0);
+    Restart();
+    const tSequentialSettings restored = window->interimPanel().Settings();
+    EXPECT_EQ(restored.futilityZ, settings.futilityZ);
+    EXPECT_EQ(restored.tests, settings.tests);
+    EXPECT_EQ(window->interimPanel().testInputs()->futilityZInput()->text(), QStringLiteral("0,0.5"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
 }
 

@@ -36,6 +36,20 @@ test_that("the sequential design's analyses equal quarvel-batch's", {
   }
 })
 
+test_that("bounds chosen per analysis are quarvel-batch's", {
+  d <- design_300(sided = 1, alpha = 0.025)
+  mine <- sequential(d, information = c(0.3, 0.6), futility_z = c(0, 0.5), test_at = c("futility", "both"))
+  theirs <- batch_csv(d, "--interim-information", "0.3,0.6", "--futility-z", "0,0.5", "--test-at", "futility,both")
+  for (column in c("bound", "nominal_p", "alpha_spent", "futility_bound", "futility_stop_probability")) {
+    expect_same_numbers(mine$analyses[[column]], theirs[[column]], info = column)
+  }
+  expect_true(is.na(mine$analyses$bound[1]))
+  expect_identical(mine$design$test_at, c("futility", "both"))
+  expect_error(sequential(d, information = 0.5, futility_z = "0"), "^futility_z must be")
+  expect_error(sequential(d, information = 0.5, test_at = "sometimes"), "^test_at must name")
+  expect_error(sequential(d, information = c(0.3, 0.6), test_at = "futility", futility = "ldof"), "^test_at lists 1")
+})
+
 test_that("under a delayed effect the average hazard ratios are quarvel-batch's", {
   d <- design_300(EffectDelay = 90)
   mine <- sequential(d, events = c(120, 240))$analyses
