@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MultivariateNormal.h"
+
+#include <boost/math/tools/roots.hpp>
+#include <pcg_random.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+
+namespace {
+
+constexpr double kInfinite = 40.0;
+
+double Phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+
+// Wichura's algorithm AS 241 (PPND16), relative accuracy about 1e-16: the
+// lattice sums call it millions of times.
+double PhiInverse(double p)
+{
+    if (p <= 0.0)
+        return -kInfinite;
+    if (p >= 1.0)
+        return kInfinite;
+    const double q = p - 0.5;
+    if (std::abs(q) <= 0.425) {
+        const double r = 0.180625 - q * q;
+        return q *
+               (((((((2509.0809287301226727 * r + 33430.575583588128105) * r + 67265.770927008700853) * r +
+                    45921.953931549871457) * r + 13731.693765509461125) * r + 1971.5909503065514427) * r +
+                 133.14166789178437745) * r + 3.387132872796366608) /
+               (((((((5226.495278852545925 * r + 28729.085735721942674) * r + 39307.89580009271061) * r +
+                    21213.794301586595867) * r + 5394.1960214247511077) * r + 687.1870074920579083) * r +
+                 42.313330701600911252) * r + 1.0);
+    }
+    double r = q < 0.0 ? p : 1.0 - p;
+    r = std::sqrt(-std::log(r));
+    double x = 0.0;
+    if (r <= 5.0) {
+        r -= 1.6;
+        x = (((((((7.7454501427834140764e-4 * r + 0.0227238449892691845833) * r + 0.24178072517745061177) * r +
+                 1.27045825245236838258) * r + 3.64784832476320460504) * r + 5.7694972214606914055) * r +
+              4.6303378461565452959) * r + 1.42343711074968357734) /
+            (((((((1.05075007164441684324e-9 * r + 5.475938084995344946e-4) * r + 0.0151986665636164571966) * r +
+                 0.14810397642748007459) * r + 0.68976733498510000455) * r + 1.6763848301838038494) * r +
+              2.05319162663775882187) * r + 1.0);
+    } else {
+        r -= 5.0;
+        x = (((((((2.01033439929228813265e-7 * r + 2.71155556874348757815e-5) * r + 0.0012426609473880784386) * r +
+                 0.026532189526576123093) * r + 0.29656057182850489123) * r + 1.7848265399172913358) * r +
+              5.4637849111641143699) * r + 6.6579046435011037772) /
+            (((((((2.04426310338993978564e-15 * r + 1.4215117583164458887e-7) * r + 1.8463183175100546818e-5) * r +
+                 7.868691311456132591e-4) * r + 0.0148753612908506148525) * r + 0.13692988092273580531) * r +
+              0.59983220655588793769) * r + 1.0);
+    }
+    return q < 0.0 ? -x : x;
+}
+
+// Bivariate normal P(X <= h, Y <= k) with correlation r: Genz's Gauss-Legendre
+// quadrature of the Drezner-Wesolowsky integral, accurate to about 1e-15.
+double BivariateLower(double h, double k, double r)
+{
+    static const double x20[] = {-0.9931285991850949, -0.9639719272779138, -0.9122344282513259, -0.8391169718222188,
+                                 -0.7463319064601508, -0.6360536807265150, -0.5108670019508271, -0.3737060887154195,
+                                 -0.2277858511416451, -0.07652652113349734};
+    static const double w20[] = {0.01761400713915212, 0.04060142980038694, 0.06267204833410907, 0.08327674157670475,
+                                 0.1019301198172404,  0.1181945319615184,  0.1316886384491766,  0.1420961093183820,
+                                 0.1491729864726037,  0.1527533871307258};
+    // The integral in Genz's form is of the upper orthant at (-h, -k).
+    const double dh = -h, dk = -k;
+    const double hk = dh * dk;
+    double bvn = 0.0;
+    if (std::abs(r) < 0.925) {
+        const double hs = (dh * dh + dk * dk) / 2.0;
+        const double asr = std::asin(r);
+        for (int i = 0; i < 10; ++i)
+            for (const double sign : {-1.0, 1.0}) {
+                const double sn = std::sin(asr * (sign * x20[i] + 1.0) / 2.0);
+                bvn += w20[i] * std::exp((sn * hk - hs) / (1.0 - sn * sn));
+            }
+        bvn = bvn * asr / (4.0 * M_PI) + Phi(-dh) * Phi(-dk);
+        return bvn;
+    }
+    double kk = dk, hkk = hk;
+    if (r < 0.0) {
+        kk = -kk;
+        hkk = -hkk;
+    }
+    if (std::abs(r) < 1.0) {
+        const double as = (1.0 - r) * (1.0 + r);
+        double a = std::sqrt(as);
+        const double bs = (dh - kk) * (dh - kk);
+        const double c = (4.0 - hkk) / 8.0, d = (12.0 - hkk) / 16.0;
+        bvn = a * std::exp(-(bs / as + hkk) / 2.0) * (1.0 - c * (bs - as) * (1.0 - d * bs / 5.0) / 3.0 + c * d * as * as / 5.0);
+        if (hkk > -160.0) {
+            const double b = std::sqrt(bs);
+            bvn -= std::exp(-hkk / 2.0) * std::sqrt(2.0 * M_PI) * Phi(-b / a) * b *
+                   (1.0 - c * bs * (1.0 - d * bs / 5.0) / 3.0);
+        }
+        a /= 2.0;
+        for (int i = 0; i < 10; ++i)
+            for (const double sign : {-1.0, 1.0}) {
+                const double xs0 = a * (sign * x20[i] + 1.0);
+                const double xs = xs0 * xs0;
+                const double rs = std::sqrt(1.0 - xs);
+                bvn += a * w20[i] *
+                       (std::exp(-bs / (2.0 * xs) - hkk / (1.0 + rs)) / rs -
+                        std::exp(-(bs / xs + hkk) / 2.0) * (1.0 + c * xs * (1.0 + d * xs)));
+            }
+        bvn = -bvn / (2.0 * M_PI);
+    }
+    if (r > 0.0)
+        return bvn + Phi(-std::max(dh, kk));
+    bvn = -bvn;
+    if (kk > dh)
+        bvn += std::max(0.0, Phi(kk) - Phi(dh));
+    return bvn;
+}
+
+// P(a <= X <= b) for a bivariate normal with correlation r.
+double Bivariate(const std::vector<double> &a, const std::vector<double> &b, double r)
+{
+    const auto F = [&](double h, double k) {
+        if (h <= -kInfinite || k <= -kInfinite)
+            return 0.0;
+        if (h >= kInfinite)
+            return k >= kInfinite ? 1.0 : Phi(k);
+        if (k >= kInfinite)
+            return Phi(h);
+        return BivariateLower(h, k, r);
+    };
+    return std::clamp(F(b[0], b[1]) - F(a[0], b[1]) - F(b[0], a[1]) + F(a[0], a[1]), 0.0, 1.0);
+}
+
+void Check(const std::vector<double> &lower, const std::vector<double> &upper, const std::vector<std::vector<double>> &R)
+{
+    const size_t n = lower.size();
+    if (n == 0 || upper.size() != n || R.size() != n)
+        throw std::invalid_argument("a multivariate normal box needs bounds and a correlation matrix of one dimension");
+    for (size_t i = 0; i < n; ++i) {
+        if (R[i].size() != n || std::abs(R[i][i] - 1.0) > 1e-12)
+            throw std::invalid_argument("the correlation matrix is not square with ones on its diagonal");
+        for (size_t j = 0; j < n; ++j)
+            if (!(std::abs(R[i][j] - R[j][i]) <= 1e-12 && std::abs(R[i][j]) <= 1.0 + 1e-12))
+                throw std::invalid_argument("the correlation matrix is not symmetric with entries in [-1, 1]");
+    }
+}
+
+// One estimate over the lattice points k * q (mod 1) shifted by `shift`, of
+// the separated integrand with the variables in the given order.
+double LatticeSum(const std::vector<double> &a, const std::vector<double> &b, const std::vector<std::vector<double>> &L,
+                  const std::vector<double> &q, const std::vector<double> &shift, int64_t points)
+{
+    const size_t n = a.size();
+    std::vector<double> y(n);
+    double sum = 0.0;
+    for (int64_t k = 1; k <= points; ++k) {
+        double f = 1.0;
+        for (size_t i = 0; i < n; ++i) {
+            double s = 0.0;
+            for (size_t j = 0; j < i; ++j)
+                s += L[i][j] * y[j];
+            const double d = a[i] <= -kInfinite ? 0.0 : Phi((a[i] - s) / L[i][i]);
+            const double e = b[i] >= kInfinite ? 1.0 : Phi((b[i] - s) / L[i][i]);
+            f *= e - d;
+            if (f <= 0.0 || i + 1 == n)
+                break;
+            // The tent (baker's) transform of the lattice point: periodic,
+            // which the lattice rules need to converge fast.
+            double w = std::fmod(static_cast<double>(k) * q[i] + shift[i], 1.0);
+            w = std::abs(2.0 * w - 1.0);
+            y[i] = PhiInverse(d + w * (e - d));
+        }
+        sum += std::max(0.0, f);
+    }
+    return sum / static_cast<double>(points);
+}
+
+} // namespace
+
+tMvnResult MvnProbability(const std::vector<double> &lower, const std::vector<double> &upper,
+                          const std::vector<std::vector<double>> &R, double tolerance)
+{
+    Check(lower, upper, R);
+    const size_t n0 = lower.size();
+    for (size_t i = 0; i < n0; ++i)
+        if (!(lower[i] < upper[i]))
+            return {0.0, 0.0};
+    // Variables unbounded on both sides integrate to 1: left out.
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < n0; ++i)
+        if (lower[i] > -kInfinite || upper[i] < kInfinite)
+            kept.push_back(i);
+    if (kept.empty())
+        return {1.0, 0.0};
+    const size_t n = kept.size();
+    std::vector<double> a(n), b(n);
+    std::vector<std::vector<double>> S(n, std::vector<double>(n));
+    for (size_t i = 0; i < n; ++i) {
+        a[i] = lower[kept[i]];
+        b[i] = upper[kept[i]];
+        for (size_t j = 0; j < n; ++j)
+            S[i][j] = R[kept[i]][kept[j]];
+    }
+    if (n == 1)
+        return {std::clamp((b[0] >= kInfinite ? 1.0 : Phi(b[0])) - (a[0] <= -kInfinite ? 0.0 : Phi(a[0])), 0.0, 1.0),
+                0.0};
+    if (n == 2)
+        return {Bivariate(a, b, S[0][1]), 0.0};
+    // Cholesky with the variable of the narrowest expected interval first at
+    // each step (Genz and Bretz's prioritisation), which makes the integrand
+    // smoother.
+    std::vector<std::vector<double>> L(n, std::vector<double>(n, 0.0));
+    std::vector<double> y(n, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        size_t best = i;
+        double narrowest = 2.0;
+        for (size_t j = i; j < n; ++j) {
+            double s = 0.0, v = S[j][j];
+            for (size_t m = 0; m < i; ++m) {
+                s += L[j][m] * y[m];
+                v -= L[j][m] * L[j][m];
+            }
+            const double sd = std::sqrt(std::max(v, 1e-300));
+            const double width = (b[j] >= kInfinite ? 1.0 : Phi((b[j] - s) / sd)) -
+                                 (a[j] <= -kInfinite ? 0.0 : Phi((a[j] - s) / sd));
+            if (width < narrowest) {
+                narrowest = width;
+                best = j;
+            }
+        }
+        if (best != i) {
+            std::swap(a[i], a[best]);
+            std::swap(b[i], b[best]);
+            std::swap(S[i], S[best]);
+            for (auto &row : S)
+                std::swap(row[i], row[best]);
+            std::swap(L[i], L[best]);
+        }
+        double v = S[i][i];
+        for (size_t m = 0; m < i; ++m)
+            v -= L[i][m] * L[i][m];
+        if (v < -1e-10)
+            throw std::invalid_argument("the correlation matrix is not positive semi-definite");
+        L[i][i] = std::sqrt(std::max(v, 1e-20));
+        for (size_t j = i + 1; j < n; ++j) {
+            double s = S[j][i];
+            for (size_t m = 0; m < i; ++m)
+                s -= L[j][m] * L[i][m];
+            L[j][i] = s / L[i][i];
+        }
+        // The expected value of the variable in its interval, for the next choice.
+        double s = 0.0;
+        for (size_t m = 0; m < i; ++m)
+            s += L[i][m] * y[m];
+        const double lo = a[i] <= -kInfinite ? -kInfinite : (a[i] - s) / L[i][i];
+        const double hi = b[i] >= kInfinite ? kInfinite : (b[i] - s) / L[i][i];
+        const double mass = Phi(hi) - Phi(lo);
+        y[i] = mass > 1e-300 ? (std::exp(-lo * lo / 2) - std::exp(-hi * hi / 2)) / std::sqrt(2 * M_PI) / mass
+                             : (lo + hi) / 2.0;
+    }
+    // Richtmyer generators: square roots of the primes.
+    static const double primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61, 67, 71,
+                                    73, 79, 83, 89, 97, 101, 103, 107, 109, 113, 127, 131, 137, 139, 149, 151, 157, 163, 167, 173};
+    std::vector<double> q(n);
+    for (size_t i = 0; i < n; ++i)
+        q[i] = std::fmod(std::sqrt(primes[i % 40]) * (1.0 + static_cast<double>(i / 40)), 1.0);
+    constexpr int kShifts = 10;
+    // Shifts from a fixed stream, the same bits on every platform.
+    pcg32 rng(0x51a7e5eedULL);
+    std::vector<std::vector<double>> shifts(kShifts, std::vector<double>(n));
+    for (auto &shift : shifts)
+        for (double &s : shift)
+            s = static_cast<double>(rng()) / 4294967296.0;
+    tMvnResult result;
+    for (int64_t points = 1009; points <= 2'000'000; points *= 2) {
+        double mean = 0.0, square = 0.0;
+        for (const auto &shift : shifts) {
+            const double estimate = LatticeSum(a, b, L, q, shift, points);
+            mean += estimate;
+            square += estimate * estimate;
+        }
+        mean /= kShifts;
+        const double variance = std::max(0.0, (square / kShifts - mean * mean) * kShifts / (kShifts - 1)) / kShifts;
+        result = {std::clamp(mean, 0.0, 1.0), 3.5 * std::sqrt(variance)};
+        if (result.error <= tolerance)
+            break;
+    }
+    return result;
+}
+
+double EquicoordinateQuantile(double level, const std::vector<std::vector<double>> &R, bool twoSided, double tolerance)
+{
+    const size_t n = R.size();
+    const auto excess = [&](double c) {
+        const std::vector<double> lower(n, twoSided ? -c : -kInfinite), upper(n, c);
+        return MvnProbability(lower, upper, R, tolerance).probability - level;
+    };
+    // Between the single test's quantile and Bonferroni's.
+    const double single = twoSided ? PhiInverse(0.5 + level / 2.0) : PhiInverse(level);
+    const double miss = 1.0 - level;
+    const double bonferroni = twoSided ? PhiInverse(1.0 - miss / (2.0 * n)) : PhiInverse(1.0 - miss / n);
+    double lo = std::min(single, bonferroni) - 1e-9, hi = std::max(single, bonferroni) + 1e-9;
+    if (excess(lo) > 0.0)
+        return lo;
+    if (excess(hi) < 0.0)
+        return hi;
+    boost::uintmax_t iterations = 100;
+    const auto [left, right] =
+        boost::math::tools::toms748_solve(excess, lo, hi, boost::math::tools::eps_tolerance<double>(30), iterations);
+    return (left + right) / 2.0;
+}
