@@ -4,6 +4,7 @@
 #include "model/DayText.h"
 #include "model/Error.h"
 #include "model/InterimChoices.h"
+#include "sim/MaxCombo.h"
 #include "model/NumberText.h"
 #include "sim/PowerMethod.h"
 
@@ -25,6 +26,7 @@ constexpr tOptionInfo kOptions[] = {
     {"--interim-information", true, true}, {"--events", true, true}, {"--spending", true, true},
     {"--futility", true, true},    {"--binding", false, true},    {"--simulate", true, true},
     {"--seed", true, true},        {"--test-at", true, true},     {"--futility-z", true, true},
+    {"--combo", true, true},
 };
 
 } // namespace
@@ -205,6 +207,12 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
             if (!rho || !gamma || *rho < 0 || *rho > kMaxWeightExponent || *gamma < 0 || *gamma > kMaxWeightExponent)
                 throw tError("--fh is RHO,GAMMA, each from 0 to 5, not " + text);
             options.weighted = tWeightedTest{*rho, *gamma};
+        } else if (argument == "--combo") {
+            std::string why;
+            const auto tests = ParseCombo(valueOf(i), why);
+            if (!tests)
+                throw tError("--combo: " + why);
+            options.combo = *tests;
         } else if (argument == "--best-interim") {
             options.bestInterim = true;
         } else if (argument == "--jobs") {
@@ -293,6 +301,9 @@ std::string BatchUsage()
         "  --futility F         one-sided, with interims: futility bounds spending 1 - target power by F\n"
         "                       (ldof, ldpocock, hsd:GAMMA or power:RHO), non-binding unless --binding\n"
         "  --binding            the futility bounds bind: the efficacy bounds count them\n"
+        "  --combo R1,G1/R2,G2[/...]\n"
+        "                       MaxCombo: the largest Z of two to four weighted log-rank tests G(R,G) against\n"
+        "                       their joint normal quantile; the fixed design at the maximum length\n"
         "  --futility-z Z1,...  one-sided: fixed futility bounds on the Z scale, one per interim, instead of\n"
         "                       --futility (stop when Z < Zk), non-binding unless --binding\n"
         "  --test-at LIST       one-sided: what each interim tests, efficacy, futility or both (the default);\n"

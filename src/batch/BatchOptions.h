@@ -59,6 +59,8 @@ struct tBatchOptions {
     std::vector<std::string> mergeFiles;
     // --fh RHO,GAMMA: the weighted log-rank test beside the other two.
     std::optional<tWeightedTest> weighted;
+    // --combo R1,G1/R2,G2/...: MaxCombo of these weighted tests.
+    std::vector<tWeightedTest> combo;
     bool Sequential() const { return !interims.empty(); } // the command line places analyses
     // The arguments' NAME=VALUE, in the order given.
     std::vector<tAssignment> assignments;

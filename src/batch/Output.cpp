@@ -380,6 +380,27 @@ std::string JsonOutcome(const tScenarioOutcome &outcome, bool withRows, const tG
                                            .Raw("logrank", JsonOrNull(UnnecessaryEvents(outcome, outcome.bestLogRank)))
                                            .Close())
             .Raw("failed_at_length", JsonOrNull(outcome.failedAt));
+    if (outcome.combo) {
+        const tComboResult &combo = *outcome.combo;
+        std::string tests = "[", zs = "[", correlation = "[";
+        for (size_t i = 0; i < combo.tests.size(); ++i) {
+            tests += (i ? ",[" : "[") + NumberText(combo.tests[i].rho) + "," + NumberText(combo.tests[i].gamma) + "]";
+            zs += (i ? "," : "") + NumberText(combo.Z[i]);
+            correlation += i ? ",[" : "[";
+            for (size_t j = 0; j < combo.tests.size(); ++j)
+                correlation += (j ? "," : "") + NumberText(combo.correlation[i][j]);
+            correlation += "]";
+        }
+        object.Raw("combo", tJsonObject()
+                                .Raw("tests", tests + "]")
+                                .Integer("length", outcome.maximumTrialLength)
+                                .Raw("Z", zs + "]")
+                                .Raw("correlation", correlation + "]")
+                                .Number("Z_combo", combo.Zcombo)
+                                .Number("critical_value", combo.criticalValue)
+                                .Number("power", combo.power)
+                                .Close());
+    }
     if (outcome.averageHazard)
         object.Number("average_hazard_ratio", outcome.averageHazard->ratio)
             .Raw("schoenfeld_deaths", NumberOrNull(outcome.averageHazard->schoenfeldDeaths));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/ParameterValues.h"
+#include "sim/MaxCombo.h"
 #include "sim/Power.h"
 #include "sim/SampleSize.h"
 #include "sim/SequentialDesign.h"
@@ -31,6 +32,7 @@ std::optional<tSequentialRequest> SequentialRequestOf(const tParameterValues &va
 struct tRunExtras {
     bool bestInterim = false;             // with one interim: the best day for it
     tSolveKind solve = tSolveKind::Arms;  // with tRunMode::Solve
+    std::vector<tWeightedTest> combo;     // MaxCombo's tests, for the search; empty: none
 };
 
 struct tBestRecord {
@@ -70,6 +72,7 @@ struct tScenarioOutcome {
     std::optional<tTimingSolve> timingSolve;
     std::optional<tBestInterim> bestInterim;
     std::optional<tAverageHazard> averageHazard;
+    std::optional<tComboResult> combo; // MaxCombo of the fixed design at the maximum length
 
     double alpha() const { return values.PowerSettings().alpha; }
     double target() const { return values.PowerSettings().targetPower; }

@@ -135,6 +135,72 @@ double Bivariate(const std::vector<double> &a, const std::vector<double> &b, dou
     return std::clamp(F(b[0], b[1]) - F(a[0], b[1]) - F(b[0], a[1]) + F(a[0], a[1]), 0.0, 1.0);
 }
 
+// P(a <= X <= b) for three or four dimensions by conditioning: the first
+// variable integrated out by composite Gauss-Legendre quadrature, the rest
+// a normal box of one dimension fewer given it, down to the bivariate one.
+// The variable integrated is the one least correlated with the others, so
+// that the conditional ones keep their spread.
+double Conditioned(const std::vector<double> &a, const std::vector<double> &b, const std::vector<std::vector<double>> &R)
+{
+    const size_t n = a.size();
+    if (n == 2)
+        return Bivariate(a, b, R[0][1]);
+    size_t first = 0;
+    double least = 2.0;
+    for (size_t i = 0; i < n; ++i) {
+        double most = 0.0;
+        for (size_t j = 0; j < n; ++j)
+            if (j != i)
+                most = std::max(most, std::abs(R[i][j]));
+        if (most < least) {
+            least = most;
+            first = i;
+        }
+    }
+    std::vector<size_t> rest;
+    for (size_t i = 0; i < n; ++i)
+        if (i != first)
+            rest.push_back(i);
+    const size_t m = rest.size();
+    std::vector<double> sd(m), r(m);
+    std::vector<std::vector<double>> given(m, std::vector<double>(m));
+    for (size_t i = 0; i < m; ++i) {
+        r[i] = R[rest[i]][first];
+        sd[i] = std::sqrt(std::max(1e-24, 1.0 - r[i] * r[i]));
+    }
+    for (size_t i = 0; i < m; ++i)
+        for (size_t j = 0; j < m; ++j)
+            given[i][j] = i == j ? 1.0 : std::clamp((R[rest[i]][rest[j]] - r[i] * r[j]) / (sd[i] * sd[j]), -1.0, 1.0);
+    static const double x8[] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290, -0.1834346424956498,
+                                0.1834346424956498,  0.5255324099163290,  0.7966664774136267,  0.9602898564975363};
+    static const double w8[] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873, 0.3626837833783620,
+                                0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
+    const double low = std::max(a[first], -9.0), high = std::min(b[first], 9.0);
+    if (!(high > low))
+        return 0.0;
+    // Panels narrow enough for the sharpest conditional step.
+    double smallest = 1.0;
+    for (const double each : sd)
+        smallest = std::min(smallest, each);
+    const int panels = std::clamp(static_cast<int>(std::ceil((high - low) / std::max(0.05, smallest))), 12, 400);
+    const double width = (high - low) / panels;
+    std::vector<double> ca(m), cb(m);
+    double sum = 0.0;
+    for (int k = 0; k < panels; ++k) {
+        const double middle = low + (k + 0.5) * width;
+        for (int g = 0; g < 8; ++g) {
+            const double x = middle + 0.5 * width * x8[g];
+            for (size_t i = 0; i < m; ++i) {
+                const double ai = a[rest[i]], bi = b[rest[i]];
+                ca[i] = ai <= -kInfinite ? -kInfinite : std::max(-kInfinite, (ai - r[i] * x) / sd[i]);
+                cb[i] = bi >= kInfinite ? kInfinite : std::min(kInfinite, (bi - r[i] * x) / sd[i]);
+            }
+            sum += 0.5 * width * w8[g] * std::exp(-x * x / 2) / std::sqrt(2 * M_PI) * Conditioned(ca, cb, given);
+        }
+    }
+    return std::clamp(sum, 0.0, 1.0);
+}
+
 void Check(const std::vector<double> &lower, const std::vector<double> &upper, const std::vector<std::vector<double>> &R)
 {
     const size_t n = lower.size();
@@ -147,6 +213,21 @@ void Check(const std::vector<double> &lower, const std::vector<double> &upper, c
             if (!(std::abs(R[i][j] - R[j][i]) <= 1e-12 && std::abs(R[i][j]) <= 1.0 + 1e-12))
                 throw std::invalid_argument("the correlation matrix is not symmetric with entries in [-1, 1]");
     }
+    // Positive semi-definite: a Cholesky factorisation without a negative pivot.
+    std::vector<std::vector<double>> L(n, std::vector<double>(n, 0.0));
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j <= i; ++j) {
+            double s = R[i][j];
+            for (size_t m = 0; m < j; ++m)
+                s -= L[i][m] * L[j][m];
+            if (i == j) {
+                if (s < -1e-10)
+                    throw std::invalid_argument("the correlation matrix is not positive semi-definite");
+                L[i][i] = std::sqrt(std::max(s, 0.0));
+            } else {
+                L[i][j] = L[j][j] > 1e-12 ? s / L[j][j] : 0.0;
+            }
+        }
 }
 
 // One estimate over the lattice points k * q (mod 1) shifted by `shift`, of
@@ -208,8 +289,8 @@ tMvnResult MvnProbability(const std::vector<double> &lower, const std::vector<do
     if (n == 1)
         return {std::clamp((b[0] >= kInfinite ? 1.0 : Phi(b[0])) - (a[0] <= -kInfinite ? 0.0 : Phi(a[0])), 0.0, 1.0),
                 0.0};
-    if (n == 2)
-        return {Bivariate(a, b, S[0][1]), 0.0};
+    if (n <= 4)
+        return {Conditioned(a, b, S), 0.0};
     // Cholesky with the variable of the narrowest expected interval first at
     // each step (Genz and Bretz's prioritisation), which makes the integrand
     // smoother.

@@ -11,8 +11,10 @@
 // error estimate (3.5 standard errors over ten random shifts) is below
 // `tolerance` or the points reach their limit. The shifts come from a fixed
 // seed, so the same arguments give the same bits. Bounds at or beyond +-40
-// are infinite. Dimensions 1 and 2 are exact to about 1e-15 (the normal
-// distribution and Gauss-Legendre quadrature of the bivariate one).
+// are infinite. Up to four dimensions the result is by quadrature instead,
+// to about 1e-9: the normal distribution, Gauss-Legendre quadrature of the
+// bivariate one, and three or four by integrating one variable out of the
+// box of the others given it (the error then says 0).
 struct tMvnResult {
     double probability = 0.0;
     double error = 0.0; // the estimate: 3.5 standard errors over the shifts (0 when exact)

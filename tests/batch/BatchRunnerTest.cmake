@@ -361,6 +361,22 @@ foreach(bad "--test-at;futility" "--test-at;futility,efficacy" "--futility-z;0" 
   expect_match("${err}" "--(test-at|futility-z|futility)" "${bad} names the option")
 endforeach()
 
+# MaxCombo: the fixed design's combination in the json and the log; bad lists
+# are refused naming the option.
+run(0 ${design} EffectDelay=180 --combo 0,0/0,1 --sided 1 --alpha 0.025 --format json)
+string(JSON zs GET "${out}" combo Z_combo)
+string(JSON z1 GET "${out}" combo Z 1)
+string(JSON critical GET "${out}" combo critical_value)
+if(NOT zs STREQUAL z1 OR critical LESS 1.96 OR critical GREATER 2.25)
+  message(FATAL_ERROR "combo: ${out}")
+endif()
+run(0 ${design} EffectDelay=180 --combo 0,0/0,1/1,0)
+expect_match("${out}" "\nMaxCombo of G\\(0,0\\), G\\(0,1\\), G\\(1,0\\): Z [0-9.]+ \\(the largest \\|Z\\| of" "combo log line")
+foreach(bad "0,0" "0,0/0,0" "0,0/9,1")
+  run(2 ${design} --combo ${bad})
+  expect_match("${err}" "--combo: " "--combo ${bad}")
+endforeach()
+
 # Under a delayed effect the average hazard ratio and Schoenfeld's deaths for
 # it come with the fixed design and each analysis; without one, nothing.
 run(0 ${design} EffectDelay=90 --format json)

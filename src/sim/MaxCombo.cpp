@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MaxCombo.h"
+
+#include "MultivariateNormal.h"
+#include "model/Drug.h"
+#include "model/NumberText.h"
+#include "model/StringFormat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double Weight(double survival, const tWeightedTest &test)
+{
+    const auto power = [](double x, double exponent) {
+        return exponent == 0.0 ? 1.0 : exponent == 1.0 ? x : std::pow(x, exponent);
+    };
+    return power(survival, test.rho) * power(1.0 - survival, test.gamma);
+}
+
+} // namespace
+
+std::optional<std::vector<tWeightedTest>> ParseCombo(const std::string &text, std::string &why)
+{
+    std::vector<tWeightedTest> tests;
+    for (size_t start = 0;;) {
+        const size_t slash = text.find('/', start);
+        const std::string pair = text.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const size_t comma = pair.find(',');
+        const auto rho = comma == std::string::npos ? std::nullopt : ParseReal(pair.substr(0, comma), ".");
+        const auto gamma = comma == std::string::npos ? std::nullopt : ParseReal(pair.substr(comma + 1), ".");
+        if (!rho || !gamma || *rho < 0 || *rho > kMaxWeightExponent || *gamma < 0 || *gamma > kMaxWeightExponent) {
+            why = "each test is RHO,GAMMA, each from 0 to 5, the tests separated by /, not \"" + pair + "\"";
+            return std::nullopt;
+        }
+        const tWeightedTest test{*rho, *gamma};
+        if (std::find(tests.begin(), tests.end(), test) != tests.end()) {
+            why = "G(" + pair + ") is named twice";
+            return std::nullopt;
+        }
+        tests.push_back(test);
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    if (tests.size() < kMinComboTests || tests.size() > kMaxComboTests) {
+        why = "MaxCombo combines two to four tests, not " + std::to_string(tests.size());
+        return std::nullopt;
+    }
+    return tests;
+}
+
+std::string ComboText(const std::vector<tWeightedTest> &tests)
+{
+    std::string text;
+    for (const tWeightedTest &test : tests)
+        text += (text.empty() ? "" : "/") + ShortestText(test.rho) + "," + ShortestText(test.gamma);
+    return text;
+}
+
+tComboResult MaxComboAt(const tLedger &ledger, int32_t T, const std::vector<tWeightedTest> &tests, double alpha,
+                        int sided)
+{
+    const size_t k = tests.size();
+    std::vector<double> U(k, 0.0), w(k);
+    std::vector<std::vector<double>> C(k, std::vector<double>(k, 0.0));
+    double survival = 1.0;
+    // The weighted log-rank test's days: until fewer than two are at risk.
+    for (int32_t day = 1; day <= T && day <= static_cast<int32_t>(ledger.size()); ++day) {
+        const tDayOfParticipation &today = ledger[static_cast<size_t>(day - 1)];
+        const double nOD = today.arm[OD].start;
+        const double n = today.arm[ND].start + nOD;
+        if (n < 2.0)
+            break;
+        const double p = nOD / n;
+        const double dOD = today.arm[OD].died, d = today.arm[ND].died + dOD;
+        const double v = d * p * (1 - p) * (n - d) / (n - 1);
+        for (size_t i = 0; i < k; ++i) {
+            w[i] = Weight(survival, tests[i]);
+            U[i] += w[i] * dOD - w[i] * (p * d);
+        }
+        for (size_t i = 0; i < k; ++i)
+            for (size_t j = 0; j < k; ++j)
+                C[i][j] += w[i] * w[j] * v;
+        survival = survival * (1.0 - d / n);
+    }
+    tComboResult result;
+    result.tests = tests;
+    result.correlation.assign(k, std::vector<double>(k, 0.0));
+    std::vector<double> means(k);
+    for (size_t i = 0; i < k; ++i) {
+        means[i] = C[i][i] > 0.0 ? U[i] / std::sqrt(C[i][i]) : 0.0;
+        for (size_t j = 0; j < k; ++j)
+            result.correlation[i][j] =
+                i == j ? 1.0 : C[i][i] > 0.0 && C[j][j] > 0.0 ? C[i][j] / std::sqrt(C[i][i] * C[j][j]) : 0.0;
+    }
+    result.Z = means;
+    result.Zcombo = sided == 2 ? 0.0 : means.front();
+    for (const double z : means)
+        result.Zcombo = std::max(result.Zcombo, sided == 2 ? std::abs(z) : z);
+    result.criticalValue = EquicoordinateQuantile(1.0 - alpha, result.correlation, sided == 2);
+    std::vector<double> lower(k), upper(k);
+    for (size_t i = 0; i < k; ++i) {
+        lower[i] = sided == 2 ? -result.criticalValue - means[i] : -40.0;
+        upper[i] = result.criticalValue - means[i];
+    }
+    result.power = std::clamp(1.0 - MvnProbability(lower, upper, result.correlation).probability, 0.0, 1.0);
+    return result;
+}
+
+std::string ComboLine(const tComboResult &combo, double alpha, int sided)
+{
+    std::string tests, zs;
+    for (size_t i = 0; i < combo.tests.size(); ++i) {
+        tests += (i ? ", " : "") + StringFormat("G(%g,%g)", combo.tests[i].rho, combo.tests[i].gamma);
+        zs += (i ? ", " : "") + StringFormat("%.3f", combo.Z[i]);
+    }
+    return StringFormat("MaxCombo of %s: Z %.3f (the largest%s of %s), critical value %.3f at %s level %g, power %.1f %%",
+                        tests.c_str(), combo.Zcombo, sided == 2 ? " |Z|" : "", zs.c_str(), combo.criticalValue,
+                        sided == 2 ? "two-sided" : "one-sided", alpha, 100.0 * combo.power);
+}

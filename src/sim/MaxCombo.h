@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Ledger.h"
+#include "Statistics.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The MaxCombo test: the largest of two to four weighted log-rank statistics
+// G(rho, gamma) (one-sided, in the new drug's favour), or the largest |Z|
+// (two-sided), against the quantile of their joint normal distribution under
+// the null hypothesis at the level. Each statistic's days and terms are the
+// weighted log-rank test's; their covariance is the sum over the days of the
+// two weights times the day's hypergeometric variance, taken, as each test's
+// own variance is, from the trial's numbers at risk, so that the correlation
+// is that of the design's own trial. Power is the chance that the largest
+// exceeds the critical value when the statistics have the trial's expected
+// Z's as means and that correlation (the spread of each Z around 1 that
+// the single tests read is not formed for the combination).
+struct tComboResult {
+    std::vector<tWeightedTest> tests;
+    std::vector<double> Z; // each test's Z = U / sqrt(V)
+    std::vector<std::vector<double>> correlation;
+    double Zcombo = 0.0; // the largest Z, or |Z| two-sided
+    double criticalValue = 0.0;
+    double power = 0.0;
+};
+
+inline constexpr size_t kMinComboTests = 2, kMaxComboTests = 4;
+
+// "0,0/0,1/1,0": two to four RHO,GAMMA pairs, each from 0 to 5. On a fault
+// the result is empty and `why` says what is wrong.
+std::optional<std::vector<tWeightedTest>> ParseCombo(const std::string &text, std::string &why);
+std::string ComboText(const std::vector<tWeightedTest> &tests);
+
+// The combination over days 1..T of the ledger at level alpha, sided 1 or 2
+// (alpha is the two-sided level with 2 sides, as the program's is).
+tComboResult MaxComboAt(const tLedger &ledger, int32_t T, const std::vector<tWeightedTest> &tests, double alpha,
+                        int sided);
+
+// "MaxCombo of G(0,0), G(0,1), G(1,0): Z 2.604 (largest of 2.521, 2.604,
+// 2.208), critical value 2.214 at one-sided level 0.025, power 85.3 %".
+std::string ComboLine(const tComboResult &combo, double alpha, int sided);

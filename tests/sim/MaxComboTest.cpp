@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sim/MaxCombo.h"
+#include "sim/TrialSweep.h"
+
+#include "TestScenario.h"
+
+#include <gtest/gtest.h>
+#include <pcg_random.hpp>
+
+#include <cmath>
+
+namespace {
+
+double Phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+
+// A trial with a delayed effect, where the weighted tests differ.
+tLedger DelayedLedger(int32_t T)
+{
+    tScenario scenario = MakeScenario({{tParam::RandomizedOD, 300},
+                                       {tParam::RandomizedND, 300},
+                                       {tParam::RecruitmentPeriod, 365},
+                                       {tParam::RelativeRisk, 0.65},
+                                       {tParam::MaximumTrialLength, 1460},
+                                       {tParam::CensorAfter, 100000},
+                                       {tParam::HazardFinalMagnitude, 0.73}});
+    tTrialSetup setup = tTrialSetup::From(scenario);
+    setup.effect = {180, 1.0};
+    setup.early_ = {1.0, 1.0};
+    tTrialSweep sweep(setup, T);
+    sweep.SimulateTo(T);
+    return sweep.Ledger();
+}
+
+TEST(MaxCombo, EachTestIsTheWeightedLogRankTestItself)
+{
+    const tLedger ledger = DelayedLedger(1460);
+    const std::vector<tWeightedTest> tests = {{0, 0}, {0, 1}, {1, 0}};
+    const tComboResult combo = MaxComboAt(ledger, 1460, tests, 0.025, 1);
+    EXPECT_NEAR(combo.Z[0], ComputeLogRank(ledger, 1460, 1.0, false).Z, 1e-12);
+    for (size_t i = 1; i < tests.size(); ++i)
+        EXPECT_NEAR(combo.Z[i], ComputeFlemingHarrington(ledger, 1460, tests[i], false).Z, 1e-12) << i;
+    EXPECT_EQ(combo.Zcombo, *std::max_element(combo.Z.begin(), combo.Z.end()));
+    // G(0,1) weighs the late days the delayed effect favours.
+    EXPECT_GT(combo.Z[1], combo.Z[0]);
+}
+
+TEST(MaxCombo, TheCriticalValueOfTwoTestsByQuadrature)
+{
+    const tLedger ledger = DelayedLedger(1460);
+    for (const int sided : {1, 2}) {
+        const double alpha = sided == 1 ? 0.025 : 0.05;
+        const tComboResult combo = MaxComboAt(ledger, 1460, {{0, 0}, {0, 1}}, alpha, sided);
+        const double r = combo.correlation[0][1], c = combo.criticalValue;
+        EXPECT_GT(r, 0.5);
+        EXPECT_LT(r, 1.0);
+        // P(Z1 <= c, Z2 <= c) (or |Z| two-sided) by Simpson's rule over Z1.
+        const double low = sided == 1 ? -12.0 : -c;
+        const int n = 20000;
+        const double h = (c - low) / n, s = std::sqrt(1 - r * r);
+        double inside = 0.0;
+        for (int i = 0; i <= n; ++i) {
+            const double z = low + i * h;
+            const double f = std::exp(-z * z / 2) / std::sqrt(2 * M_PI) *
+                             (Phi((c - r * z) / s) - (sided == 1 ? 0.0 : Phi((-c - r * z) / s)));
+            inside += f * (i == 0 || i == n ? 1 : i % 2 ? 4 : 2);
+        }
+        EXPECT_NEAR(inside * h / 3, 1.0 - alpha, 1e-7) << sided;
+    }
+}
+
+TEST(MaxCombo, PowerOfThreeTestsAgainstDrawsOfTheirJointNormal)
+{
+    const tLedger ledger = DelayedLedger(1460);
+    const tComboResult combo = MaxComboAt(ledger, 1460, {{0, 0}, {0, 1}, {1, 0}}, 0.025, 1);
+    // Cholesky by hand and 400000 draws: a standard error of 0.0007.
+    const auto &R = combo.correlation;
+    const double l00 = 1, l10 = R[1][0], l11 = std::sqrt(1 - l10 * l10), l20 = R[2][0],
+                 l21 = (R[2][1] - l20 * l10) / l11, l22 = std::sqrt(1 - l20 * l20 - l21 * l21);
+    pcg32 rng(7);
+    const auto normal = [&] {
+        const double u = (rng() + 0.5) / 4294967296.0, v = (rng() + 0.5) / 4294967296.0;
+        return std::sqrt(-2 * std::log(u)) * std::cos(2 * M_PI * v);
+    };
+    const int draws = 400000;
+    int rejected = 0, rejectedNull = 0;
+    for (int k = 0; k < draws; ++k) {
+        const double e0 = normal(), e1 = normal(), e2 = normal();
+        const double x0 = l00 * e0, x1 = l10 * e0 + l11 * e1, x2 = l20 * e0 + l21 * e1 + l22 * e2;
+        rejectedNull += std::max({x0, x1, x2}) > combo.criticalValue;
+        rejected += std::max({x0 + combo.Z[0], x1 + combo.Z[1], x2 + combo.Z[2]}) > combo.criticalValue;
+    }
+    EXPECT_NEAR(static_cast<double>(rejectedNull) / draws, 0.025, 4 * std::sqrt(0.025 * 0.975 / draws));
+    EXPECT_NEAR(static_cast<double>(rejected) / draws, combo.power, 4 * std::sqrt(combo.power * (1 - combo.power) / draws));
+}
+
+TEST(MaxCombo, TheTestsAreReadAndRefusedWithTheirReason)
+{
+    std::string why;
+    const auto tests = ParseCombo("0,0/0,1/1,0", why);
+    ASSERT_TRUE(tests);
+    EXPECT_EQ(ComboText(*tests), "0,0/0,1/1,0");
+    for (const char *bad : {"0,0", "0,0/0,0", "0,0/0,1/1,0/1,1/0.5,0.5", "0,0/6,1", "0,0/x"}) {
+        why.clear();
+        EXPECT_FALSE(ParseCombo(bad, why)) << bad;
+        EXPECT_FALSE(why.empty()) << bad;
+    }
+}
+
+} // namespace
