@@ -4,6 +4,7 @@
 #include "StoredSet.h"
 #include "design/DesignDescription.h"
 #include "model/Error.h"
+#include "sim/MaxCombo.h"
 
 #include <set>
 
@@ -62,6 +63,11 @@ void ApplyDesignOptions(const tBatchOptions &options, tParameterValues &values)
     values.WriteSequentialSettings(sequential);
     if (options.weighted)
         WriteWeighted(values, options.weighted);
+    if (!options.combo.empty()) {
+        tWeightSettings weights = values.WeightSettings();
+        weights.combo = ComboText(options.combo);
+        values.WriteWeightSettings(weights);
+    }
 }
 
 void CheckDesignOptions(const tBatchOptions &options, const tParameterValues &values)

@@ -192,13 +192,10 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
             if (!ownRule && mode == tRunMode::Search)
                 for (const std::string &line : RuleLines(outcome, rule))
                     log.AddToLog(line);
-            if (mode == tRunMode::Search && !extras.combo.empty()) {
+            if (const std::vector<tWeightedTest> combo = ComboOf(values); mode == tRunMode::Search && !combo.empty()) {
                 // The fixed design's MaxCombo at the maximum length.
                 const tTrialSetup setup = tTrialSetup::From(scenario);
-                const int32_t T = scenario.MaximumTrialLength;
-                tTrialSweep sweep(setup, T);
-                sweep.SimulateTo(T);
-                outcome.combo = MaxComboAt(sweep.Ledger(), T, extras.combo, alpha, rule.sided);
+                outcome.combo = MaxComboOf(setup, combo, alpha, rule.sided);
                 log.AddToLog(ComboLine(*outcome.combo, alpha, rule.sided));
             }
             if (mode == tRunMode::Search && !sequential) {

@@ -32,7 +32,6 @@ std::optional<tSequentialRequest> SequentialRequestOf(const tParameterValues &va
 struct tRunExtras {
     bool bestInterim = false;             // with one interim: the best day for it
     tSolveKind solve = tSolveKind::Arms;  // with tRunMode::Solve
-    std::vector<tWeightedTest> combo;     // MaxCombo's tests, for the search; empty: none
 };
 
 struct tBestRecord {

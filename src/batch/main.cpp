@@ -101,7 +101,7 @@ tRunMode ModeOf(const tBatchOptions &options)
     return options.solve ? tRunMode::Solve : options.oneTrial ? tRunMode::OneTrial : tRunMode::Search;
 }
 
-tRunExtras ExtrasOf(const tBatchOptions &options) { return {options.bestInterim, options.solveKind, options.combo}; }
+tRunExtras ExtrasOf(const tBatchOptions &options) { return {options.bestInterim, options.solveKind}; }
 
 // One scenario's output in the chosen format; the log format streams.
 int RunSingle(const tBatchOptions &options, const tParameterValues &values)

@@ -3,6 +3,7 @@
 
 #include "model/Error.h"
 #include "model/NumberText.h"
+#include "sim/MaxCombo.h"
 
 #include <algorithm>
 
@@ -26,6 +27,18 @@ tSpending SpendingOf(const tSequentialSettings &settings)
 {
     return {static_cast<tSpendingKind>(std::clamp(settings.spendingKind, 0, 3)),
             settings.spendingKind >= 2 ? settings.spendingParameter : 0.0};
+}
+
+std::vector<tWeightedTest> ComboOf(const tParameterValues &values)
+{
+    const std::string text = values.WeightSettings().combo;
+    if (text.empty())
+        return {};
+    std::string why;
+    const auto tests = ParseCombo(text, why);
+    if (!tests)
+        throw tError(std::string(tWeightSettings::kComboName) + ": " + why);
+    return *tests;
 }
 
 std::optional<tSpending> FutilityOf(const tSequentialSettings &settings)

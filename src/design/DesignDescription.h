@@ -24,6 +24,9 @@ tSpending SpendingOf(const tSequentialSettings &settings);
 tDesignTest TestOf(const tSequentialSettings &settings, const tPowerSettings &power);
 // The futility bounds the settings hold, whatever the sides.
 std::optional<tSpending> FutilityOf(const tSequentialSettings &settings);
+// MaxCombo's tests of the values; none when not given. A stored text that
+// is no list of tests fails with tError naming Combo and why.
+std::vector<tWeightedTest> ComboOf(const tParameterValues &values);
 std::optional<tWeightedTest> WeightedOf(const tParameterValues &values);
 
 // And back: the settings with the placement, the spending or the futility

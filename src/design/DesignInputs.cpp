@@ -32,7 +32,8 @@ std::string ScenarioKey(const tParameterValues &values)
 std::string WeightsKey(const tParameterValues &values)
 {
     const tWeightSettings weights = values.WeightSettings();
-    return weights.on ? "weights:" + Real(weights.rho) + Real(weights.gamma) : std::string("weights:off;");
+    return (weights.on ? "weights:" + Real(weights.rho) + Real(weights.gamma) : std::string("weights:off;")) +
+           (weights.combo.empty() ? std::string() : "combo:" + weights.combo + ";");
 }
 
 // The level with the test's sides and margin, which every power reading uses.

@@ -235,7 +235,11 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
     // there are some: other sets are written as they always were.
     // The weights and the early relative risk also while their option is
     // off, when they are not the defaults, so that turning it on brings them back.
-    if (const tWeightSettings weight = inputs.WeightSettings(); weight.on || weight != tWeightSettings{}) {
+    tWeightSettings weight = inputs.WeightSettings();
+    if (!weight.combo.empty())
+        key->SetValue(EncodeText(tWeightSettings::kComboName, weight.combo));
+    weight.combo.clear();
+    if (weight.on || weight != tWeightSettings{}) {
         if (weight.on)
             key->SetValue(EncodeWhole(tWeightSettings::kOnName, 1));
         key->SetValue(EncodeReal(tWeightSettings::kRhoName, weight.rho));
@@ -338,7 +342,8 @@ void RestoreSettingsSet(tSettingsStore &store, const std::string &name, tParamet
         return std::clamp(OptionalReal(*key, name, fallback), tWeightSettings::kMinExponent, tWeightSettings::kMaxExponent);
     };
     inputs.WriteWeightSettings({OptionalWhole(*key, tWeightSettings::kOnName).value_or(0) != 0,
-                                exponent(tWeightSettings::kRhoName, 0.0), exponent(tWeightSettings::kGammaName, 1.0)});
+                                exponent(tWeightSettings::kRhoName, 0.0), exponent(tWeightSettings::kGammaName, 1.0),
+                                OptionalText(*key, tWeightSettings::kComboName).value_or(std::string())});
     inputs.WriteEffectSettings({tEffectSettings::HoldDelay(OptionalWhole(*key, tEffectSettings::kDelayName).value_or(0)),
                                 tEffectSettings::HoldEarly(OptionalReal(*key, tEffectSettings::kEarlyName, 1.0))});
     // A pace that no longer parses (edited by hand) is an error naming it,

@@ -109,6 +109,14 @@ tComboResult MaxComboAt(const tLedger &ledger, int32_t T, const std::vector<tWei
     return result;
 }
 
+tComboResult MaxComboOf(const tTrialSetup &setup, const std::vector<tWeightedTest> &tests, double alpha, int sided)
+{
+    const int32_t T = setup.MaximumTrialLength;
+    tTrialSweep sweep(setup, T);
+    sweep.SimulateTo(T);
+    return MaxComboAt(sweep.Ledger(), T, tests, alpha, sided);
+}
+
 std::string ComboLine(const tComboResult &combo, double alpha, int sided)
 {
     std::string tests, zs;

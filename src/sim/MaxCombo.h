@@ -3,6 +3,7 @@
 
 #include "Ledger.h"
 #include "Statistics.h"
+#include "TrialSweep.h"
 
 #include <cstdint>
 #include <optional>
@@ -40,6 +41,9 @@ std::string ComboText(const std::vector<tWeightedTest> &tests);
 // (alpha is the two-sided level with 2 sides, as the program's is).
 tComboResult MaxComboAt(const tLedger &ledger, int32_t T, const std::vector<tWeightedTest> &tests, double alpha,
                         int sided);
+
+// The same for the expected-value trial of the setup's maximum length.
+tComboResult MaxComboOf(const tTrialSetup &setup, const std::vector<tWeightedTest> &tests, double alpha, int sided);
 
 // "MaxCombo of G(0,0), G(0,1), G(1,0): Z 2.604 (largest of 2.521, 2.604,
 // 2.208), critical value 2.214 at one-sided level 0.025, power 85.3 %".

@@ -248,6 +248,24 @@ TEST_F(SettingsSetsTest, LooksAndFixedFutilityBoundsTravelWithTheDesign)
     EXPECT_EQ(restored.SequentialSettings().tests, sequential.tests);
 }
 
+// MaxCombo's tests travel as the text written, only when given.
+TEST_F(SettingsSetsTest, MaxCombosTestsTravelWithTheSet)
+{
+    tParameterValues values;
+    settings::StoreSettingsSet(*store, "plain", values);
+    const size_t plain = store->Read().Find(std::string(settings::kBaseKey) + "\\plain")->values().size();
+    tWeightSettings weights;
+    weights.combo = "0,0/0,1/1,0";
+    values.WriteWeightSettings(weights);
+    settings::StoreSettingsSet(*store, "combo", values);
+    EXPECT_EQ(store->Read().Find(std::string(settings::kBaseKey) + "\\combo")->values().size(), plain + 1);
+    tParameterValues restored;
+    settings::RestoreSettingsSet(*store, "combo", restored);
+    EXPECT_EQ(restored.WeightSettings(), weights);
+    settings::RestoreSettingsSet(*store, "plain", restored);
+    EXPECT_TRUE(restored.WeightSettings().combo.empty());
+}
+
 // A one-sided test against a margin is the power settings', kept without
 // interims too.
 TEST_F(SettingsSetsTest, OneSidedMarginTravelsWithoutInterims)
