@@ -7,6 +7,7 @@
 #include "model/Error.h"
 #include "sim/AverageHazardRatio.h"
 #include "sim/LogSink.h"
+#include "sim/MaxCombo.h"
 #include "sim/TrialSweep.h"
 
 #include <algorithm>
@@ -71,6 +72,12 @@ tStamped<tSearchResult> RunSearch(const tDesignInputs &inputs, tSimulationState 
     runner.FindBestTrial(verbose);
     if (records.stop)
         result.stamp.stoppedAt = result.value.rows.empty() ? 0 : result.value.rows.back().length;
+    // MaxCombo of the fixed design, told after a whole search.
+    if (const std::vector<tWeightedTest> combo = ComboOf(inputs.values); !records.stop && !combo.empty() && hooks.log) {
+        const tPowerSettings power = inputs.values.PowerSettings();
+        hooks.log->AddToLog(ComboLine(MaxComboOf(tTrialSetup::From(scenario), combo, power.alpha, power.sided),
+                                      power.alpha, power.sided));
+    }
     return result;
 }
 

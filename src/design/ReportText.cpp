@@ -9,6 +9,7 @@
 #include "ProtocolParagraph.h"
 #include "model/Error.h"
 #include "sim/AverageHazardRatio.h"
+#include "sim/MaxCombo.h"
 #include "model/NumberText.h"
 #include "model/DayText.h"
 #include "model/StringFormat.h"
@@ -79,6 +80,8 @@ std::vector<std::pair<std::string, std::string>> Options(const tDesignInputs &in
     const tWeightSettings weights = values.WeightSettings();
     if (weights.on)
         options.emplace_back("weighted log-rank test", StringFormat("G(%g, %g)", weights.rho, weights.gamma));
+    if (!weights.combo.empty())
+        options.emplace_back("MaxCombo tests", weights.combo);
     const tSequentialSettings sequential = values.SequentialSettings();
     if (sequential.HasDesign()) {
         std::string at;
@@ -247,6 +250,10 @@ tReportText ReportTextOf(const tDesignState &state)
                                                                 : FormatGeneral(inputs.values.RealValue(info.id), "."));
     text.options = Options(inputs);
     text.search = SearchLines(*search, power);
+    // MaxCombo of the fixed design at the maximum length, at the level now.
+    if (const std::vector<tWeightedTest> combo = ComboOf(inputs.values); !combo.empty())
+        text.search.push_back(ComboLine(MaxComboOf(tTrialSetup::From(ScenarioOf(inputs)), combo, power.alpha, power.sided),
+                                        power.alpha, power.sided));
     // A fixed design under a changing hazard ratio: its average at the end.
     if (const tTrialSetup setup = tTrialSetup::From(ScenarioOf(inputs)); HazardRatioChanges(setup)) {
         const tTrialRow &last = search->rows.back();

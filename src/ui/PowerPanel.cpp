@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PowerPanel.h"
 
+#include "controls/CheckedLineEdit.h"
 #include "controls/LineChart.h"
 #include "controls/NumericSpinEdit.h"
 #include "model/StringFormat.h"
+#include "sim/MaxCombo.h"
 #include "sim/RandomTrials.h"
 
 #include <QCheckBox>
@@ -150,6 +152,30 @@ tPowerPanel::tPowerPanel(QWidget *parent) : QWidget(parent), chart_(new tLineCha
         redrawAll();
         emit settingsChanged();
     });
+    // MaxCombo's tests, beside the weighted test: the fixed design's
+    // combination at the maximum length, told after a search.
+    editCombo_ = new tCheckedLineEdit(
+        QStringLiteral("MaxCombo: two to four weighted log-rank tests G(\u03c1, \u03b3) as \u03c1,\u03b3 pairs "
+                       "separated by /, e.g. 0,0/0,1/1,0; the largest Z against their joint normal quantile. "
+                       "Empty: none"),
+        [](const QString &text) {
+            std::string why;
+            if (!text.trimmed().isEmpty())
+                ParseCombo(text.trimmed().toStdString(), why);
+            return why;
+        },
+        inputs);
+    editCombo_->setObjectName(QStringLiteral("editCombo"));
+    editCombo_->setPlaceholderText(QStringLiteral("none"));
+    editCombo_->setAccessibleName(QStringLiteral("MaxCombo tests"));
+    editCombo_->setGeometry(captionWidth, top, std::max(kInputWidth, 150), editCombo_->sizeHint().height());
+    auto *comboCaption = new QLabel(QStringLiteral("MaxCombo tests"), inputs);
+    comboCaption->setBuddy(editCombo_);
+    comboCaption->adjustSize();
+    comboCaption->move(captionWidth - kLabelMargin - comboCaption->width(),
+                       top + (editCombo_->height() - comboCaption->height()) / 2);
+    top += editCombo_->height() + kInputSpacing;
+    connect(editCombo_, &tCheckedLineEdit::confirmed, this, [this] { emit settingsChanged(); });
     // What the sample size answers: the arms, or the timing.
     cbSolveFor_ = new QComboBox(inputs);
     cbSolveFor_->setObjectName(QStringLiteral("cbSolveFor"));
@@ -280,7 +306,12 @@ void tPowerPanel::ShowIdleMargin(double margin)
 
 tWeightSettings tPowerPanel::Weights() const
 {
-    return {ckbxWeighted_->isChecked(), spinRho_->FloatValue(), spinGamma_->FloatValue()};
+    // The tests last confirmed, in the runner's spelling.
+    std::string why;
+    const std::string text = editCombo_->Confirmed().trimmed().toStdString();
+    const auto combo = text.empty() ? std::nullopt : ParseCombo(text, why);
+    return {ckbxWeighted_->isChecked(), spinRho_->FloatValue(), spinGamma_->FloatValue(),
+            combo ? ComboText(*combo) : std::string()};
 }
 
 void tPowerPanel::SetWeights(const tWeightSettings &settings)
@@ -288,6 +319,7 @@ void tPowerPanel::SetWeights(const tWeightSettings &settings)
     spinRho_->setFloatValue(settings.rho);
     spinGamma_->setFloatValue(settings.gamma);
     ckbxWeighted_->setChecked(settings.on);
+    editCombo_->ShowConfirmed(QString::fromStdString(settings.combo));
 }
 
 std::optional<tWeightedTest> tPowerPanel::WeightedTest() const

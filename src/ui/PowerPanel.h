@@ -19,6 +19,7 @@ class QLabel;
 class QPushButton;
 class tLineChart;
 class tLineChartSeries;
+class tCheckedLineEdit;
 class tNumericSpinEdit;
 
 // Under the run log: the power of each test against the trial length, as the
@@ -107,6 +108,7 @@ public:
     QComboBox *sidedChoice() const { return cbSided_; }
     tNumericSpinEdit *marginInput() const { return spinMargin_; }
     tNumericSpinEdit *rhoInput() const { return spinRho_; }
+    tCheckedLineEdit *comboInput() const { return editCombo_; }
 
 signals:
     void findSampleSizeClicked();
@@ -143,6 +145,7 @@ private:
     QCheckBox *ckbxWeighted_ = nullptr;
     tNumericSpinEdit *spinRho_ = nullptr;
     tNumericSpinEdit *spinGamma_ = nullptr;
+    tCheckedLineEdit *editCombo_ = nullptr;
     std::optional<tWeightedTest> rowsWeighted_; // the weights the rows' Z_FH were formed with
     // Whether the rows hold the test's statistic under the weights and margin shown.
     bool RowsFormedFor(tTest test) const;

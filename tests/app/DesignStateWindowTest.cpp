@@ -445,6 +445,44 @@ TEST_F(DesignStateWindowTest, BoundsChosenPerAnalysisFromTheTab)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
 }
 
+// MaxCombo's tests typed on the power panel: a whole search tells the
+// combination in the log, as quarvel-batch tells it for the same inputs; a
+// list that is none stays red; the tests come back after a restart.
+TEST_F(DesignStateWindowTest, MaxComboFromThePowerPanel)
+{
+    EnterDesign({{tParam::RandomizedOD, "300"}, {tParam::RandomizedND, "300"}, {tParam::RecruitmentPeriod, "365"},
+                 {tParam::RelativeRisk, "0.65"}, {tParam::MaximumTrialLength, "1460"}, {tParam::CensorAfter, "100000"},
+                 {tParam::HazardFinalMagnitude, "0.73"}});
+    tPowerPanel &panel = window->powerPanel();
+    QLineEdit *combo = panel.comboInput();
+    const auto type = [&](const QString &text) {
+        window->tabs()->setCurrentIndex(5);
+        combo->setFocus(Qt::TabFocusReason);
+        combo->selectAll();
+        QTest::keyClicks(combo, text);
+        QTest::keyClick(combo, Qt::Key_Tab);
+    };
+    type(QStringLiteral("0,0/0,0"));
+    EXPECT_FALSE(panel.comboInput()->Valid());
+    EXPECT_TRUE(panel.comboInput()->toolTip().contains(QStringLiteral("twice"))) << combo->toolTip().toStdString();
+    type(QStringLiteral("0,0/0,1/1,0"));
+    EXPECT_EQ(panel.Weights().combo, "0,0/0,1/1,0");
+    window->btnFindBestTrialClick();
+    window->WaitForRun();
+    QString line;
+    for (const QString &each : LogLines())
+        if (each.startsWith(QStringLiteral("MaxCombo of")))
+            line = each;
+    QProcess batch;
+    batch.start(QStringLiteral(QUARVEL_BATCH_EXE), Arguments() << QStringLiteral("--combo") << QStringLiteral("0,0/0,1/1,0"));
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    EXPECT_FALSE(line.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(batch.readAllStandardOutput()).contains(line + QLatin1Char('\n'))) << line.toStdString();
+    Restart();
+    EXPECT_EQ(window->powerPanel().Weights().combo, "0,0/0,1/1,0");
+    EXPECT_EQ(window->powerPanel().comboInput()->text(), QStringLiteral("0,0/0,1/1,0"));
+}
+
 // One-sided against a margin from the power panel: the log-rank power is read
 // by the margin's statistic (the runner's own for the same inputs), Gehan's
 // test says it has no margin form, the interim tab shows the same test, and
