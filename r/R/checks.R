@@ -67,3 +67,15 @@ check_interims <- function(x, name, fractions) {
   if (length(x) > 9L) stop(sprintf("%s takes at most 9 interim analyses, not %d", name, length(x)), call. = FALSE)
   invisible(x)
 }
+
+# MaxCombo's tests as the runner writes them: a text, or a list of
+# c(rho, gamma) pairs.
+combo_text <- function(combo) {
+  if (is.character(combo) && length(combo) == 1L && !is.na(combo)) return(combo)
+  good <- is.list(combo) && length(combo) >= 2L && length(combo) <= 4L &&
+    all(vapply(combo, function(pair) is.numeric(pair) && length(pair) == 2L && !anyNA(pair), TRUE))
+  if (!good) {
+    stop("combo must be two to four c(rho, gamma) pairs in a list, or a text such as \"0,0/0,1\"", call. = FALSE)
+  }
+  paste(vapply(combo, function(pair) paste(vapply(pair, value_text, ""), collapse = ","), ""), collapse = "/")
+}

@@ -5,7 +5,7 @@ r_arguments <- c("--interim-information" = "information", "--simulate" = "n", "-
                  "--interim" = "interim", "--spending" = "spending", "--futility" = "futility",
                  "--binding" = "binding", "--alpha" = "alpha", "--power" = "power", "--sided" = "sided",
                  "--margin" = "margin", "--fh" = "fh", "--events" = "events",
-                 "--futility-z" = "futility_z", "--test-at" = "test_at")
+                 "--futility-z" = "futility_z", "--test-at" = "test_at", "--combo" = "combo")
 
 # A message of the core in R's terms: the arguments named as the R user gave them.
 in_r_terms <- function(text) {

@@ -36,7 +36,8 @@ design_arguments <- function(d) {
     args <- c(args, "--fh", paste(vapply(d$fh, value_text, ""), collapse = ","))
   }
   c(args, "--sided", value_text(values$Sided),
-    if (values$NonInferiorityMargin != 1) c("--margin", value_text(values$NonInferiorityMargin)))
+    if (values$NonInferiorityMargin != 1) c("--margin", value_text(values$NonInferiorityMargin)),
+    if (!is.null(d$combo)) c("--combo", d$combo))
 }
 
 #' Make a design
@@ -62,10 +63,14 @@ design_arguments <- function(d) {
 #' @param margin A non-inferiority margin above 1 for the one-sided log-rank
 #'   test.
 #' @param fh The weighted log-rank test G(rho, gamma) as `c(rho, gamma)`.
+#' @param combo MaxCombo's tests: two to four `c(rho, gamma)` pairs as a
+#'   list, or the text `"0,0/0,1/1,0"`; [search_lengths()] then gives the
+#'   fixed design's combination at the maximum length.
 #' @return A `quarvel_design`: `values`, a named list of every input by
 #'   the name a design takes (numbers, and texts for a recruitment pace and
 #'   hazards in plain terms, as given), and `fh`, the weighted test's
-#'   `c(rho, gamma)` or `NULL`. Times are days.
+#'   `c(rho, gamma)` or `NULL`, and `combo`, MaxCombo's tests as text or
+#'   `NULL`. Times are days.
 #' @examples
 #' d <- quarvel_design(RandomizedOD = 300, RandomizedND = 300, RecruitmentPeriod = 365,
 #'                     RelativeRisk = 0.7, MaximumTrialLength = 1460, CensorAfter = 100000,
@@ -73,7 +78,7 @@ design_arguments <- function(d) {
 #' d
 #' @export
 quarvel_design <- function(..., scenario = NULL, set = NULL, store = NULL, alpha = NULL, power = NULL,
-                           sided = NULL, margin = NULL, fh = NULL) {
+                           sided = NULL, margin = NULL, fh = NULL, combo = NULL) {
   inputs <- list(...)
   if (length(inputs) && (is.null(names(inputs)) || any(names(inputs) == ""))) {
     stop("inputs are given as NAME = value", call. = FALSE)
@@ -93,13 +98,15 @@ quarvel_design <- function(..., scenario = NULL, set = NULL, store = NULL, alpha
   if (!is.null(sided)) args <- c(args, "--sided", value_text(check_sided(sided)))
   if (!is.null(margin)) args <- c(args, "--margin", value_text(check_margin(margin)))
   if (!is.null(fh)) args <- c(args, "--fh", paste(vapply(check_fh(fh), value_text, ""), collapse = ","))
+  if (!is.null(combo)) args <- c(args, "--combo", combo_text(combo))
   made <- core(.quarvel_values(args))
   for (w in made$warnings) warning(in_r_terms(w), call. = FALSE)
   # The store's notices are told, not warned of: suppressMessages() quiets them.
   for (note in made$notes) message(note)
   values <- made$values
   names(values) <- r_name(names(values))
-  structure(list(values = values, fh = if (is.null(fh)) NULL else as.numeric(fh)), class = "quarvel_design")
+  structure(list(values = values, fh = if (is.null(fh)) NULL else as.numeric(fh), combo = made$combo),
+            class = "quarvel_design")
 }
 
 #' @export
@@ -109,6 +116,7 @@ print.quarvel_design <- function(x, ...) {
   width <- max(nchar(names(texts)))
   cat(sprintf("  %-*s  %s\n", width, names(texts), texts), sep = "")
   if (!is.null(x$fh)) cat(sprintf("weighted log-rank test G(%g, %g)\n", x$fh[1], x$fh[2]))
+  if (!is.null(x$combo)) cat(sprintf("MaxCombo of %s\n", x$combo))
   invisible(x)
 }
 
@@ -122,7 +130,7 @@ as.data.frame.quarvel_design <- function(x, ...) {
 #'
 #' @param object A `quarvel_design`.
 #' @param ... Inputs as `NAME = value`, replacing the design's.
-#' @param alpha,power,sided,margin,fh As [quarvel_design()] takes them,
+#' @param alpha,power,sided,margin,fh,combo As [quarvel_design()] takes them,
 #'   replacing the design's. A two-sided test has no margin: `sided = 2`
 #'   drops the design's margin unless `margin` is given too.
 #' @return The design with the new values, checked as [quarvel_design()] checks them.
@@ -133,7 +141,8 @@ as.data.frame.quarvel_design <- function(x, ...) {
 #' update(d, sided = 1, margin = 1.3)$values[c("Sided", "NonInferiorityMargin")]
 #' @importFrom stats update
 #' @export
-update.quarvel_design <- function(object, ..., alpha = NULL, power = NULL, sided = NULL, margin = NULL, fh = NULL) {
+update.quarvel_design <- function(object, ..., alpha = NULL, power = NULL, sided = NULL, margin = NULL, fh = NULL,
+                                  combo = NULL) {
   values <- object$values
   changes <- list(...)
   if (length(changes) && (is.null(names(changes)) || any(names(changes) == ""))) {
@@ -149,5 +158,6 @@ update.quarvel_design <- function(object, ..., alpha = NULL, power = NULL, sided
   }
   do.call(quarvel_design, c(values[setdiff(names(values), c("Sided", "NonInferiorityMargin"))],
                             list(alpha = alpha, power = power, sided = test_sides, margin = test_margin,
-                                 fh = if (is.null(fh)) object$fh else fh)))
+                                 fh = if (is.null(fh)) object$fh else fh,
+                                 combo = if (is.null(combo)) object$combo else combo)))
 }

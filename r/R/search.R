@@ -22,7 +22,12 @@ check_design <- function(d) {
 #'   `average_hazard`, a list of the maximum `length`, the
 #'   `average_hazard_ratio` over the deaths expected by then and the
 #'   `schoenfeld_deaths` a proportional-hazards design with it would need
-#'   (`NULL` when the hazard ratio does not change).
+#'   (`NULL` when the hazard ratio does not change); with MaxCombo's tests
+#'   (see [quarvel_design()]'s `combo`) `combo`, the fixed design's
+#'   combination at the maximum `length`: the `tests` (a matrix of `rho`
+#'   and `gamma`), each test's `Z`, their `correlation`, `Z_combo` (the
+#'   largest Z, or |Z| two-sided), the `critical_value` at the level and
+#'   the `power`.
 #' @examples
 #' d <- quarvel_design(RandomizedOD = 100, RandomizedND = 100, RecruitmentPeriod = 100,
 #'                     MaximumTrialLength = 400, CensorAfter = 400, HazardFinalMagnitude = 0.5)
@@ -35,6 +40,7 @@ search_lengths <- function(d) {
   run <- core(.quarvel_search(design_arguments(d), FALSE))
   structure(run$rows, class = c("quarvel_search", "data.frame"), best = run$best,
             stopped_early_at = run$stopped_early_at, log = run$log, average_hazard = run$average_hazard,
+            combo = run$combo,
             target = as.numeric(d$values[["TargetPower"]]))
 }
 

@@ -13,7 +13,8 @@ quarvel_design(
   power = NULL,
   sided = NULL,
   margin = NULL,
-  fh = NULL
+  fh = NULL,
+  combo = NULL
 )
 }
 \arguments{
@@ -36,12 +37,17 @@ drug's favour).}
 test.}
 
 \item{fh}{The weighted log-rank test G(rho, gamma) as \code{c(rho, gamma)}.}
+
+\item{combo}{MaxCombo's tests: two to four \code{c(rho, gamma)} pairs as a
+list, or the text \code{"0,0/0,1/1,0"}; \code{\link[=search_lengths]{search_lengths()}} then gives the
+fixed design's combination at the maximum length.}
 }
 \value{
 A \code{quarvel_design}: \code{values}, a named list of every input by
 the name a design takes (numbers, and texts for a recruitment pace and
 hazards in plain terms, as given), and \code{fh}, the weighted test's
-\code{c(rho, gamma)} or \code{NULL}. Times are days.
+\code{c(rho, gamma)} or \code{NULL}, and \code{combo}, MaxCombo's tests as text or
+\code{NULL}. Times are days.
 }
 \description{
 A design holds the values of every input of a trial: the seventeen of the

@@ -21,7 +21,12 @@ reaching the target; \code{stopped_early_at}; \code{log}, the run log's lines;
 \code{average_hazard}, a list of the maximum \code{length}, the
 \code{average_hazard_ratio} over the deaths expected by then and the
 \code{schoenfeld_deaths} a proportional-hazards design with it would need
-(\code{NULL} when the hazard ratio does not change).
+(\code{NULL} when the hazard ratio does not change); with MaxCombo's tests
+(see \code{\link[=quarvel_design]{quarvel_design()}}'s \code{combo}) \code{combo}, the fixed design's
+combination at the maximum \code{length}: the \code{tests} (a matrix of \code{rho}
+and \code{gamma}), each test's \code{Z}, their \code{correlation}, \code{Z_combo} (the
+largest Z, or |Z| two-sided), the \code{critical_value} at the level and
+the \code{power}.
 }
 \description{
 Simulates the expected-value trial of every length from one day to the

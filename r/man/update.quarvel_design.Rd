@@ -11,7 +11,8 @@
   power = NULL,
   sided = NULL,
   margin = NULL,
-  fh = NULL
+  fh = NULL,
+  combo = NULL
 )
 }
 \arguments{
@@ -19,7 +20,7 @@
 
 \item{...}{Inputs as \code{NAME = value}, replacing the design's.}
 
-\item{alpha, power, sided, margin, fh}{As \code{\link[=quarvel_design]{quarvel_design()}} takes them,
+\item{alpha, power, sided, margin, fh, combo}{As \code{\link[=quarvel_design]{quarvel_design()}} takes them,
 replacing the design's. A two-sided test has no margin: \code{sided = 2}
 drops the design's margin unless \code{margin} is given too.}
 }

@@ -248,8 +248,10 @@ Rcpp::List QuarvelValues(Rcpp::CharacterVector arguments)
     values.attr("names") = names;
     // Caught now, as a run would: an input that makes no scenario.
     SetupOf(prepared.values);
+    const std::string combo = prepared.values.WeightSettings().combo;
     return Rcpp::List::create(Rcpp::Named("values") = values, Rcpp::Named("warnings") = Lines(prepared.warnings),
-                              Rcpp::Named("notes") = Lines(prepared.notes));
+                              Rcpp::Named("notes") = Lines(prepared.notes),
+                              Rcpp::Named("combo") = combo.empty() ? R_NilValue : Rcpp::wrap(combo));
 }
 
 // [[Rcpp::export(.quarvel_search)]]
@@ -262,6 +264,23 @@ Rcpp::List QuarvelSearch(Rcpp::CharacterVector arguments, bool oneTrial)
     if (!oneTrial) {
         result["best"] = Best(outcome);
         result["stopped_early_at"] = OrNA(outcome.stoppedEarlyAt);
+        if (outcome.combo) {
+            const tComboResult &combo = *outcome.combo;
+            const size_t k = combo.tests.size();
+            Rcpp::NumericMatrix tests(static_cast<int>(k), 2), correlation(static_cast<int>(k), static_cast<int>(k));
+            for (size_t i = 0; i < k; ++i) {
+                tests(static_cast<int>(i), 0) = combo.tests[i].rho;
+                tests(static_cast<int>(i), 1) = combo.tests[i].gamma;
+                for (size_t j = 0; j < k; ++j)
+                    correlation(static_cast<int>(i), static_cast<int>(j)) = combo.correlation[i][j];
+            }
+            Rcpp::colnames(tests) = Rcpp::CharacterVector::create("rho", "gamma");
+            result["combo"] = Rcpp::List::create(
+                Rcpp::Named("tests") = tests, Rcpp::Named("length") = outcome.maximumTrialLength,
+                Rcpp::Named("Z") = combo.Z, Rcpp::Named("correlation") = correlation,
+                Rcpp::Named("Z_combo") = combo.Zcombo, Rcpp::Named("critical_value") = combo.criticalValue,
+                Rcpp::Named("power") = combo.power);
+        }
         if (outcome.averageHazard)
             result["average_hazard"] = Rcpp::List::create(
                 Rcpp::Named("length") = outcome.averageHazard->length,

@@ -50,6 +50,22 @@ test_that("bounds chosen per analysis are quarvel-batch's", {
   expect_error(sequential(d, information = c(0.3, 0.6), test_at = "futility", futility = "ldof"), "^test_at lists 1")
 })
 
+test_that("MaxCombo's combination is quarvel-batch's, its tests kept with the design", {
+  d <- design_300(EffectDelay = 180, combo = list(c(0, 0), c(0, 1), c(1, 0)))
+  expect_identical(d$combo, "0,0/0,1/1,0")
+  s <- search_lengths(d)
+  combo <- attr(s, "combo")
+  expect_identical(combo$tests[, "gamma"], c(0, 1, 0))
+  expect_identical(combo$Z_combo, max(combo$Z))
+  out <- system2(batch_program(), shQuote(quarvel:::design_arguments(d)), stdout = TRUE, stderr = FALSE)
+  line <- grep("^MaxCombo of", out, value = TRUE)
+  expect_length(line, 1)
+  expect_true(line %in% attr(s, "log"))
+  expect_identical(update(design_300(EffectDelay = 180), combo = "0,0/0,1/1,0"), d)
+  expect_error(update(d, combo = list(c(0, 0))), "^combo must be")
+  expect_error(update(d, combo = "0,0/0,0"), "^combo: ")
+})
+
 test_that("under a delayed effect the average hazard ratios are quarvel-batch's", {
   d <- design_300(EffectDelay = 90)
   mine <- sequential(d, events = c(120, 240))$analyses
