@@ -29,6 +29,18 @@ constexpr tOptionInfo kOptions[] = {
     {"--combo", true, true},
 };
 
+// The value a parser reads from an option's text, or the error naming the
+// option and why.
+template <typename tParse>
+auto ParsedOrFail(tParse parse, const std::string &option, const std::string &text)
+{
+    std::string why;
+    auto value = parse(text, why);
+    if (!value)
+        throw tError(option + ": " + why);
+    return *value;
+}
+
 } // namespace
 
 const tOptionInfo *FindOption(const std::string &name)
@@ -161,17 +173,9 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
         } else if (argument == "--binding") {
             options.binding = true;
         } else if (argument == "--test-at") {
-            std::string why;
-            const auto looks = ParseLooks(valueOf(i), why);
-            if (!looks)
-                throw tError("--test-at: " + why);
-            options.testAt = *looks;
+            options.testAt = ParsedOrFail(ParseLooks, argument, valueOf(i));
         } else if (argument == "--futility-z") {
-            std::string why;
-            const auto bounds = ParseFutilityZ(valueOf(i), why);
-            if (!bounds)
-                throw tError("--futility-z: " + why);
-            options.futilityZ = *bounds;
+            options.futilityZ = ParsedOrFail(ParseFutilityZ, argument, valueOf(i));
         } else if (argument == "--margin") {
             const std::string &text = valueOf(i);
             const auto margin = ParseReal(text, ".");
@@ -208,11 +212,7 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
                 throw tError("--fh is RHO,GAMMA, each from 0 to 5, not " + text);
             options.weighted = tWeightedTest{*rho, *gamma};
         } else if (argument == "--combo") {
-            std::string why;
-            const auto tests = ParseCombo(valueOf(i), why);
-            if (!tests)
-                throw tError("--combo: " + why);
-            options.combo = *tests;
+            options.combo = ParsedOrFail(ParseCombo, argument, valueOf(i));
         } else if (argument == "--best-interim") {
             options.bestInterim = true;
         } else if (argument == "--jobs") {

@@ -76,6 +76,15 @@ protected:
     }
     template <typename T> T *find(const char *name) const { return window->findChild<T *>(QString::fromLatin1(name)); }
     QStringList LogLines() const { return LogLinesOf(*window); }
+    // Types a text into a line on the tab shown, as a person does, and
+    // leaves it with Tab.
+    static void TypeLine(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    }
 
     QStringList Arguments() const
     {
@@ -413,13 +422,8 @@ TEST_F(DesignStateWindowTest, BoundsChosenPerAnalysisFromTheTab)
     test->sidedChoice()->setCurrentIndex(1);
     EXPECT_FALSE(test->futilityZInput()->isEnabled()) << "only with fixed bounds chosen";
     test->futilityChoice()->setCurrentIndex(5);
-    const auto type = [&](QLineEdit *edit, const QString &text) {
-        window->tabs()->setCurrentWidget(&panel);
-        edit->setFocus(Qt::TabFocusReason);
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Tab);
-    };
+    window->tabs()->setCurrentWidget(&panel);
+    const auto type = TypeLine;
     type(test->futilityZInput(), QStringLiteral("0, 0.5"));
     type(test->looksInput(), QStringLiteral("futility, sometimes"));
     EXPECT_FALSE(test->looksInput()->Valid()) << "refused, naming the fault";
@@ -455,13 +459,8 @@ TEST_F(DesignStateWindowTest, MaxComboFromThePowerPanel)
                  {tParam::HazardFinalMagnitude, "0.73"}});
     tPowerPanel &panel = window->powerPanel();
     QLineEdit *combo = panel.comboInput();
-    const auto type = [&](const QString &text) {
-        window->tabs()->setCurrentIndex(5);
-        combo->setFocus(Qt::TabFocusReason);
-        combo->selectAll();
-        QTest::keyClicks(combo, text);
-        QTest::keyClick(combo, Qt::Key_Tab);
-    };
+    window->tabs()->setCurrentIndex(5);
+    const auto type = [&](const QString &text) { TypeLine(combo, text); };
     type(QStringLiteral("0,0/0,0"));
     EXPECT_FALSE(panel.comboInput()->Valid());
     EXPECT_TRUE(panel.comboInput()->toolTip().contains(QStringLiteral("twice"))) << combo->toolTip().toStdString();
@@ -617,10 +616,7 @@ TEST_F(DesignStateWindowTest, APaceOfRecruitmentTypedIsInForceAndKept)
     auto *pace = find<QLineEdit>("editRecruitmentRates");
     ASSERT_TRUE(pace);
     window->tabs()->setCurrentIndex(0);
-    pace->setFocus(Qt::TabFocusReason);
-    pace->selectAll();
-    QTest::keyClicks(pace, QStringLiteral("1:90,3:90,6"));
-    QTest::keyClick(pace, Qt::Key_Tab);
+    TypeLine(pace, QStringLiteral("1:90,3:90,6"));
     EXPECT_EQ(find<tPaceInput>("pnlPace")->Pace().Text(), "1:90,3:90,6");
     window->btnFindBestTrialClick();
     window->WaitForRun();
@@ -628,10 +624,7 @@ TEST_F(DesignStateWindowTest, APaceOfRecruitmentTypedIsInForceAndKept)
                                                    "1-90, 91-180 and 181 to the end of recruitment")))
         << LogLines().join('\n').toStdString();
 
-    pace->setFocus(Qt::TabFocusReason);
-    pace->selectAll();
-    QTest::keyClicks(pace, QStringLiteral("1,2"));
-    QTest::keyClick(pace, Qt::Key_Tab);
+    TypeLine(pace, QStringLiteral("1,2"));
     EXPECT_EQ(find<tPaceInput>("pnlPace")->Pace().Text(), "1:90,3:90,6") << "the last pace confirmed stays in force";
     EXPECT_TRUE(pace->toolTip().contains(QStringLiteral("but the last has its duration"))) << pace->toolTip().toStdString();
 
