@@ -10,7 +10,8 @@
 #' @param power,alpha The target power and level, when not the design's.
 #' @return A data frame of class `quarvel_sample_size`, a row per test
 #'   (`NA` for a test with no margin form):
-#'   - `test`: `"gehan"`, `"logrank"` (and `"fh"` with weights);
+#'   - `test`: `"gehan"`, `"logrank"` (and `"fh"` with weights, `"combo"`
+#'     with MaxCombo's tests, whose `Z` is the largest of its tests');
 #'   - `reachable`: whether arms up to the inputs' limits reach the target;
 #'   - `RandomizedOD`, `RandomizedND`: the smallest arms, in the design's ratio;
 #'   - `length`: the trial length in days (the maximum);

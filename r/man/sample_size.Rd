@@ -15,7 +15,8 @@ sample_size(d, power = NULL, alpha = NULL)
 A data frame of class \code{quarvel_sample_size}, a row per test
 (\code{NA} for a test with no margin form):
 \itemize{
-\item \code{test}: \code{"gehan"}, \code{"logrank"} (and \code{"fh"} with weights);
+\item \code{test}: \code{"gehan"}, \code{"logrank"} (and \code{"fh"} with weights, \code{"combo"}
+with MaxCombo's tests, whose \code{Z} is the largest of its tests');
 \item \code{reachable}: whether arms up to the inputs' limits reach the target;
 \item \code{RandomizedOD}, \code{RandomizedND}: the smallest arms, in the design's ratio;
 \item \code{length}: the trial length in days (the maximum);

@@ -328,6 +328,9 @@ Rcpp::List QuarvelSolve(Rcpp::CharacterVector arguments)
     add("logrank", tTest::LogRank, solution.logRank);
     if (solution.fh)
         add("fh", tTest::FlemingHarrington, *solution.fh);
+    // MaxCombo's answer is a test's row: its Z the largest.
+    if (outcome.comboSolve)
+        add("combo", tTest::LogRank, *outcome.comboSolve);
     Rcpp::List result = Rcpp::List::create(
         Rcpp::Named("solve") = Rcpp::DataFrame::create(
             Rcpp::Named("test") = tests, Rcpp::Named("reachable") = reachable, Rcpp::Named("RandomizedOD") = od,

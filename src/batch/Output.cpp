@@ -342,6 +342,9 @@ std::string CsvSolveRows(const tScenarioOutcome &outcome)
         rows += std::string("sequential,") + (s->reachable ? "true" : "false") + "," + point(s->at) + "," +
                 point(s->below) + "\n";
     }
+    if (const auto &c = outcome.comboSolve)
+        rows += std::string("combo,") + (c->reachable ? "true" : "false") + "," + DesignCsv(c->at) + "," +
+                DesignCsv(c->below) + "\n";
     return rows;
 }
 
@@ -468,6 +471,8 @@ std::string JsonSolve(const tScenarioOutcome &outcome, const tGridPlace *place)
             solve.Raw("fh", json(tTest::FlemingHarrington, *answer->fh));
         if (outcome.sequentialSolve)
             solve.Raw("sequential", SolveJson(*outcome.sequentialSolve));
+        if (outcome.comboSolve)
+            solve.Raw("combo", SolveJson(*outcome.comboSolve));
     }
     if (outcome.timingSolve)
         solve.Raw(TimingName(outcome.solveKind), SolveJson(*outcome.timingSolve));

@@ -167,6 +167,13 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
                 throw tInterrupted{};
             for (const std::string &line : SampleSizeLines(*outcome.solve, target))
                 log.AddToLog(line);
+            if (const std::vector<tWeightedTest> combo = ComboOf(values); !combo.empty()) {
+                outcome.comboSolve = SolveComboSampleSize(tTrialSetup::From(scenario), combo, alpha, rule.sided,
+                                                          target, [&] { return !stop(); });
+                if (!outcome.comboSolve)
+                    throw tInterrupted{};
+                log.AddToLog(ComboSolveLine(*outcome.comboSolve, combo, alpha, rule.sided));
+            }
             if (sequential && !sequential->placement.empty()) {
                 outcome.sequentialSolve = SolveSequentialSampleSize(tTrialSetup::From(scenario), sequential->placement,
                                                                     alpha, target, sequential->spending,

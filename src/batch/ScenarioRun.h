@@ -72,6 +72,7 @@ struct tScenarioOutcome {
     std::optional<tBestInterim> bestInterim;
     std::optional<tAverageHazard> averageHazard;
     std::optional<tComboResult> combo; // MaxCombo of the fixed design at the maximum length
+    std::optional<tSampleSizeResult> comboSolve; // its smallest arms, with a solve
 
     double alpha() const { return values.PowerSettings().alpha; }
     double target() const { return values.PowerSettings().targetPower; }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -65,7 +66,7 @@ tComboResult MaxComboAt(const tLedger &ledger, int32_t T, const std::vector<tWei
     const size_t k = tests.size();
     std::vector<double> U(k, 0.0), w(k);
     std::vector<std::vector<double>> C(k, std::vector<double>(k, 0.0));
-    double survival = 1.0;
+    double survival = 1.0, deaths = 0.0;
     // The weighted log-rank test's days: until fewer than two are at risk.
     for (int32_t day = 1; day <= T && day <= static_cast<int32_t>(ledger.size()); ++day) {
         const tDayOfParticipation &today = ledger[static_cast<size_t>(day - 1)];
@@ -76,6 +77,7 @@ tComboResult MaxComboAt(const tLedger &ledger, int32_t T, const std::vector<tWei
         const double p = nOD / n;
         const double dOD = today.arm[OD].died, d = today.arm[ND].died + dOD;
         const double v = d * p * (1 - p) * (n - d) / (n - 1);
+        deaths += d;
         for (size_t i = 0; i < k; ++i) {
             w[i] = Weight(survival, tests[i]);
             U[i] += w[i] * dOD - w[i] * (p * d);
@@ -87,6 +89,7 @@ tComboResult MaxComboAt(const tLedger &ledger, int32_t T, const std::vector<tWei
     }
     tComboResult result;
     result.tests = tests;
+    result.deaths = deaths;
     result.correlation.assign(k, std::vector<double>(k, 0.0));
     std::vector<double> means(k);
     for (size_t i = 0; i < k; ++i) {
@@ -117,13 +120,78 @@ tComboResult MaxComboOf(const tTrialSetup &setup, const std::vector<tWeightedTes
     return MaxComboAt(sweep.Ledger(), T, tests, alpha, sided);
 }
 
+namespace {
+
+std::string TestsText(const std::vector<tWeightedTest> &tests)
+{
+    std::string text;
+    for (size_t i = 0; i < tests.size(); ++i)
+        text += (i ? ", " : "") + StringFormat("G(%g,%g)", tests[i].rho, tests[i].gamma);
+    return text;
+}
+
+struct tStopped {};
+
+} // namespace
+
+std::optional<tSampleSizeResult> SolveComboSampleSize(const tTrialSetup &setup, const std::vector<tWeightedTest> &tests,
+                                                      double alpha, int sided, double target,
+                                                      const std::function<bool()> &keepGoing)
+{
+    const int32_t mMax = LargestArmToTry(setup);
+    std::map<int32_t, tDesignPoint> points;
+    const auto point = [&](int32_t m) {
+        if (const auto found = points.find(m); found != points.end())
+            return found->second;
+        if (keepGoing && !keepGoing())
+            throw tStopped{};
+        tTrialSetup design = setup;
+        design.RandomizedOD = m;
+        design.RandomizedND = static_cast<int32_t>(NewDrugArmFor(m, setup.RandomizedOD, setup.RandomizedND));
+        const tComboResult combo = MaxComboOf(design, tests, alpha, sided);
+        tDesignPoint result;
+        result.RandomizedOD = design.RandomizedOD;
+        result.RandomizedND = design.RandomizedND;
+        result.length = design.MaximumTrialLength;
+        result.Z = combo.Zcombo;
+        result.power = combo.power;
+        result.deaths = combo.deaths;
+        points.emplace(m, result);
+        return result;
+    };
+    try {
+        const int32_t answer =
+            BisectReaching([&](int32_t m) { return point(m).power >= target; }, std::max(1, setup.RandomizedOD), mMax);
+        return SmallestArmsAt<tDesignPoint>(point, answer, mMax);
+    } catch (const tStopped &) {
+        return std::nullopt;
+    }
+}
+
+std::string ComboSolveLine(const tSampleSizeResult &solve, const std::vector<tWeightedTest> &tests, double alpha,
+                           int sided)
+{
+    const char *level = sided == 2 ? "two-sided" : "one-sided";
+    if (!solve.reachable)
+        return StringFormat("MaxCombo of %s: no arms up to %d + %d reach the target power at %s level %g (power %.1f %%)",
+                            TestsText(tests).c_str(), solve.at.RandomizedOD, solve.at.RandomizedND, level, alpha,
+                            100.0 * solve.at.power);
+    std::string line = StringFormat("MaxCombo of %s: %d + %d subjects (old drug + new drug) give power %.1f %% at %s "
+                                    "level %g (Z %.3f, %.1f deaths)",
+                                    TestsText(tests).c_str(), solve.at.RandomizedOD, solve.at.RandomizedND,
+                                    100.0 * solve.at.power, level, alpha, solve.at.Z, solve.at.deaths);
+    if (solve.below)
+        line += StringFormat("; %d + %d give %.2f %%", solve.below->RandomizedOD, solve.below->RandomizedND,
+                             100.0 * solve.below->power);
+    return line;
+}
+
 std::string ComboLine(const tComboResult &combo, double alpha, int sided)
 {
-    std::string tests, zs;
-    for (size_t i = 0; i < combo.tests.size(); ++i) {
-        tests += (i ? ", " : "") + StringFormat("G(%g,%g)", combo.tests[i].rho, combo.tests[i].gamma);
+    const std::string tests = TestsText(combo.tests);
+    std::string zs;
+    for (size_t i = 0; i < combo.tests.size(); ++i)
         zs += (i ? ", " : "") + StringFormat("%.3f", combo.Z[i]);
-    }
     return StringFormat("MaxCombo of %s: Z %.3f (the largest%s of %s), critical value %.3f at %s level %g, power %.1f %%",
                         tests.c_str(), combo.Zcombo, sided == 2 ? " |Z|" : "", zs.c_str(), combo.criticalValue,
                         sided == 2 ? "two-sided" : "one-sided", alpha, 100.0 * combo.power);

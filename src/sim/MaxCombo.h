@@ -2,10 +2,12 @@
 #pragma once
 
 #include "Ledger.h"
+#include "SampleSize.h"
 #include "Statistics.h"
 #include "TrialSweep.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@ struct tComboResult {
     std::vector<double> Z; // each test's Z = U / sqrt(V)
     std::vector<std::vector<double>> correlation;
     double Zcombo = 0.0; // the largest Z, or |Z| two-sided
+    double deaths = 0.0; // all deaths of the trial
     double criticalValue = 0.0;
     double power = 0.0;
 };
@@ -44,6 +47,18 @@ tComboResult MaxComboAt(const tLedger &ledger, int32_t T, const std::vector<tWei
 
 // The same for the expected-value trial of the setup's maximum length.
 tComboResult MaxComboOf(const tTrialSetup &setup, const std::vector<tWeightedTest> &tests, double alpha, int sided);
+
+// The smallest arms (the scenario's ratio kept, the maximum length fixed)
+// whose MaxCombo power reaches the target, by halving over simulated
+// designs: m reaches it, m - 1 does not. Z is the largest Z. Nothing when
+// `keepGoing` says stop.
+std::optional<tSampleSizeResult> SolveComboSampleSize(const tTrialSetup &setup, const std::vector<tWeightedTest> &tests,
+                                                      double alpha, int sided, double target,
+                                                      const std::function<bool()> &keepGoing);
+// "MaxCombo of G(0,0), G(0,1): 211 + 211 subjects (old drug + new drug)
+// give power 80.1 % at one-sided level 0.025; 210 + 210 give 79.98 %".
+std::string ComboSolveLine(const tSampleSizeResult &solve, const std::vector<tWeightedTest> &tests, double alpha,
+                           int sided);
 
 // "MaxCombo of G(0,0), G(0,1), G(1,0): Z 2.604 (largest of 2.521, 2.604,
 // 2.208), critical value 2.214 at one-sided level 0.025, power 85.3 %".

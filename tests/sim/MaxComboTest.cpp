@@ -93,6 +93,33 @@ TEST(MaxCombo, PowerOfThreeTestsAgainstDrawsOfTheirJointNormal)
     EXPECT_NEAR(static_cast<double>(rejected) / draws, combo.power, 4 * std::sqrt(combo.power * (1 - combo.power) / draws));
 }
 
+TEST(MaxCombo, TheSmallestArmsStraddleTheTarget)
+{
+    tScenario scenario = MakeScenario({{tParam::RandomizedOD, 100},
+                                       {tParam::RandomizedND, 200},
+                                       {tParam::RecruitmentPeriod, 365},
+                                       {tParam::RelativeRisk, 0.65},
+                                       {tParam::MaximumTrialLength, 1460},
+                                       {tParam::CensorAfter, 100000},
+                                       {tParam::HazardFinalMagnitude, 0.73}});
+    tTrialSetup setup = tTrialSetup::From(scenario);
+    setup.effect = {180, 1.0};
+    const std::vector<tWeightedTest> tests = {{0, 0}, {0, 1}};
+    const auto solve = SolveComboSampleSize(setup, tests, 0.025, 1, 0.9, {});
+    ASSERT_TRUE(solve && solve->reachable && solve->below);
+    EXPECT_EQ(solve->at.RandomizedND, 2 * solve->at.RandomizedOD) << "the ratio kept";
+    // Each side of the answer simulated afresh, as a scan would.
+    for (const auto &[point, reaches] : {std::pair{solve->at, true}, std::pair{*solve->below, false}}) {
+        tTrialSetup design = setup;
+        design.RandomizedOD = point.RandomizedOD;
+        design.RandomizedND = point.RandomizedND;
+        const double power = MaxComboOf(design, tests, 0.025, 1).power;
+        EXPECT_EQ(power, point.power);
+        EXPECT_EQ(power >= 0.9, reaches) << point.RandomizedOD;
+    }
+    EXPECT_EQ(solve->below->RandomizedOD + 1, solve->at.RandomizedOD);
+}
+
 TEST(MaxCombo, TheTestsAreReadAndRefusedWithTheirReason)
 {
     std::string why;

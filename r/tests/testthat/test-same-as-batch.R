@@ -62,6 +62,11 @@ test_that("MaxCombo's combination is quarvel-batch's, its tests kept with the de
   expect_length(line, 1)
   expect_true(line %in% attr(s, "log"))
   expect_identical(update(design_300(EffectDelay = 180), combo = "0,0/0,1/1,0"), d)
+  mine <- as.data.frame(sample_size(d))
+  theirs <- batch_csv(d, "--solve")
+  for (column in c("RandomizedOD", "power", "below_power")) {
+    expect_same_numbers(mine[mine$test == "combo", column], theirs[theirs$test == "combo", column], info = column)
+  }
   expect_error(update(d, combo = list(c(0, 0))), "^combo must be")
   expect_error(update(d, combo = "0,0/0,0"), "^combo: ")
 })
