@@ -138,6 +138,8 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
             throw tError("a non-inferiority margin is tested one-sided: Sided=1");
         if (sequential && sequential->test.HasFutility() && rule.sided != 1)
             throw tError("futility bounds need a one-sided design: Sided=1");
+        if (rule.NonInferiority() && !ComboOf(values).empty())
+            throw tError("MaxCombo tests superiority: it has no non-inferiority form against a margin");
         if (sequential && !sequential->test.looks.empty() && rule.sided != 1)
             throw tError("analyses that test efficacy or futility alone need a one-sided design: Sided=1");
         if (sequential && sequential->bestInterim && !power.DefaultTest())

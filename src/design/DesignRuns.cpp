@@ -75,8 +75,10 @@ tStamped<tSearchResult> RunSearch(const tDesignInputs &inputs, tSimulationState 
     // MaxCombo of the fixed design, told after a whole search.
     if (const std::vector<tWeightedTest> combo = ComboOf(inputs.values); !records.stop && !combo.empty() && hooks.log) {
         const tPowerSettings power = inputs.values.PowerSettings();
-        hooks.log->AddToLog(ComboLine(MaxComboOf(tTrialSetup::From(scenario), combo, power.alpha, power.sided),
-                                      power.alpha, power.sided));
+        hooks.log->AddToLog(power.margin != 1.0
+                                ? std::string("MaxCombo: no non-inferiority form; it is not formed against a margin.")
+                                : ComboLine(MaxComboOf(tTrialSetup::From(scenario), combo, power.alpha, power.sided),
+                                            power.alpha, power.sided));
     }
     return result;
 }

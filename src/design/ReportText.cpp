@@ -251,7 +251,7 @@ tReportText ReportTextOf(const tDesignState &state)
     text.options = Options(inputs);
     text.search = SearchLines(*search, power);
     // MaxCombo of the fixed design at the maximum length, at the level now.
-    if (const std::vector<tWeightedTest> combo = ComboOf(inputs.values); !combo.empty())
+    if (const std::vector<tWeightedTest> combo = ComboOf(inputs.values); !combo.empty() && power.margin == 1.0)
         text.search.push_back(ComboLine(MaxComboOf(tTrialSetup::From(ScenarioOf(inputs)), combo, power.alpha, power.sided),
                                         power.alpha, power.sided));
     // A fixed design under a changing hazard ratio: its average at the end.

@@ -378,6 +378,8 @@ foreach(bad "0,0" "0,0/0,0" "0,0/9,1")
   run(2 ${design} --combo ${bad})
   expect_match("${err}" "--combo: " "--combo ${bad}")
 endforeach()
+run(1 ${design} --combo 0,0/0,1 --sided 1 --margin 1.2)
+expect_match("${err}" "MaxCombo tests superiority" "combo under a margin")
 
 # Under a delayed effect the average hazard ratio and Schoenfeld's deaths for
 # it come with the fixed design and each analysis; without one, nothing.
