@@ -145,9 +145,7 @@ std::optional<tSampleSizeResult> SolveComboSampleSize(const tTrialSetup &setup, 
             return found->second;
         if (keepGoing && !keepGoing())
             throw tStopped{};
-        tTrialSetup design = setup;
-        design.RandomizedOD = m;
-        design.RandomizedND = static_cast<int32_t>(NewDrugArmFor(m, setup.RandomizedOD, setup.RandomizedND));
+        const tTrialSetup design = WithArmsFor(setup, m);
         const tComboResult combo = MaxComboOf(design, tests, alpha, sided);
         tDesignPoint result;
         result.RandomizedOD = design.RandomizedOD;

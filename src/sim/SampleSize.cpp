@@ -40,9 +40,7 @@ public:
             return found->second;
         if (!keepGoing_())
             return std::nullopt;
-        tTrialSetup setup = setup_;
-        setup.RandomizedOD = m;
-        setup.RandomizedND = static_cast<int32_t>(NewDrugArmFor(m, setup_.RandomizedOD, setup_.RandomizedND));
+        const tTrialSetup setup = WithArmsFor(setup_, m);
         const int32_t T = setup.MaximumTrialLength;
         tTrialSweep sweep(setup, T);
         sweep.SimulateTo(T);
@@ -245,6 +243,14 @@ int64_t NewDrugArmFor(int64_t m, int32_t randomizedOD, int32_t randomizedND)
         return std::max<int64_t>(1, m);
     const double scaled = std::nearbyint(static_cast<double>(m) * randomizedND / randomizedOD);
     return std::max<int64_t>(1, static_cast<int64_t>(std::min(scaled, 9e18)));
+}
+
+tTrialSetup WithArmsFor(const tTrialSetup &setup, int32_t m)
+{
+    tTrialSetup with = setup;
+    with.RandomizedOD = m;
+    with.RandomizedND = static_cast<int32_t>(NewDrugArmFor(m, setup.RandomizedOD, setup.RandomizedND));
+    return with;
 }
 
 int32_t LargestArmToTry(const tTrialSetup &setup)

@@ -68,6 +68,9 @@ int32_t BisectReaching(const std::function<bool(int32_t)> &reaches, int32_t esti
 // scenario's ratio of the arms, rounded to the nearest whole number, at least 1.
 int64_t NewDrugArmFor(int64_t m, int32_t randomizedOD, int32_t randomizedND);
 
+// The setup with an old-drug arm of m and the new-drug arm that goes with it.
+tTrialSetup WithArmsFor(const tTrialSetup &setup, int32_t m);
+
 // The largest old-drug arm a search may try: its new-drug arm must still fit
 // the program's whole numbers.
 int32_t LargestArmToTry(const tTrialSetup &setup);

@@ -532,9 +532,7 @@ std::optional<tSequentialSampleSize> SolveSequentialSampleSize(const tTrialSetup
             return found->second;
         if (keepGoing && !keepGoing())
             throw tStopped{};
-        tTrialSetup design = setup;
-        design.RandomizedOD = m;
-        design.RandomizedND = static_cast<int32_t>(NewDrugArmFor(m, setup.RandomizedOD, setup.RandomizedND));
+        const tTrialSetup design = WithArmsFor(setup, m);
         const tLogRankPath path = PathOf(design, keepGoing, test.margin);
         if (path.empty() && design.MaximumTrialLength > 0)
             throw tStopped{};

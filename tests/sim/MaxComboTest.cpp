@@ -14,10 +14,10 @@ namespace {
 double Phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
 // A trial with a delayed effect, where the weighted tests differ.
-tLedger DelayedLedger(int32_t T)
+tTrialSetup DelayedSetup(double randomizedOD, double randomizedND)
 {
-    tScenario scenario = MakeScenario({{tParam::RandomizedOD, 300},
-                                       {tParam::RandomizedND, 300},
+    tScenario scenario = MakeScenario({{tParam::RandomizedOD, randomizedOD},
+                                       {tParam::RandomizedND, randomizedND},
                                        {tParam::RecruitmentPeriod, 365},
                                        {tParam::RelativeRisk, 0.65},
                                        {tParam::MaximumTrialLength, 1460},
@@ -26,7 +26,12 @@ tLedger DelayedLedger(int32_t T)
     tTrialSetup setup = tTrialSetup::From(scenario);
     setup.effect = {180, 1.0};
     setup.early_ = {1.0, 1.0};
-    tTrialSweep sweep(setup, T);
+    return setup;
+}
+
+tLedger DelayedLedger(int32_t T)
+{
+    tTrialSweep sweep(DelayedSetup(300, 300), T);
     sweep.SimulateTo(T);
     return sweep.Ledger();
 }
@@ -95,25 +100,14 @@ TEST(MaxCombo, PowerOfThreeTestsAgainstDrawsOfTheirJointNormal)
 
 TEST(MaxCombo, TheSmallestArmsStraddleTheTarget)
 {
-    tScenario scenario = MakeScenario({{tParam::RandomizedOD, 100},
-                                       {tParam::RandomizedND, 200},
-                                       {tParam::RecruitmentPeriod, 365},
-                                       {tParam::RelativeRisk, 0.65},
-                                       {tParam::MaximumTrialLength, 1460},
-                                       {tParam::CensorAfter, 100000},
-                                       {tParam::HazardFinalMagnitude, 0.73}});
-    tTrialSetup setup = tTrialSetup::From(scenario);
-    setup.effect = {180, 1.0};
+    const tTrialSetup setup = DelayedSetup(100, 200);
     const std::vector<tWeightedTest> tests = {{0, 0}, {0, 1}};
     const auto solve = SolveComboSampleSize(setup, tests, 0.025, 1, 0.9, {});
     ASSERT_TRUE(solve && solve->reachable && solve->below);
     EXPECT_EQ(solve->at.RandomizedND, 2 * solve->at.RandomizedOD) << "the ratio kept";
     // Each side of the answer simulated afresh, as a scan would.
     for (const auto &[point, reaches] : {std::pair{solve->at, true}, std::pair{*solve->below, false}}) {
-        tTrialSetup design = setup;
-        design.RandomizedOD = point.RandomizedOD;
-        design.RandomizedND = point.RandomizedND;
-        const double power = MaxComboOf(design, tests, 0.025, 1).power;
+        const double power = MaxComboOf(WithArmsFor(setup, point.RandomizedOD), tests, 0.025, 1).power;
         EXPECT_EQ(power, point.power);
         EXPECT_EQ(power >= 0.9, reaches) << point.RandomizedOD;
     }
