@@ -298,6 +298,10 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
     }
     if (idle.binding)
         key->SetValue(EncodeWhole(tIdleInputs::kBindingName, 1));
+    if (!idle.futilityZ.empty())
+        key->SetValue(EncodeText(tIdleInputs::kFutilityZName, idle.futilityZ));
+    if (!idle.tests.empty())
+        key->SetValue(EncodeText(tIdleInputs::kTestsName, idle.tests));
     try {
         store.Write(tree);
     } catch (const std::runtime_error &error) {
@@ -383,11 +387,14 @@ void RestoreSettingsSet(tSettingsStore &store, const std::string &name, tParamet
         idle.spendingKind = kind;
         idle.spendingParameter = OptionalReal(*key, tIdleInputs::kSpendingParameterName, 0.0);
     }
-    if (const int32_t kind = OptionalWhole(*key, tIdleInputs::kFutilityName).value_or(-1); kind >= 0 && kind <= 3) {
+    // 0 to 3 the spending families, 4 fixed bounds on the Z scale.
+    if (const int32_t kind = OptionalWhole(*key, tIdleInputs::kFutilityName).value_or(-1); kind >= 0 && kind <= 4) {
         idle.futilityKind = kind;
         idle.futilityParameter = OptionalReal(*key, tIdleInputs::kFutilityParameterName, 0.0);
     }
     idle.binding = OptionalWhole(*key, tIdleInputs::kBindingName).value_or(0) == 1;
+    idle.futilityZ = OptionalText(*key, tIdleInputs::kFutilityZName).value_or(std::string());
+    idle.tests = OptionalText(*key, tIdleInputs::kTestsName).value_or(std::string());
     inputs.WriteIdleInputs(idle);
 }
 

@@ -180,7 +180,16 @@ void tDesignTestInputs::WriteIdle(tIdleInputs &idle, bool hasDesign) const
     const bool futilityInForce = Sided() == 1 && hasDesign;
     if (Sided() != 1)
         idle.margin = std::clamp(spinMargin_->FloatValue(), 1.0, tPowerSettings::kMaxMargin);
-    if (!futilityInForce && kind >= 0 && kind <= 3) {
+    // Texts typed where they do not apply now: fixed bounds while another
+    // kind (or none) is chosen, or the test is two-sided; what the interims
+    // test while the test is two-sided.
+    const QString z = editFutilityZ_->Confirmed().trimmed();
+    if (!z.isEmpty() && !(futilityInForce && kind == kFixedFutility))
+        idle.futilityZ = z.toStdString();
+    const QString looks = editLooks_->Confirmed().trimmed();
+    if (!looks.isEmpty() && !futilityInForce)
+        idle.tests = looks.toStdString();
+    if (!futilityInForce && kind >= 0) {
         idle.futilityKind = kind;
         idle.futilityParameter = kind >= 2 ? spinFutilityParameter_->FloatValue() : 0.0;
     }
@@ -193,14 +202,18 @@ void tDesignTestInputs::ReadIdle(const tIdleInputs &idle, bool hasDesign)
     if (Sided() != 1 && idle.margin > 1.0)
         spinMargin_->setFloatValue(idle.margin);
     if (!(Sided() == 1 && hasDesign) && idle.futilityKind >= 0) {
-        cbFutility_->setCurrentIndex(std::clamp(idle.futilityKind, -1, 3) + 1);
+        cbFutility_->setCurrentIndex(std::clamp(idle.futilityKind, -1, kFixedFutility) + 1);
         spinFutilityParameter_->setMinFloatValue(idle.futilityKind == 3 ? kMinRho : kMinGamma);
         spinFutilityParameter_->setMaxFloatValue(idle.futilityKind == 3 ? kMaxRho : kMaxGamma);
-        if (idle.futilityKind >= 2)
+        if (idle.futilityKind >= 2 && idle.futilityKind <= 3)
             spinFutilityParameter_->setFloatValue(idle.futilityParameter);
     }
     if (idle.binding)
         chkBinding_->setChecked(true);
+    if (!idle.futilityZ.empty())
+        editFutilityZ_->ShowConfirmed(QString::fromStdString(idle.futilityZ));
+    if (!idle.tests.empty() && !(Sided() == 1 && hasDesign))
+        editLooks_->ShowConfirmed(QString::fromStdString(idle.tests));
     loading_ = false;
     enableInputs();
 }

@@ -446,6 +446,15 @@ TEST_F(DesignStateWindowTest, BoundsChosenPerAnalysisFromTheTab)
     EXPECT_EQ(restored.futilityZ, settings.futilityZ);
     EXPECT_EQ(restored.tests, settings.tests);
     EXPECT_EQ(window->interimPanel().testInputs()->futilityZInput()->text(), QStringLiteral("0,0.5"));
+    // Off (two-sided), they are kept all the same, and come back on.
+    window->interimPanel().testInputs()->sidedChoice()->setCurrentIndex(0);
+    EXPECT_TRUE(window->interimPanel().Settings().futilityZ.empty());
+    Restart();
+    tDesignTestInputs *again = window->interimPanel().testInputs();
+    again->sidedChoice()->setCurrentIndex(1);
+    EXPECT_EQ(again->futilityChoice()->currentIndex(), 5) << "fixed bounds, as chosen";
+    EXPECT_EQ(window->interimPanel().Settings().futilityZ, settings.futilityZ);
+    EXPECT_EQ(window->interimPanel().Settings().tests, settings.tests);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
 }
 
