@@ -58,6 +58,11 @@ bool NamesInputs(const tBatchOptions &options)
 int RunSimulation(const tBatchOptions &options, const tParameterValues &givenValues, std::string *json)
 {
     tParameterValues values = givenValues;
+    // Said rather than left out silently: the random trials count the single
+    // tests only.
+    if (!values.WeightSettings().combo.empty())
+        std::fprintf(stderr, "quarvel-batch: note: random trials do not test MaxCombo yet; its rows are the "
+                             "single tests'\n");
     uint64_t seed = options.seed;
     // A merge adds up the slices of one run: their own description names its
     // inputs, which the command line, when it names any, must match.

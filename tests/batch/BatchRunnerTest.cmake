@@ -378,6 +378,8 @@ foreach(bad "0,0" "0,0/0,0" "0,0/9,1")
   run(2 ${design} --combo ${bad})
   expect_match("${err}" "--combo: " "--combo ${bad}")
 endforeach()
+run(0 ${design} Maximum,TrialLength=300 --combo 0,0/0,1 --simulate 20 --format csv)
+expect_match("${err}" "random trials do not test MaxCombo yet" "combo with random trials")
 run(1 ${design} --combo 0,0/0,1 --sided 1 --margin 1.2)
 expect_match("${err}" "MaxCombo tests superiority" "combo under a margin")
 
