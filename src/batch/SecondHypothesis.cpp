@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SecondHypothesis.h"
 
+#include "design/DesignDescription.h"
 #include "model/Error.h"
 #include "model/NumberText.h"
 
@@ -43,6 +44,21 @@ tSecondParts ParseSecond(const tSecondSettings &settings)
                 throw tError("H2.Share is the subgroup's share of the subjects, above 0 and below 1, not " + text);
             parts.share = *share;
             shareGiven = true;
+            continue;
+        }
+        if (name == "Analyses") {
+            try {
+                parts.placement = ParsePlacementText(text);
+            } catch (const tError &error) {
+                throw tError(given + ": " + error.what() + " (days:400,800, information:0.5, events:120,200 or none)");
+            }
+            continue;
+        }
+        if (name == "Spending") {
+            std::string why;
+            parts.spending = ParseSpending(text, &why);
+            if (!parts.spending)
+                throw tError(given + ": " + why);
             continue;
         }
         for (const char *shared : kShared)

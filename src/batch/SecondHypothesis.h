@@ -5,6 +5,7 @@
 #include "model/SecondHypothesisSettings.h"
 #include "sim/TwoHypotheses.h"
 
+#include <optional>
 #include <vector>
 
 // A second hypothesis's texts read: its kind, a subgroup's share, the
@@ -18,5 +19,9 @@ struct tSecondParts {
     double correlation = 0.5;
     tGraph graph{};
     std::vector<tAssignment> inputs; // names without "H2.", Share not among them
+    // H2.Analyses ("days:400,800", "information:0.5", "events:120,200",
+    // "none") and H2.Spending: H2's own; without them H1's.
+    std::optional<tInterimPlacement> placement;
+    std::optional<tSpending> spending;
 };
 tSecondParts ParseSecond(const tSecondSettings &settings);

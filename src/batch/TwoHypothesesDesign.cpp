@@ -52,6 +52,8 @@ std::optional<tTwoHypothesesOutcome> DesignTwoHypotheses(const tBatchOptions &op
         request.placement = PlacementOf(sequential);
         request.spending = SpendingOf(sequential);
     }
+    request.secondPlacement = parts.placement;
+    request.secondSpending = parts.spending;
     request.graph = parts.graph;
     request.alpha = power.alpha;
     std::optional<tTwoHypotheses> result;

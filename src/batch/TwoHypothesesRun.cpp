@@ -70,6 +70,9 @@ std::string JsonOf(const tTwoHypotheses &result, const tTwoHypothesesRequest &re
                               {"level", r.levelBefore},
                               {"level_after_passing", r.levelAfter},
                               {"pass_to_other", request.graph.pass[h]},
+                              {"spending", (h == 1 && request.secondSpending ? *request.secondSpending
+                                                                              : request.spending)
+                                               .Name()},
                               {"analyses", analyses},
                               {"power", r.power}});
     }

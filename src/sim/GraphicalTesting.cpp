@@ -10,38 +10,51 @@
 #include <random>
 #include <stdexcept>
 
-std::vector<std::vector<double>> EndpointCorrelation(const std::vector<double> &fractions1,
-                                                     const std::vector<double> &fractions2, double rho)
+namespace {
+
+// Both hypotheses' correlation from each one's information on the calendar
+// and what the two scores share up to a day, `shared(m)`.
+template <class tShared>
+std::vector<std::vector<double>> CalendarCorrelation(const std::array<const std::vector<double> *, 2> &information,
+                                                     const std::array<std::vector<size_t>, 2> &given,
+                                                     const tShared &shared)
 {
-    const size_t K1 = fractions1.size(), n = K1 + fractions2.size();
-    const auto time = [&](size_t i) { return i < K1 ? fractions1[i] : fractions2[i - K1]; };
+    std::array<std::vector<size_t>, 2> at = given;
+    for (size_t h = 0; h < 2; ++h)
+        if (at[h].empty())
+            for (size_t c = 0; c < information[h]->size(); ++c)
+                at[h].push_back(c);
+    const size_t K1 = at[0].size(), n = K1 + at[1].size();
+    const auto hypothesis = [&](size_t i) { return i < K1 ? size_t{0} : size_t{1}; };
+    const auto day = [&](size_t i) { return i < K1 ? at[0][i] : at[1][i - K1]; };
+    const auto info = [&](size_t i) { return (*information[hypothesis(i)]).at(day(i)); };
     std::vector<std::vector<double>> R(n, std::vector<double>(n));
     for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < n; ++j) {
-            const double s = time(i), t = time(j);
-            const bool same = (i < K1) == (j < K1);
-            R[i][j] = (same ? 1.0 : rho) * std::min(s, t) / std::sqrt(s * t);
+            const size_t m = std::min(day(i), day(j));
+            const double common = hypothesis(i) == hypothesis(j) ? (*information[hypothesis(i)]).at(m) : shared(m);
+            R[i][j] = i == j ? 1.0 : common / std::sqrt(info(i) * info(j));
         }
     return R;
 }
 
-std::vector<std::vector<double>> SubgroupCorrelation(const std::vector<double> &informationAll,
-                                                     const std::vector<double> &informationSubgroup)
+} // namespace
+
+std::vector<std::vector<double>> EndpointCorrelation(const std::vector<double> &information1,
+                                                     const std::vector<double> &information2, double rho,
+                                                     const std::array<std::vector<size_t>, 2> &at)
 {
-    const size_t K = informationAll.size(), n = 2 * K;
-    std::vector<std::vector<double>> R(n, std::vector<double>(n));
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = 0; j < n; ++j) {
-            const size_t l = i % K, m = j % K, first = std::min(l, m);
-            const bool allI = i < K, allJ = j < K;
-            const double vi = allI ? informationAll[l] : informationSubgroup[l];
-            const double vj = allJ ? informationAll[m] : informationSubgroup[m];
-            // Shared: the earlier analysis's information of the smaller
-            // population among the two.
-            const double shared = allI && allJ ? informationAll[first] : informationSubgroup[first];
-            R[i][j] = i == j ? 1.0 : shared / std::sqrt(vi * vj);
-        }
-    return R;
+    return CalendarCorrelation({&information1, &information2}, at, [&](size_t m) {
+        return rho * std::sqrt(information1.at(m) * information2.at(m));
+    });
+}
+
+std::vector<std::vector<double>> SubgroupCorrelation(const std::vector<double> &informationAll,
+                                                     const std::vector<double> &informationSubgroup,
+                                                     const std::array<std::vector<size_t>, 2> &at)
+{
+    return CalendarCorrelation({&informationAll, &informationSubgroup}, at,
+                               [&](size_t m) { return informationSubgroup.at(m); });
 }
 
 namespace {
@@ -82,15 +95,30 @@ tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
                                 const std::vector<std::vector<double>> &correlation, const tGraph &graph,
                                 double alpha, int64_t draws, uint64_t seed)
 {
-    const size_t K = plans[0].fractions.size();
-    if (K == 0 || plans[1].fractions.size() != K || plans[0].means.size() != K || plans[1].means.size() != K)
-        throw std::invalid_argument("both hypotheses need the same analyses, each with its expected Z");
+    std::array<std::vector<int32_t>, 2> days;
+    for (size_t h = 0; h < 2; ++h) {
+        const tHypothesisPlan &plan = plans[h];
+        const size_t K = plan.fractions.size();
+        if (K == 0 || plan.means.size() != K || (!plan.days.empty() && plan.days.size() != K))
+            throw std::invalid_argument("each hypothesis needs its analyses, each with its expected Z");
+        days[h] = plan.days;
+        if (days[h].empty())
+            for (size_t k = 0; k < K; ++k)
+                days[h].push_back(static_cast<int32_t>(k));
+        if (!std::is_sorted(days[h].begin(), days[h].end()) ||
+            std::adjacent_find(days[h].begin(), days[h].end()) != days[h].end())
+            throw std::invalid_argument("a hypothesis's analyses fall on increasing days");
+    }
+    if (plans[0].days.empty() != plans[1].days.empty() ||
+        (plans[0].days.empty() && plans[0].fractions.size() != plans[1].fractions.size()))
+        throw std::invalid_argument("analyses without days are the other's, one for one");
+    const size_t K1 = days[0].size(), n = K1 + days[1].size();
     if (std::abs(graph.weights[0] + graph.weights[1] - 1.0) > 1e-9 || graph.weights[0] < 0.0 || graph.weights[1] < 0.0)
         throw std::invalid_argument("the initial weights must be shares summing to 1");
     for (const double g : graph.pass)
         if (!(g >= 0.0 && g <= 1.0))
             throw std::invalid_argument("a passing share must be from 0 to 1");
-    if (correlation.size() != 2 * K)
+    if (correlation.size() != n)
         throw std::invalid_argument("the correlation must cover both hypotheses at every analysis");
     const auto L = Cholesky(correlation);
 
@@ -104,9 +132,20 @@ tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
         bounds[h][1] = out.boundsAfter = BoundsAt(plans[h], out.levelAfter);
     }
 
+    // The calendar: every day either hypothesis is analysed.
+    std::vector<int32_t> calendar(days[0]);
+    calendar.insert(calendar.end(), days[1].begin(), days[1].end());
+    std::sort(calendar.begin(), calendar.end());
+    calendar.erase(std::unique(calendar.begin(), calendar.end()), calendar.end());
+    // How many of each one's analyses have been made by each calendar day.
+    std::vector<std::array<size_t, 2>> seen(calendar.size());
+    for (size_t c = 0; c < calendar.size(); ++c)
+        for (size_t h = 0; h < 2; ++h)
+            seen[c][h] = static_cast<size_t>(std::upper_bound(days[h].begin(), days[h].end(), calendar[c]) -
+                                             days[h].begin());
+
     pcg64 rng(seed);
     std::normal_distribution<double> normal;
-    const size_t n = 2 * K;
     std::vector<double> e(n), z(n);
     int64_t rejected[2] = {0, 0}, both = 0, any = 0;
     for (int64_t draw = 0; draw < draws; ++draw) {
@@ -116,21 +155,22 @@ tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
             double s = 0.0;
             for (size_t m = 0; m <= i; ++m)
                 s += L[i][m] * e[m];
-            z[i] = s + plans[i / K].means[i % K];
+            z[i] = s + (i < K1 ? plans[0].means[i] : plans[1].means[i - K1]);
         }
-        // Analysis by analysis: each hypothesis against the bounds of its
-        // present level, at this analysis and, after a level has risen,
-        // the earlier ones too; a rejection passes its level on.
+        // Day by day: each hypothesis against the bounds of its present
+        // level, at its analyses so far (after a level has risen, the
+        // earlier ones too); a rejection passes its level on.
         bool done[2] = {false, false};
-        for (size_t l = 0; l < K; ++l)
+        for (const std::array<size_t, 2> &made : seen)
             for (bool changed = true; changed;) {
                 changed = false;
                 for (size_t h = 0; h < 2; ++h) {
                     if (done[h])
                         continue;
                     const std::vector<double> &b = bounds[h][done[1 - h] ? 1 : 0];
-                    for (size_t m = 0; m <= l && !done[h]; ++m)
-                        if (z[h * K + m] >= b[m])
+                    const size_t offset = h == 0 ? 0 : K1;
+                    for (size_t m = 0; m < made[h] && !done[h]; ++m)
+                        if (z[offset + m] >= b[m])
                             done[h] = changed = true;
                 }
             }

@@ -16,14 +16,17 @@
 // come (a valid group-sequential test at that level, so the familywise error
 // stays at most alpha whatever the statistics' correlation).
 //
-// Both hypotheses are looked at on the same analysis days; each has its own
-// information fractions, spending and expected Z's. One-sided, in the new
-// drug's favour.
+// Each hypothesis has its own analyses on the trial's one calendar, its own
+// information fractions, spending and expected Z's; the procedure goes
+// through the calendar day by day. One-sided, in the new drug's favour.
 
 struct tHypothesisPlan {
     std::vector<double> fractions; // of its own final information, growing, the last 1
     std::vector<double> means;     // the expected Z at each analysis
     tSpending spending;
+    // The calendar day of each analysis, increasing; empty: analysis k on
+    // the calendar's k-th day, as the other's k-th.
+    std::vector<int32_t> days{};
 };
 
 struct tGraph {
@@ -46,23 +49,28 @@ struct tGraphicalResult {
     int64_t draws = 0;
 };
 
-// The joint correlation of both hypotheses' Z's at every analysis, H1's K
-// first, then H2's: within a hypothesis sqrt(t_l / t_m) for l <= m; between
-// two end points as two Brownian motions with correlation rho in their
-// information times, rho min(s, t) / sqrt(s t).
-std::vector<std::vector<double>> EndpointCorrelation(const std::vector<double> &fractions1,
-                                                     const std::vector<double> &fractions2, double rho);
+// The joint correlation of both hypotheses' Z's at their analyses, H1's
+// first, then H2's. The informations are each hypothesis's on one calendar
+// (every day either is analysed, increasing), `at` the calendar indices of
+// each one's analyses (empty: every day of the calendar). Within a
+// hypothesis the score's increments are independent: sqrt(I(a) / I(b)) for
+// days a <= b.
+// Two end points: scores with increments correlated rho, so Z1 at a and Z2
+// at b share rho sqrt(I1(m) I2(m)), m = min(a, b).
+std::vector<std::vector<double>> EndpointCorrelation(const std::vector<double> &information1,
+                                                     const std::vector<double> &information2, double rho,
+                                                     const std::array<std::vector<size_t>, 2> &at = {});
 // A subgroup (H2) within all comers (H1): the subgroup's score is part of
-// all comers', so Z_sub at l and Z_all at m have correlation
-// V_sub(min(l, m)) / sqrt(V_sub(l) V_all(m)), from the informations.
+// all comers', so Z_sub at a and Z_all at b share V_sub(min(a, b)).
 std::vector<std::vector<double>> SubgroupCorrelation(const std::vector<double> &informationAll,
-                                                     const std::vector<double> &informationSubgroup);
+                                                     const std::vector<double> &informationSubgroup,
+                                                     const std::array<std::vector<size_t>, 2> &at = {});
 
 // The procedure's chances under the plans' means, from `draws` draws of
 // the joint normal (a fixed stream of `seed`, the same bits on every run).
 // Fails (std::invalid_argument) on weights that do not sum to 1, passing
-// shares outside [0, 1], plans of another number of analyses or a
-// correlation that is not one.
+// shares outside [0, 1], a plan without analyses, days that do not match
+// or a correlation that is not one.
 tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
                                 const std::vector<std::vector<double>> &correlation, const tGraph &graph,
                                 double alpha, int64_t draws = 400000, uint64_t seed = 20261214);

@@ -5,6 +5,7 @@
 #include "model/Error.h"
 #include "model/StringFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -98,24 +99,50 @@ std::optional<tTwoHypotheses> TwoHypothesesOf(const tTwoHypothesesRequest &reque
     }
     if (firstPath.empty() || secondPath.empty())
         return std::nullopt;
-    const std::vector<int32_t> days =
-        request.placement.empty() ? std::vector<int32_t>{static_cast<int32_t>(firstPath.size())}
-                                  : AnalysisDays(firstPath, request.placement);
+    const auto daysOf = [](const tLogRankPath &path, const tInterimPlacement &placement) {
+        return placement.empty() ? std::vector<int32_t>{static_cast<int32_t>(path.size())}
+                                 : AnalysisDays(path, placement);
+    };
+    const std::vector<int32_t> days1 = daysOf(firstPath, request.placement);
+    std::vector<int32_t> days2 = days1;
+    if (request.secondPlacement) {
+        try {
+            days2 = daysOf(secondPath, *request.secondPlacement);
+        } catch (const tError &error) {
+            throw tError(std::string("H2's own analyses: ") + error.what());
+        }
+    }
     tTwoHypotheses result;
-    result.analyses = {AnalysesAt(firstPath, days), AnalysesAt(secondPath, days)};
+    result.analyses = {AnalysesAt(firstPath, days1), AnalysesAt(secondPath, days2)};
+    // Both hypotheses' information on the calendar of every analysis day.
+    std::vector<int32_t> calendar(days1);
+    calendar.insert(calendar.end(), days2.begin(), days2.end());
+    std::sort(calendar.begin(), calendar.end());
+    calendar.erase(std::unique(calendar.begin(), calendar.end()), calendar.end());
+    std::array<std::vector<double>, 2> information;
+    for (const int32_t day : calendar) {
+        information[0].push_back(firstPath[static_cast<size_t>(day - 1)].V);
+        information[1].push_back(secondPath[static_cast<size_t>(day - 1)].V);
+    }
+    std::array<std::vector<size_t>, 2> at;
+    for (size_t h = 0; h < 2; ++h)
+        for (const int32_t day : h == 0 ? days1 : days2)
+            at[h].push_back(static_cast<size_t>(std::lower_bound(calendar.begin(), calendar.end(), day) -
+                                                calendar.begin()));
     std::vector<std::vector<double>> R;
     if (subgroup) {
-        R = SubgroupCorrelation(result.analyses[0].information, result.analyses[1].information);
+        R = SubgroupCorrelation(information[0], information[1], at);
         result.correlationComputed = true;
-        const size_t K = days.size();
-        result.correlation = R[K - 1][2 * K - 1];
+        result.correlation = R[days1.size() - 1].back();
     } else {
-        R = EndpointCorrelation(result.analyses[0].fractions, result.analyses[1].fractions, request.correlation);
+        R = EndpointCorrelation(information[0], information[1], request.correlation, at);
         result.correlation = request.correlation;
     }
     std::array<tHypothesisPlan, 2> plans;
     for (size_t h = 0; h < 2; ++h)
-        plans[h] = {result.analyses[h].fractions, result.analyses[h].Z, request.spending};
+        plans[h] = {result.analyses[h].fractions, result.analyses[h].Z,
+                    h == 1 && request.secondSpending ? *request.secondSpending : request.spending,
+                    result.analyses[h].days};
     try {
         result.graphical = GraphicalPower(plans, R, request.graph, request.alpha, request.draws);
     } catch (const std::invalid_argument &error) {
@@ -189,9 +216,11 @@ std::vector<std::string> TwoHypothesesLines(const tTwoHypotheses &result, const 
     for (size_t h = 0; h < 2; ++h) {
         const tHypothesisResult &r = result.graphical.hypotheses[h];
         const tHypothesisAnalyses &a = result.analyses[h];
+        const tSpending &spending = h == 1 && request.secondSpending ? *request.secondSpending : request.spending;
         lines.push_back(StringFormat("%s: one-sided level %.4g, %.4g once H%zu is rejected; power %.1f %% with "
-                                     "the level passed on",
-                                     names[h].c_str(), r.levelBefore, r.levelAfter, 2 - h, 100.0 * r.power));
+                                     "the level passed on%s",
+                                     names[h].c_str(), r.levelBefore, r.levelAfter, 2 - h, 100.0 * r.power,
+                                     a.days.size() > 1 ? ("; " + spending.Title() + " spending").c_str() : ""));
         for (size_t k = 0; k < a.days.size(); ++k)
             lines.push_back(StringFormat("  analysis %zu (day %d): %.1f deaths, information fraction %.3f, Z %.3f, "
                                          "bound %.3f (%.3f at the increased level)",

@@ -16,8 +16,9 @@
 // either a second end point (its own hazards and effect on the same
 // subjects, recruitment and calendar) or a subgroup (a share of the
 // subjects with its own hazards and effect; H1 is then all comers, the
-// subgroup and the rest pooled). Each is tested by the log-rank test at the
-// same analysis days, with its own information fractions, along the graph.
+// subgroup and the rest pooled). Each is tested by the log-rank test at its
+// own analyses on the trial's calendar, with its own information fractions
+// and spending, along the graph.
 
 enum class tSecondKind { Endpoint, Subgroup };
 
@@ -33,6 +34,10 @@ struct tTwoHypothesesRequest {
     double correlation = 0.5;       // between two end points' statistics
     tInterimPlacement placement{};  // empty: one analysis at the maximum length
     tSpending spending{};
+    // H2's own analyses (placed by its own information or deaths) and
+    // spending; without them H2 is looked at on H1's days with H1's spending.
+    std::optional<tInterimPlacement> secondPlacement{};
+    std::optional<tSpending> secondSpending{};
     tGraph graph{};
     double alpha = 0.025;           // one-sided
     int64_t draws = 400000;

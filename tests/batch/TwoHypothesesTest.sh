@@ -28,6 +28,10 @@ design=(RandomizedOD=300 RandomizedND=300 RecruitmentPeriod=365 RelativeRisk=0.7
 # The solve straddles: m reaches both targets (H2's its own), m - 1 misses one.
 "$BATCH" "${design[@]}" --second endpoint H2.HazardFinalMagnitude=0.4 H2.RelativeRisk=0.75 H2.TargetPower=0.7 \
   --solve --format json >"$work/solve.json" || fail "solve"
+# H2 on its own calendar: two analyses at its own deaths, Pocock spending;
+# H1 keeps the design's one analysis.
+"$BATCH" "${design[@]}" --second endpoint H2.HazardFinalMagnitude=0.4 H2.RelativeRisk=0.75 \
+  H2.Analyses=events:80,150 H2.Spending=ldpocock --format json >"$work/own.json" || fail "H2's own analyses"
 python3 - "$work" <<'PY' || fail "two hypotheses' numbers"
 import json, math, sys, re
 w = sys.argv[1]
@@ -59,6 +63,14 @@ assert v["reachable"] and v["targets"] == [0.8, 0.7], v
 assert v["at"]["power"][0] >= 0.8 and v["at"]["power"][1] >= 0.7, v
 assert v["below"]["power"][0] < 0.8 or v["below"]["power"][1] < 0.7, v
 assert v["below"]["RandomizedOD"] == v["at"]["RandomizedOD"] - 1, v
+o = json.load(open(w + "/own.json"))["hypotheses"]
+assert len(o[0]["analyses"]) == 1 and o[0]["analyses"][0]["length"] == 1460 and o[0]["spending"] == "ldof", o[0]
+a1, a2 = o[1]["analyses"]
+assert o[1]["spending"] == "ldpocock" and a1["deaths"] >= 80 and a2["deaths"] >= 150 and a2["length"] < 1460, o[1]
+# The first bound by hand: Lan-DeMets Pocock spends a ln(1 + (e - 1) t) by t.
+from statistics import NormalDist
+spent = 0.0125 * math.log(1 + (math.e - 1) * a1["information_fraction"])
+assert abs(a1["bound"] - NormalDist().inv_cdf(1 - spent)) < 1e-6, (a1, spent)
 assert abs(sh[0]["level"] - 0.02) < 1e-15 and abs(sh[1]["level"] - 0.005) < 1e-15 and sh[1]["weight"] == 0.2, sh
 PY
 
@@ -81,5 +93,9 @@ refused "an unknown H2 input" "unknown input name" "${design[@]}" --second endpo
 refused "a grid" "one scenario" "${design[@]}" --second endpoint RelativeRisk=0.6,0.7
 refused "the second hypothesis's own arms" "share the trial's subjects" "${design[@]}" --second endpoint \
   H2.RandomizedOD=100
+refused "H2's analyses not a list" "H2.Analyses" "${design[@]}" --second endpoint H2.Analyses=weekly
+refused "H2's deaths beyond the trial" "H2's own analyses" "${design[@]}" --second endpoint \
+  H2.Analyses=events:100,5000
+refused "H2's spending unknown" "H2.Spending" "${design[@]}" --second endpoint H2.Spending=linear
 refused "random trials" "not simulated" "${design[@]}" --second endpoint --simulate 100
 [ "$failures" = 0 ] || exit 1

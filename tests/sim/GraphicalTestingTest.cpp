@@ -19,9 +19,21 @@ double Quantile(double p)
     return (lo + hi) / 2;
 }
 
-tHypothesisPlan Plan(std::vector<double> fractions, std::vector<double> means)
+tHypothesisPlan Plan(std::vector<double> fractions, std::vector<double> means, std::vector<int32_t> days = {})
 {
-    return {std::move(fractions), std::move(means), tSpending{}};
+    return {std::move(fractions), std::move(means), tSpending{}, std::move(days)};
+}
+
+// The chance that one score crosses the bounds of its own design at `level`.
+double OwnPower(const tHypothesisPlan &plan, double level)
+{
+    const std::vector<double> bounds = OneSidedBounds(plan.fractions, level, plan.spending).efficacy;
+    std::vector<double> scoreMeans, lower;
+    for (size_t k = 0; k < plan.fractions.size(); ++k) {
+        scoreMeans.push_back(plan.means[k] * std::sqrt(plan.fractions[k]));
+        lower.push_back(-kNoBound);
+    }
+    return CrossingProbabilities(plan.fractions, scoreMeans, lower, bounds).Total();
 }
 
 } // namespace
@@ -66,13 +78,9 @@ TEST(GraphicalTesting, WithoutPassingEachIsItsOwnDesign)
         const std::vector<double> bounds = OneSidedBounds(fractions[h], level, tSpending{}).efficacy;
         EXPECT_EQ(result.hypotheses[h].boundsBefore, bounds);
         EXPECT_EQ(result.hypotheses[h].boundsAfter, bounds);
-        std::vector<double> scoreMeans, lower;
-        for (size_t k = 0; k < 2; ++k) {
-            scoreMeans.push_back(means[h][k] * std::sqrt(fractions[h][k]));
-            lower.push_back(-kNoBound);
-        }
-        const double power = CrossingProbabilities(fractions[h], scoreMeans, lower, bounds).Total();
-        EXPECT_NEAR(result.hypotheses[h].power, power, 4.0 * result.standardError) << h;
+        EXPECT_NEAR(result.hypotheses[h].power, OwnPower(Plan(fractions[h], means[h]), level),
+                    4.0 * result.standardError)
+            << h;
     }
 }
 
@@ -92,6 +100,49 @@ TEST(GraphicalTesting, FamilywiseErrorUnderTheGlobalNull)
         GraphicalPower({Plan(f, zero), Plan(f, zero)}, EndpointCorrelation(f, f, 1.0), {}, 0.025, 400000);
     EXPECT_NEAR(same.atLeastOne, 0.0125, 4.0 * same.standardError);
     EXPECT_DOUBLE_EQ(same.both, same.atLeastOne);
+}
+
+// Each on its own calendar: H1 once at day 900, H2 at days 500 and 1200
+// with Pocock spending. Since a raised level reaches back to the earlier
+// analyses, the outcome does not hang on the order; with independent
+// statistics, H1 is rejected when it crosses at half the level, or when H2
+// is rejected and H1 crosses at the whole: each chance from its own
+// recursion. Under the global null with correlated statistics the
+// familywise error stays at most alpha.
+TEST(GraphicalTesting, EachOnItsOwnCalendar)
+{
+    tHypothesisPlan first = Plan({1.0}, {2.4}, {900});
+    tHypothesisPlan second = Plan({0.45, 1.0}, {1.3, 2.2}, {500, 1200});
+    second.spending = tSpending{tSpendingKind::Pocock, 0.0};
+    const double alpha = 0.025;
+    const std::vector<double> I1 = {20.0, 40.0, 48.0}, I2 = {9.0, 16.0, 20.0}; // on days 500, 900, 1200
+    const tGraphicalResult result =
+        GraphicalPower({first, second}, EndpointCorrelation(I1, I2, 0.0, {{{1}, {0, 2}}}), {}, alpha, 400000);
+    const double p1 = OwnPower(first, alpha / 2), q1 = OwnPower(first, alpha);
+    const double p2 = OwnPower(second, alpha / 2), q2 = OwnPower(second, alpha);
+    const double tolerance = 4.0 * result.standardError;
+    EXPECT_NEAR(result.hypotheses[0].power, p1 + p2 * (q1 - p1), tolerance);
+    EXPECT_NEAR(result.hypotheses[1].power, p2 + p1 * (q2 - p2), tolerance);
+    EXPECT_NEAR(result.atLeastOne, 1.0 - (1.0 - p1) * (1.0 - p2), tolerance);
+    EXPECT_EQ(result.hypotheses[1].boundsBefore,
+              OneSidedBounds(second.fractions, alpha / 2, second.spending).efficacy);
+
+    // Correlated increments on the calendar: Z1 at 900 with Z2 at 500 share
+    // rho sqrt(I1(500) I2(500)); with Z2 at 1200, rho sqrt(I1(900) I2(900)).
+    const auto R = EndpointCorrelation(I1, I2, 0.6, {{{1}, {0, 2}}});
+    EXPECT_NEAR(R[0][1], 0.6 * std::sqrt(20.0 * 9.0) / std::sqrt(40.0 * 9.0), 1e-15);
+    EXPECT_NEAR(R[0][2], 0.6 * std::sqrt(40.0 * 16.0) / std::sqrt(40.0 * 20.0), 1e-15);
+    EXPECT_NEAR(R[1][2], std::sqrt(9.0 / 20.0), 1e-15);
+    first.means = {0.0};
+    second.means = {0.0, 0.0};
+    for (const double rho : {0.5, 0.95}) {
+        const tGraphicalResult null =
+            GraphicalPower({first, second}, EndpointCorrelation(I1, I2, rho, {{{1}, {0, 2}}}), {}, alpha, 400000);
+        EXPECT_LE(null.atLeastOne, alpha + 3.0 * null.standardError) << rho;
+    }
+    first.days = {};
+    EXPECT_THROW(GraphicalPower({first, second}, EndpointCorrelation(I1, I2, 0.0, {{{1}, {0, 2}}}), {}, alpha, 10),
+                 std::invalid_argument);
 }
 
 TEST(GraphicalTesting, CorrelationsAndRefusals)
