@@ -21,6 +21,8 @@ add_library(quarvel_ui STATIC
   ui/ReportOfDesign.cpp
   ui/RunController.cpp
   ui/DesignPreview.cpp
+  ui/HypothesisGraph.cpp
+  ui/SecondHypothesisPanel.cpp
   ui/ScenarioTabs.cpp
   ui/LogFile.cpp
   ui/DesignReport.cpp
@@ -45,6 +47,8 @@ add_library(quarvel_app STATIC
   app/ErrorReport.cpp
   app/HeadlessReport.cpp
   app/TwoHypothesesReport.cpp
+  app/HypothesesPreview.cpp
+  app/MainWindowHypotheses.cpp
   app/MainWindow.cpp
   app/MainWindowReport.cpp
   app/MainWindowRuns.cpp

@@ -16,6 +16,7 @@ add_executable(gui_tests
   app/MainWindowTest.cpp
   app/DesignStateWindowTest.cpp
   app/SettingsMenuTest.cpp
+  app/SecondHypothesisWindowTest.cpp
   app/WindowTrialsTest.cpp
   ui/AboutWindowTest.cpp
 )

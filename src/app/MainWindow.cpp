@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "ErrorReport.h"
+#include "HypothesesPreview.h"
 #include "NotesText.h"
 #include "controls/NumericSpinEdit.h"
 #include "settings/SettingsSets.h"
@@ -18,6 +19,7 @@
 #include "ui/PowerPanel.h"
 #include "ui/RunLog.h"
 #include "ui/ScenarioTabs.h"
+#include "ui/SecondHypothesisPanel.h"
 #include "ui/SettingsMenu.h"
 
 #include <QApplication>
@@ -80,9 +82,11 @@ tfmTavelin::tfmTavelin(const std::string &storePath, QWidget *parent)
                 {"tabLTFU", "loss to follow-up"},
                 {"tabAction", "action"},
                 {"tabInterim", "interim analyses"},
+                {"tabSecond", "second hypothesis"},
                 {"tabNotes", "notes"}};
-    QWidget *pages[8];
-    for (int i = 0; i < 8; ++i) {
+    constexpr int kTabs = static_cast<int>(std::size(tabs));
+    QWidget *pages[kTabs];
+    for (int i = 0; i < kTabs; ++i) {
         // Each tab scrolls when the window is smaller than its controls, so
         // nothing is ever cut off.
         auto *scroll = new QScrollArea;
@@ -101,9 +105,10 @@ tfmTavelin::tfmTavelin(const std::string &storePath, QWidget *parent)
     auto *interimLayout = new QVBoxLayout(pages[6]);
     interimPanel_ = new tInterimPanel(pages[6]);
     interimLayout->addWidget(interimPanel_, 1);
-    buildNotesTab(pages[7]);
+    buildSecondTab(pages[7]);
+    buildNotesTab(pages[8]);
     // Every page but the notes holds inputs a run reads.
-    inputPages_.assign(pages, pages + 7);
+    inputPages_.assign(pages, pages + 8);
     buildMenu();
     runs_ = new tRunController(this);
     preview_ = new tDesignPreview(this, [this](const tDesignInputs &inputs, tDesignPreview::tAnswer &&answer) {
@@ -129,6 +134,7 @@ tfmTavelin::~tfmTavelin()
     // but its run must end before they go; so must the design preview's.
     runs_->Abandon();
     delete preview_;
+    delete hypothesesPreview_;
 }
 
 tNumericSpinEdit *tfmTavelin::input(tParam id) const { return scenarioTabs_->input(id); }

@@ -27,6 +27,8 @@ class tNumericSpinEdit;
 class tPowerPanel;
 class tRunLog;
 class tScenarioTabs;
+class tSecondHypothesisPanel;
+class tHypothesesPreview;
 class tSettingsMenu;
 class tfmAbout;
 
@@ -103,6 +105,9 @@ public:
     tfmAbout *about() const { return fmAbout_; }
     tPowerPanel &powerPanel() const;
     tInterimPanel &interimPanel() const { return *interimPanel_; }
+    tSecondHypothesisPanel &secondPanel() const;
+    // Waits until both hypotheses follow the inputs (for tests and a report).
+    void WaitForHypotheses();
     tEffectInputs &effectInputs() const;
 
     // The window sized from its layout at 120 pixels per inch to the screen,
@@ -130,10 +135,8 @@ private:
     void WriteEffectSettings(const tEffectSettings &settings) override;
     tWeightSettings WeightSettings() const override;
     void WriteWeightSettings(const tWeightSettings &settings) override;
-    // A stored set's second hypothesis, which the window has no tab for
-    // yet: kept as it came, so that saving the set again keeps it.
-    tSecondSettings SecondSettings() const override { return second_; }
-    void WriteSecondSettings(const tSecondSettings &settings) override { second_ = settings; }
+    tSecondSettings SecondSettings() const override;
+    void WriteSecondSettings(const tSecondSettings &settings) override;
     void WriteSequentialSettings(const tSequentialSettings &settings) override;
     void RethrowPendingError();
     void OneTrialCaptionChanged(const std::string &caption) override;
@@ -147,6 +150,7 @@ private:
     void connectInputs();
     void connectRuns();
     void buildNotesTab(QWidget *tab);
+    void buildSecondTab(QWidget *tab);
     void buildMenu();
     // Starts `work` on the worker thread; `finished` runs on this thread with
     // the run's error, which it rethrows to have it shown.
@@ -165,6 +169,9 @@ private:
     // Each result shown as the design holds it: current, or marked out of date.
     void RefreshViews();
     void RefreshInterimView();
+    // Both hypotheses along the graph, designed off this thread as their
+    // inputs change.
+    void RefreshHypothesesView();
     // The rows of a search the panel did not see arrive (a report's).
     void ShowSearch(const tStamped<tSearchResult> &search);
     void WriteSampleSizeLines();
@@ -191,7 +198,10 @@ private:
     QMenu *menuSettings_ = nullptr;
     tSettingsMenu *settingsMenu_ = nullptr;
     tfmAbout *fmAbout_ = nullptr;
-    tSecondSettings second_;
+    tSecondHypothesisPanel *secondPanel_ = nullptr;
+    tHypothesesPreview *hypothesesPreview_ = nullptr;
+    std::string hypothesesAsked_;
+    std::optional<std::pair<std::string, std::string>> hypothesesError_;
     bool closeFailedOnce_ = false;
     tSessionKeeper session_;
     bool quitRequested_ = false;

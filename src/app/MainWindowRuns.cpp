@@ -386,6 +386,7 @@ void tfmTavelin::RefreshViews()
         panel.ShowSimulation(std::nullopt);
     }
     RefreshInterimView();
+    RefreshHypothesesView();
 }
 
 void tfmTavelin::RefreshInterimView()

@@ -108,6 +108,8 @@ std::vector<tInput> InputsRead(tResultKind kind)
         return {Scenario, Level, Target, Spending};
     case tResultKind::Simulation:
         return {Scenario, Weights, Level, Interims, Trials};
+    case tResultKind::TwoHypotheses:
+        return {Scenario, Level, Target, Interims, Second};
     }
     return {};
 }
@@ -133,6 +135,15 @@ std::string InputKey(const tDesignInputs &inputs, tInput input)
         return v.SequentialSettings().HasDesign() ? InterimsKey(v) : std::string("interims:none;");
     case tInput::Trials:
         return "trials:" + std::to_string(inputs.simulationTrials) + ";seed:" + std::to_string(inputs.seed);
+    case tInput::Second: {
+        // Texts as given, each closed by a separator none of them holds.
+        const tSecondSettings second = v.SecondSettings();
+        std::string key = "second:" + second.kind + "\x1f" + second.alphaSplit + "\x1f" + second.pass + "\x1f" +
+                          second.correlation + "\x1f";
+        for (const auto &[name, text] : second.inputs)
+            key += name + "=" + text + "\x1f";
+        return key;
+    }
     }
     return {};
 }

@@ -29,6 +29,7 @@ enum class tResultKind {
     BestInterim,          // the best interim day: the scenario, level, target and spending
     Simulation,           // random trials: the scenario, weights, level, count and seed
     Timing,               // an answer in time: the scenario, level, target and interims
+    TwoHypotheses,        // both hypotheses along the graph: with the second's inputs
 };
 
 // The parts of the description a run may read. Each is a group of inputs
@@ -43,6 +44,7 @@ enum class tInput {
     Spending,   // the alpha spending function
     Interims,   // the analyses' placement, spending and futility bounds
     Trials,     // the random trials' count and seed
+    Second,     // a second hypothesis: its kind, own inputs and the graph
 };
 
 // What a result of that kind is computed from: its run's declaration.

@@ -45,4 +45,5 @@ void tDesignState::ClearResults()
     bestInterim.reset();
     simulation.reset();
     timing.reset();
+    twoHypotheses.reset();
 }

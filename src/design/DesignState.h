@@ -7,6 +7,7 @@
 #include "sim/SampleSize.h"
 #include "sim/SequentialDesign.h"
 #include "sim/TimingSolve.h"
+#include "sim/TwoHypotheses.h"
 
 #include <optional>
 #include <vector>
@@ -57,6 +58,12 @@ struct tInterimResult {
     tSequentialDesign design;
 };
 
+// Both hypotheses along the graph and the request they were designed by.
+struct tHypothesesResult {
+    tTwoHypothesesRequest request;
+    tTwoHypotheses result;
+};
+
 // The one place a design lives: its inputs, and every result stamped with
 // the inputs it came from. A result counts as current only when its run went
 // to the end and the inputs its kind reads are those of now.
@@ -90,6 +97,7 @@ public:
     std::optional<tStamped<tBestInterim>> bestInterim;
     std::optional<tStamped<tSimulationResult>> simulation;
     std::optional<tStamped<tTimingResult>> timing;
+    std::optional<tStamped<tHypothesesResult>> twoHypotheses;
 
 private:
     tDesignInputs inputs_;

@@ -205,6 +205,16 @@ std::string TwoHypothesesSolveLine(const tTwoHypothesesSolve &solve, const std::
     return line;
 }
 
+std::string HypothesisNodeText(const tTwoHypotheses &result, const tTwoHypothesesRequest &request, size_t h)
+{
+    const bool subgroup = request.kind == tSecondKind::Subgroup;
+    const char *name = h == 0 ? (subgroup ? "all comers" : "the design's end point")
+                              : (subgroup ? "the subgroup" : "the second end point");
+    const tHypothesisResult &r = result.graphical.hypotheses[h];
+    return StringFormat("H%zu: %s\nlevel %.4g (weight %g)\npower %.1f %%", h + 1, name, r.levelBefore,
+                        request.graph.weights[h], 100.0 * r.power);
+}
+
 std::vector<std::string> TwoHypothesesLines(const tTwoHypotheses &result, const tTwoHypothesesRequest &request)
 {
     const bool subgroup = request.kind == tSecondKind::Subgroup;

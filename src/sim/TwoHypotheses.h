@@ -78,6 +78,10 @@ std::optional<tTwoHypothesesSolve> SolveTwoHypotheses(const tTwoHypothesesReques
 // give 81.0 % and 79.9 %".
 std::string TwoHypothesesSolveLine(const tTwoHypothesesSolve &solve, const std::array<double, 2> &targets);
 
+// A node of the graph as a picture shows it: "H1: all comers", its
+// initial level and weight, its power with passing, on three lines.
+std::string HypothesisNodeText(const tTwoHypotheses &result, const tTwoHypothesesRequest &request, size_t h);
+
 // The log's lines: each hypothesis's levels, bounds and power, then the
 // familywise chances and the rule in a protocol's words.
 std::vector<std::string> TwoHypothesesLines(const tTwoHypotheses &result, const tTwoHypothesesRequest &request);

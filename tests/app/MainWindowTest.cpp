@@ -80,7 +80,8 @@ TEST_F(MainWindowTest, TabsControlsAndInitialCapture)
     for (int i = 0; i < window->tabs()->count(); ++i)
         captions << window->tabs()->tabText(i);
     EXPECT_EQ(captions, (QStringList{"basics", "hazard function", "drop-in hazard function",
-                                     "drop-out hazard function", "loss to follow-up", "action", "interim analyses", "notes"}));
+                                     "drop-out hazard function", "loss to follow-up", "action", "interim analyses",
+                                     "second hypothesis", "notes"}));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("quarvel"));
     for (const auto &info : Parameters()) {
         tNumericSpinEdit *spin = find<tNumericSpinEdit>(info.controlName);
