@@ -16,7 +16,7 @@ void tfmTavelin::buildSecondTab(QWidget *tab)
     connect(secondPanel_, &tSecondHypothesisPanel::settingsChanged, this, [this] { Handle([this] { NoteInputChange(); }); });
     hypothesesPreview_ = new tHypothesesPreview(this, [this](const tDesignInputs &inputs, tHypothesesAnswer &&answer) {
         hypothesesAsked_.clear();
-        if (answer.design) {
+            if (answer.design) {
             design_.twoHypotheses = tStamped<tHypothesesResult>{std::move(*answer.design), {inputs, std::nullopt}};
             hypothesesError_.reset();
         } else if (!answer.error.empty()) {

@@ -65,7 +65,12 @@ tSecondParts ParseSecond(const tSecondSettings &settings)
             if (name == shared)
                 throw tError(given + ": both hypotheses share the trial's subjects, recruitment, losses, calendar "
                                      "and level; give " + name + " without H2.");
-        tAssignment assignment = ParseAssignment(name + "=" + text);
+        tAssignment assignment;
+        try {
+            assignment = ParseAssignment(name + "=" + text);
+        } catch (const tError &error) {
+            throw tError(given + ": " + error.what());
+        }
         if (assignment.grid || assignment.values.size() != 1)
             throw tError(given + "=" + text + ": the second hypothesis's inputs take one value each");
         parts.inputs.push_back(std::move(assignment));

@@ -22,7 +22,7 @@ std::optional<tTwoHypothesesOutcome> DesignTwoHypotheses(const tBatchOptions &op
 {
     const tPowerSettings power = values.PowerSettings();
     if (power.sided != 1)
-        throw tInputError("two hypotheses are tested one-sided, each in the new drug's favour: --sided 1");
+        throw tInputError("two hypotheses are tested one-sided, each in the new drug's favour: choose the one-sided test (--sided 1)");
     const tSequentialSettings sequential = values.SequentialSettings();
     // What a stored set may bring beside its second hypothesis.
     if (power.margin != 1.0 || sequential.HasFutility() || !sequential.tests.empty() || options.simulate > 0 ||

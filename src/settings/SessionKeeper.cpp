@@ -38,6 +38,7 @@ tSessionKeeper::tSnapshot tSessionKeeper::TakeFrom(const tParameterSource &sourc
     snapshot.pace = source.RecruitmentPace();
     snapshot.plain = source.PlainRisks();
     snapshot.idle = source.IdleInputs();
+    snapshot.second = source.SecondSettings();
     return snapshot;
 }
 

@@ -44,6 +44,7 @@ private:
         tRecruitmentPace pace;
         tPlainRisks plain;
         tIdleInputs idle;
+        tSecondSettings second;
         bool operator==(const tSnapshot &) const = default;
     };
     static tSnapshot TakeFrom(const tParameterSource &inputs);

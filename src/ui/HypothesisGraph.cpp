@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -86,8 +87,11 @@ void tHypothesisGraph::paintEvent(QPaintEvent *)
     }());
     const double nodeHeight = 3 * line + 2 * margin;
     const double top = (height() - nodeHeight) / 2;
+    // The arrows' span about a node's width: close enough to read as one
+    // picture on a wide window.
+    const double gap = std::clamp(width() - 2 * margin - 2 * nodeWidth, 4 * line, 1.2 * nodeWidth);
     const std::array<QRectF, 2> boxes = {QRectF(margin, top, nodeWidth, nodeHeight),
-                                         QRectF(width() - margin - nodeWidth, top, nodeWidth, nodeHeight)};
+                                         QRectF(margin + nodeWidth + gap, top, nodeWidth, nodeHeight)};
     for (size_t h = 0; h < 2; ++h) {
         painter.drawRoundedRect(boxes[h], line / 2, line / 2);
         painter.drawText(boxes[h], Qt::AlignCenter, nodes_[h]);

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -16,7 +17,9 @@
 // thread so that no keystroke waits for it. The latest request wins: one
 // made while another computes replaces it (the computation is asked to stop
 // through `keepGoing`), and only the answer to the latest is handed back,
-// on the owner's thread.
+// on the owner's thread: an answer to an earlier one never is, even when
+// it arrives after the latest was taken up, so that an owner asking again
+// from its handler cannot keep stopping the computation it waits for.
 template <class tRequest, class tAnswer> class tLatestRequestWorker : public QObject {
 public:
     using tCompute = std::function<tAnswer(const tRequest &, const std::function<bool()> &keepGoing)>;
@@ -46,6 +49,7 @@ public:
             if (!waiting_)
                 ++pending_;
             waiting_ = std::move(request);
+            ++requested_;
         }
         changed_.notify_all();
     }
@@ -71,6 +75,7 @@ private:
         };
         for (;;) {
             std::optional<tRequest> request;
+            uint64_t number = 0;
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] { return quit_ || waiting_; });
@@ -78,18 +83,19 @@ private:
                     return;
                 request = std::move(waiting_);
                 waiting_.reset();
+                number = requested_;
             }
             tAnswer answer = compute_(*request, keepGoing);
-            // Handed back on the owner's thread; a newer request waiting
-            // makes this answer moot, but it is still counted as answered.
+            // Handed back on the owner's thread; a newer request makes this
+            // answer moot, but it is still counted as answered.
             QMetaObject::invokeMethod(
                 this,
-                [this, request = std::move(*request), answer = std::move(answer)]() mutable {
+                [this, number, request = std::move(*request), answer = std::move(answer)]() mutable {
                     bool latest = false;
                     {
                         const std::lock_guard lock(mutex_);
                         --pending_;
-                        latest = !waiting_;
+                        latest = number == requested_;
                     }
                     if (latest)
                         ready_(request, std::move(answer));
@@ -104,6 +110,7 @@ private:
     std::condition_variable changed_;
     std::optional<tRequest> waiting_;
     int pending_ = 0; // requests taken or waiting, not yet answered on the owner's thread
+    uint64_t requested_ = 0; // the number of the latest request
     bool quit_ = false;
     std::thread worker_;
 };

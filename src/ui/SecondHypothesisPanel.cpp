@@ -5,6 +5,11 @@
 #include "LayoutMetrics.h"
 #include "PanelInputs.h"
 
+#include "controls/CheckedLineEdit.h"
+#include "design/DesignDescription.h"
+#include "model/NumberText.h"
+#include "sim/Spending.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -16,13 +21,73 @@ namespace {
 
 constexpr const char *kKinds[] = {"", "endpoint", "subgroup"};
 
-QLineEdit *TextInput(QWidget *parent, const QString &placeholder, int width)
+using tCheck = tCheckedLineEdit::tCheck;
+
+tCheckedLineEdit *TextInput(QWidget *parent, const QString &placeholder, int width, tCheck check)
 {
-    auto *edit = new QLineEdit(parent);
+    auto *edit = new tCheckedLineEdit(placeholder, std::move(check), parent);
     edit->setPlaceholderText(placeholder);
     edit->setMinimumWidth(width);
     return edit;
 }
+
+// Checks that name a fault as the texts are typed; empty is "as H1's" or
+// the default. The run checks the rest and names what it refuses.
+tCheck Number(double low, double high, bool open, const char *what)
+{
+    return [=](const QString &text) -> std::string {
+        if (text.isEmpty())
+            return {};
+        const auto value = ParseReal(text.toStdString(), ".");
+        if (!value || (open ? !(*value > low && *value < high) : !(*value >= low && *value <= high)))
+            return what;
+        return {};
+    };
+}
+
+tCheck Pair(bool summingToOne)
+{
+    return [=](const QString &text) -> std::string {
+        if (text.isEmpty())
+            return {};
+        const QStringList parts = text.split(QLatin1Char(','));
+        const auto a = parts.size() == 2 ? ParseReal(parts[0].toStdString(), ".") : std::nullopt;
+        const auto b = parts.size() == 2 ? ParseReal(parts[1].toStdString(), ".") : std::nullopt;
+        if (!a || !b || *a < 0 || *a > 1 || *b < 0 || *b > 1)
+            return "two numbers from 0 to 1: A,B";
+        if (summingToOne && std::abs(*a + *b - 1.0) > 1e-9)
+            return "two shares of the level summing to 1";
+        return {};
+    };
+}
+
+std::string PlacementFault(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    try {
+        ParsePlacementText(text.toStdString());
+    } catch (const std::exception &error) {
+        return error.what();
+    }
+    return {};
+}
+
+std::string SpendingFault(const QString &text)
+{
+    std::string why;
+    return text.isEmpty() || ParseSpending(text.toStdString(), &why) ? std::string() : why;
+}
+
+std::string PairsFault(const QString &text)
+{
+    for (const QString &pair : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (pair.indexOf(QLatin1Char('=')) < 1)
+            return "inputs as NAME=VALUE, apart by spaces, not " + pair.toStdString();
+    return {};
+}
+
+tCheck Any() { return [](const QString &) { return std::string(); }; }
 
 } // namespace
 
@@ -33,39 +98,42 @@ tSecondHypothesisPanel::tSecondHypothesisPanel(QWidget *parent) : QWidget(parent
     auto *grid = new QGridLayout(inputs);
     grid->setContentsMargins(0, 0, 0, 0);
     int row = 0;
-    const int width = layout::kInputWidth * 2;
+    const int width = layout::kInputWidth * 3;
     cbKind_ = new QComboBox(inputs);
     cbKind_->setObjectName(QStringLiteral("cbSecondKind"));
-    cbKind_->addItems({QStringLiteral("none"), QStringLiteral("a second end point"),
+    cbKind_->addItems({QStringLiteral("no second hypothesis"), QStringLiteral("a second end point"),
                        QStringLiteral("a subgroup and all comers")});
-    AddCaptioned(grid, row, QStringLiteral("second hypothesis"), cbKind_);
+    AddCaptioned(grid, row, QStringLiteral("H2, beside the design's H1"), cbKind_);
     const struct {
         const char *name, *caption, *placeholder;
-    } own[] = {{"Share", "subgroup's share of the subjects", "0.4"},
-               {"RelativeRisk", "its relative risk", "as H1's"},
-               {"EventMedian", "its event median (days, 18m, 2y)", "as H1's hazard"},
-               {"EffectDelay", "its effect delay", "as H1's"},
-               {"TargetPower", "its target power", "as H1's"},
-               {"Analyses", "its analyses", "as H1's: days:400,800 information:0.5 events:120,200 none"},
-               {"Spending", "its alpha spending", "as H1's: ldof ldpocock hsd:GAMMA power:RHO"}};
+        tCheck check;
+    } own[] = {{"Share", "subgroup's share of the subjects", "above 0 and below 1: 0.4",
+                Number(0.0, 1.0, true, "a share above 0 and below 1")},
+               {"RelativeRisk", "its relative risk", "as H1's", Number(0.0, 1e6, true, "a relative risk above 0")},
+               {"EventMedian", "its event median (days, 18m, 2y)", "as H1's hazard", Any()},
+               {"EffectDelay", "its effect delay", "as H1's", Any()},
+               {"TargetPower", "its target power", "as H1's", Number(0.5, 0.9999, false, "a power from 0.5 to 0.9999")},
+               {"Analyses", "its analyses", "as H1's: days:400,800 information:0.5 events:120,200 none",
+                PlacementFault},
+               {"Spending", "its alpha spending", "as H1's: ldof ldpocock hsd:GAMMA power:RHO", SpendingFault}};
     for (const auto &field : own) {
-        QLineEdit *edit = TextInput(inputs, QString::fromLatin1(field.placeholder), width);
+        tCheckedLineEdit *edit = TextInput(inputs, QString::fromLatin1(field.placeholder), width, field.check);
         edit->setObjectName(QStringLiteral("edSecond") + QString::fromLatin1(field.name));
         QLabel *label = AddCaptioned(grid, row, QString::fromLatin1(field.caption), edit);
         if (std::string_view(field.name) == "Share")
             lbShare_ = label;
         fields_.push_back({field.name, edit});
     }
-    others_ = TextInput(inputs, QStringLiteral("NAME=VALUE ... (HazardFinalMagnitude=0.4)"), width);
+    others_ = TextInput(inputs, QStringLiteral("NAME=VALUE ... (HazardFinalMagnitude=0.4)"), width, PairsFault);
     others_->setObjectName(QStringLiteral("edSecondOthers"));
     AddCaptioned(grid, row, QStringLiteral("its other inputs"), others_);
-    alphaSplit_ = TextInput(inputs, QStringLiteral("0.5,0.5"), width);
+    alphaSplit_ = TextInput(inputs, QStringLiteral("0.5,0.5"), width, Pair(true));
     alphaSplit_->setObjectName(QStringLiteral("edAlphaSplit"));
     AddCaptioned(grid, row, QStringLiteral("level split H1,H2"), alphaSplit_);
-    pass_ = TextInput(inputs, QStringLiteral("1,1"), width);
+    pass_ = TextInput(inputs, QStringLiteral("1,1"), width, Pair(false));
     pass_->setObjectName(QStringLiteral("edPass"));
     AddCaptioned(grid, row, QStringLiteral("share passed H1 to H2, H2 to H1"), pass_);
-    correlation_ = TextInput(inputs, QStringLiteral("0.5"), width);
+    correlation_ = TextInput(inputs, QStringLiteral("0.5"), width, Number(-1.0, 1.0, false, "a correlation from -1 to 1"));
     correlation_->setObjectName(QStringLiteral("edEndpointCorrelation"));
     lbCorrelation_ = AddCaptioned(grid, row, QStringLiteral("correlation of the end points"), correlation_);
 
@@ -86,9 +154,9 @@ tSecondHypothesisPanel::tSecondHypothesisPanel(QWidget *parent) : QWidget(parent
             emit settingsChanged();
     };
     for (const tField &field : fields_)
-        connect(field.edit, &QLineEdit::editingFinished, this, changed);
-    for (QLineEdit *edit : {others_, alphaSplit_, pass_, correlation_})
-        connect(edit, &QLineEdit::editingFinished, this, changed);
+        connect(field.edit, &tCheckedLineEdit::confirmed, this, changed);
+    for (tCheckedLineEdit *edit : {others_, alphaSplit_, pass_, correlation_})
+        connect(edit, &tCheckedLineEdit::confirmed, this, changed);
     connect(cbKind_, &QComboBox::currentIndexChanged, this, [this, changed] {
         showKind();
         changed();
@@ -96,7 +164,7 @@ tSecondHypothesisPanel::tSecondHypothesisPanel(QWidget *parent) : QWidget(parent
     showKind();
 }
 
-QLineEdit *tSecondHypothesisPanel::input(const char *name) const
+tCheckedLineEdit *tSecondHypothesisPanel::input(const char *name) const
 {
     for (const tField &field : fields_)
         if (std::string_view(field.name) == name)
@@ -109,7 +177,7 @@ void tSecondHypothesisPanel::showKind()
     const int kind = cbKind_->currentIndex();
     for (const tField &field : fields_)
         field.edit->setEnabled(kind > 0 && (std::string_view(field.name) != "Share" || kind == 2));
-    for (QLineEdit *edit : {others_, alphaSplit_, pass_})
+    for (tCheckedLineEdit *edit : {others_, alphaSplit_, pass_})
         edit->setEnabled(kind > 0);
     correlation_->setEnabled(kind == 1);
 }
@@ -119,19 +187,19 @@ tSecondSettings tSecondHypothesisPanel::Settings() const
     tSecondSettings settings;
     settings.kind = kKinds[std::max(0, cbKind_->currentIndex())];
     for (const tField &field : fields_) {
-        const QString text = field.edit->text().trimmed();
+        const QString text = field.edit->Confirmed();
         if (!text.isEmpty())
             settings.inputs.emplace_back(field.name, text.toStdString());
     }
-    for (const QString &pair : others_->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &pair : others_->Confirmed().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const qsizetype equals = pair.indexOf(QLatin1Char('='));
         // A pair without a value is kept whole, so that the run names it.
         settings.inputs.emplace_back(pair.left(equals).toStdString(),
                                      equals < 0 ? std::string() : pair.mid(equals + 1).toStdString());
     }
-    settings.alphaSplit = alphaSplit_->text().trimmed().toStdString();
-    settings.pass = pass_->text().trimmed().toStdString();
-    settings.correlation = correlation_->text().trimmed().toStdString();
+    settings.alphaSplit = alphaSplit_->Confirmed().toStdString();
+    settings.pass = pass_->Confirmed().toStdString();
+    settings.correlation = correlation_->Confirmed().toStdString();
     return settings;
 }
 
@@ -144,19 +212,18 @@ void tSecondHypothesisPanel::SetSettings(const tSecondSettings &settings)
             kind = i;
     cbKind_->setCurrentIndex(kind);
     for (const tField &field : fields_)
-        field.edit->clear();
+        field.edit->ShowConfirmed({});
     QStringList others;
     for (const auto &[name, text] : settings.inputs) {
-        QLineEdit *own = input(name.c_str());
-        if (own)
-            own->setText(QString::fromStdString(text));
+        if (tCheckedLineEdit *own = input(name.c_str()))
+            own->ShowConfirmed(QString::fromStdString(text));
         else
             others << QString::fromStdString(name + "=" + text);
     }
-    others_->setText(others.join(QLatin1Char(' ')));
-    alphaSplit_->setText(QString::fromStdString(settings.alphaSplit));
-    pass_->setText(QString::fromStdString(settings.pass));
-    correlation_->setText(QString::fromStdString(settings.correlation));
+    others_->ShowConfirmed(others.join(QLatin1Char(' ')));
+    alphaSplit_->ShowConfirmed(QString::fromStdString(settings.alphaSplit));
+    pass_->ShowConfirmed(QString::fromStdString(settings.pass));
+    correlation_->ShowConfirmed(QString::fromStdString(settings.correlation));
     showKind();
     loading_ = false;
 }

@@ -10,7 +10,7 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
+class tCheckedLineEdit;
 class tHypothesisGraph;
 
 // The "second hypothesis" tab: a second end point or a subgroup beside the
@@ -34,7 +34,7 @@ public:
     void ShowNoDesign(const QString &why);
 
     QComboBox *kindChoice() const { return cbKind_; }
-    QLineEdit *input(const char *name) const;
+    tCheckedLineEdit *input(const char *name) const;
     QLabel *summary() const { return lbSummary_; }
     tHypothesisGraph *graph() const { return graph_; }
 
@@ -48,14 +48,14 @@ private:
     // share one field of NAME=VALUE pairs.
     struct tField {
         const char *name;
-        QLineEdit *edit;
+        tCheckedLineEdit *edit;
     };
     std::vector<tField> fields_;
     QComboBox *cbKind_ = nullptr;
-    QLineEdit *others_ = nullptr;
-    QLineEdit *alphaSplit_ = nullptr;
-    QLineEdit *pass_ = nullptr;
-    QLineEdit *correlation_ = nullptr;
+    tCheckedLineEdit *others_ = nullptr;
+    tCheckedLineEdit *alphaSplit_ = nullptr;
+    tCheckedLineEdit *pass_ = nullptr;
+    tCheckedLineEdit *correlation_ = nullptr;
     QLabel *lbCorrelation_ = nullptr;
     QLabel *lbShare_ = nullptr;
     tHypothesisGraph *graph_ = nullptr;

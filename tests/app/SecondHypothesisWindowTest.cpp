@@ -2,6 +2,8 @@
 #include "app/ErrorReport.h"
 #include "app/MainWindow.h"
 #include "batch/Assignments.h"
+#include "controls/CheckedLineEdit.h"
+#include "settings/SettingsSets.h"
 #include "ui/HypothesisGraph.h"
 #include "ui/SecondHypothesisPanel.h"
 
@@ -93,7 +95,8 @@ TEST_F(SecondHypothesisWindowTest, TheTabDesignsWhatTheRunnerDesigns)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
-// A fault of the second hypothesis's inputs is named on the tab, and the
+// A fault of the second hypothesis's inputs is named where it is typed or
+// on the tab, and the
 // settings go back and forth through the tab unchanged, a stored set's
 // inputs without a field of their own kept in the last field.
 TEST_F(SecondHypothesisWindowTest, FaultsAreNamedAndSettingsKeptAsGiven)
@@ -102,8 +105,15 @@ TEST_F(SecondHypothesisWindowTest, FaultsAreNamedAndSettingsKeptAsGiven)
     EXPECT_TRUE(Summary().contains(QStringLiteral("H2.Share=S"))) << Summary().toStdString();
     Type(panel().input("Share"), QStringLiteral("0.4"));
     EXPECT_TRUE(Summary().startsWith(QStringLiteral("H1 (all comers)"))) << Summary().toStdString();
-    Type(panel().findChild<QLineEdit *>(QStringLiteral("edPass")), QStringLiteral("2,1"));
-    EXPECT_TRUE(Summary().contains(QStringLiteral("--pass is two numbers from 0 to 1"))) << Summary().toStdString();
+    // A share above 1 is refused as it is typed, the one in force kept.
+    auto *pass = panel().findChild<tCheckedLineEdit *>(QStringLiteral("edPass"));
+    Type(pass, QStringLiteral("2,1"));
+    EXPECT_FALSE(pass->Valid());
+    EXPECT_TRUE(pass->toolTip().contains(QStringLiteral("two numbers from 0 to 1"))) << pass->toolTip().toStdString();
+    EXPECT_EQ(panel().Settings().pass, "");
+    // One the run refuses is named on the tab.
+    Type(panel().input("EffectDelay"), QStringLiteral("soon"));
+    EXPECT_TRUE(Summary().contains(QStringLiteral("H2.EffectDelay"))) << Summary().toStdString();
 
     tSecondSettings stored;
     stored.kind = "endpoint";
@@ -114,4 +124,18 @@ TEST_F(SecondHypothesisWindowTest, FaultsAreNamedAndSettingsKeptAsGiven)
     EXPECT_EQ(panel().Settings(), stored);
     EXPECT_EQ(panel().findChild<QLineEdit *>(QStringLiteral("edSecondOthers"))->text(),
               QStringLiteral("HazardFinalMagnitude=0.4 DropInMagnitude=0.1"));
+}
+
+// A change of the second hypothesis alone is a change of the session: it
+// is stored when the window ends and comes back with it.
+TEST_F(SecondHypothesisWindowTest, TheSessionKeepsTheSecondHypothesis)
+{
+    window->StoreSessionOnExit();
+    panel().kindChoice()->setCurrentIndex(1);
+    Type(panel().input("RelativeRisk"), QStringLiteral("0.8"));
+    window->StoreSessionOnExit();
+    tParameterValues stored;
+    settings::RestoreSettingsSet(window->store(), settings::kLastSession, stored);
+    EXPECT_EQ(stored.SecondSettings().kind, "endpoint");
+    EXPECT_EQ(stored.SecondSettings(), panel().Settings());
 }
