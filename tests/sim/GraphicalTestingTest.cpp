@@ -86,8 +86,9 @@ TEST(GraphicalTesting, WithoutPassingEachIsItsOwnDesign)
 
 // Under the global null the familywise error stays at most alpha with all
 // of the level passed both ways, for end points uncorrelated, correlated and
-// nearly the same; two copies of one statistic reject exactly when it
-// crosses the bounds at half the level.
+// nearly the same, and is the bivariate normal's at one analysis; two copies
+// of one statistic reject exactly when it crosses the bounds at half the
+// level.
 TEST(GraphicalTesting, FamilywiseErrorUnderTheGlobalNull)
 {
     const std::vector<double> f = {0.5, 1.0}, zero = {0.0, 0.0};
@@ -96,10 +97,56 @@ TEST(GraphicalTesting, FamilywiseErrorUnderTheGlobalNull)
             GraphicalPower({Plan(f, zero), Plan(f, zero)}, EndpointCorrelation(f, f, rho), {}, 0.025, 400000);
         EXPECT_LE(result.atLeastOne, 0.025 + 3.0 * result.standardError) << rho;
     }
+    // One analysis: at least one is rejected when either passes c(alpha/2),
+    // 1 - P(Z1 < c, Z2 < c), the bivariate normal integrated apart here by
+    // Simpson's rule over the first variable; for two end points correlated
+    // 0.5, and for a subgroup of 40 % of the information with all comers,
+    // its correlation from the shared deaths.
+    const double c = Quantile(1.0 - 0.0125);
+    const auto bivariate = [](double a, double rho) {
+        const int n = 20000;
+        const double lo = -9.0, h = (a - lo) / n;
+        double sum = 0.0;
+        for (int i = 0; i <= n; ++i) {
+            const double x = lo + i * h;
+            const double fx = std::exp(-x * x / 2) / std::sqrt(2 * M_PI) * Phi((a - rho * x) / std::sqrt(1 - rho * rho));
+            sum += fx * (i == 0 || i == n ? 1 : i % 2 ? 4 : 2);
+        }
+        return sum * h / 3;
+    };
+    const std::vector<double> one = {1.0}, nothing = {0.0};
+    const auto subgroup = SubgroupCorrelation({50.0}, {20.0});
+    EXPECT_NEAR(subgroup[0][1], std::sqrt(0.4), 1e-15);
+    for (const auto &R : {EndpointCorrelation(one, one, 0.5), subgroup}) {
+        const tGraphicalResult result = GraphicalPower({Plan(one, nothing), Plan(one, nothing)}, R, {}, 0.025, 400000);
+        EXPECT_NEAR(result.atLeastOne, 1.0 - bivariate(c, R[0][1]), 4.0 * result.standardError) << R[0][1];
+        EXPECT_LE(result.atLeastOne, 0.025);
+    }
     const tGraphicalResult same =
         GraphicalPower({Plan(f, zero), Plan(f, zero)}, EndpointCorrelation(f, f, 1.0), {}, 0.025, 400000);
     EXPECT_NEAR(same.atLeastOne, 0.0125, 4.0 * same.standardError);
     EXPECT_DOUBLE_EQ(same.both, same.atLeastOne);
+}
+
+// The published bounds of a Lan-DeMets O'Brien-Fleming design with looks at
+// half and all of the information, one-sided 0.025: 2.9626 and 1.9686. With
+// half the level each and all of it passed on, they are either hypothesis's
+// bounds once the other is rejected, at both analyses.
+TEST(GraphicalTesting, RecycledBoundsOfAPublishedDesign)
+{
+    const std::vector<double> f = {0.5, 1.0}, mu = {1.0, 2.0};
+    const tGraphicalResult result =
+        GraphicalPower({Plan(f, mu), Plan(f, mu)}, EndpointCorrelation(f, f, 0.5), {}, 0.025, 1000);
+    for (const tHypothesisResult &h : result.hypotheses) {
+        EXPECT_NEAR(h.boundsAfter[0], 2.9626, 5e-5);
+        EXPECT_NEAR(h.boundsAfter[1], 1.9686, 5e-5);
+        EXPECT_DOUBLE_EQ(h.levelAfter, 0.025);
+        // At half the level: above the bounds at the whole, the interim's
+        // from what O'Brien-Fleming's function spends by t = 1/2 at 0.0125,
+        // 2 - 2 Phi(z(0.00625) / sqrt(1/2)).
+        EXPECT_NEAR(h.boundsBefore[0], Quantile(1.0 - (2.0 - 2.0 * Phi(Quantile(1.0 - 0.00625) / std::sqrt(0.5)))), 1e-6);
+        EXPECT_GT(h.boundsBefore[1], h.boundsAfter[1]);
+    }
 }
 
 // Each on its own calendar: H1 once at day 900, H2 at days 500 and 1200
