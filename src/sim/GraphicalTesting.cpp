@@ -91,59 +91,88 @@ std::vector<double> BoundsAt(const tHypothesisPlan &plan, double level)
 
 } // namespace
 
-tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
-                                const std::vector<std::vector<double>> &correlation, const tGraph &graph,
-                                double alpha, int64_t draws, uint64_t seed)
+tGraphicalProcedure::tGraphicalProcedure(const std::array<tHypothesisPlan, 2> &plans, const tGraph &graph,
+                                         double alpha)
 {
-    std::array<std::vector<int32_t>, 2> days;
     for (size_t h = 0; h < 2; ++h) {
         const tHypothesisPlan &plan = plans[h];
         const size_t K = plan.fractions.size();
-        if (K == 0 || plan.means.size() != K || (!plan.days.empty() && plan.days.size() != K))
-            throw std::invalid_argument("each hypothesis needs its analyses, each with its expected Z");
-        days[h] = plan.days;
-        if (days[h].empty())
+        if (K == 0 || (!plan.days.empty() && plan.days.size() != K))
+            throw std::invalid_argument("each hypothesis needs its analyses");
+        days_[h] = plan.days;
+        if (days_[h].empty())
             for (size_t k = 0; k < K; ++k)
-                days[h].push_back(static_cast<int32_t>(k));
-        if (!std::is_sorted(days[h].begin(), days[h].end()) ||
-            std::adjacent_find(days[h].begin(), days[h].end()) != days[h].end())
+                days_[h].push_back(static_cast<int32_t>(k));
+        if (!std::is_sorted(days_[h].begin(), days_[h].end()) ||
+            std::adjacent_find(days_[h].begin(), days_[h].end()) != days_[h].end())
             throw std::invalid_argument("a hypothesis's analyses fall on increasing days");
     }
     if (plans[0].days.empty() != plans[1].days.empty() ||
         (plans[0].days.empty() && plans[0].fractions.size() != plans[1].fractions.size()))
         throw std::invalid_argument("analyses without days are the other's, one for one");
-    const size_t K1 = days[0].size(), n = K1 + days[1].size();
     if (std::abs(graph.weights[0] + graph.weights[1] - 1.0) > 1e-9 || graph.weights[0] < 0.0 || graph.weights[1] < 0.0)
         throw std::invalid_argument("the initial weights must be shares summing to 1");
     for (const double g : graph.pass)
         if (!(g >= 0.0 && g <= 1.0))
             throw std::invalid_argument("a passing share must be from 0 to 1");
+    for (size_t h = 0; h < 2; ++h) {
+        tHypothesisResult &out = levels_[h];
+        out.levelBefore = graph.weights[h] * alpha;
+        out.levelAfter = out.levelBefore + graph.pass[1 - h] * graph.weights[1 - h] * alpha;
+        out.boundsBefore = BoundsAt(plans[h], out.levelBefore);
+        out.boundsAfter = BoundsAt(plans[h], out.levelAfter);
+    }
+    // The calendar: every day either hypothesis is analysed, and how many of
+    // each one's analyses have been made by each of its days.
+    std::vector<int32_t> calendar(days_[0]);
+    calendar.insert(calendar.end(), days_[1].begin(), days_[1].end());
+    std::sort(calendar.begin(), calendar.end());
+    calendar.erase(std::unique(calendar.begin(), calendar.end()), calendar.end());
+    seen_.resize(calendar.size());
+    for (size_t c = 0; c < calendar.size(); ++c)
+        for (size_t h = 0; h < 2; ++h)
+            seen_[c][h] = static_cast<size_t>(std::upper_bound(days_[h].begin(), days_[h].end(), calendar[c]) -
+                                              days_[h].begin());
+}
+
+std::array<bool, 2> tGraphicalProcedure::Rejects(const std::vector<double> &z) const
+{
+    const size_t K1 = days_[0].size();
+    // Day by day: each hypothesis against the bounds of its present level,
+    // at its analyses so far (after a level has risen, the earlier ones
+    // too); a rejection passes its level on.
+    std::array<bool, 2> done = {false, false};
+    for (const std::array<size_t, 2> &made : seen_)
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (size_t h = 0; h < 2; ++h) {
+                if (done[h])
+                    continue;
+                const std::vector<double> &b = done[1 - h] ? levels_[h].boundsAfter : levels_[h].boundsBefore;
+                const size_t offset = h == 0 ? 0 : K1;
+                for (size_t m = 0; m < made[h] && !done[h]; ++m)
+                    if (z[offset + m] >= b[m])
+                        done[h] = changed = true;
+            }
+        }
+    return done;
+}
+
+tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
+                                const std::vector<std::vector<double>> &correlation, const tGraph &graph,
+                                double alpha, int64_t draws, uint64_t seed)
+{
+    const tGraphicalProcedure procedure(plans, graph, alpha);
+    for (const tHypothesisPlan &plan : plans)
+        if (plan.means.size() != plan.fractions.size())
+            throw std::invalid_argument("each hypothesis needs its expected Z at each analysis");
+    const size_t K1 = plans[0].fractions.size(), n = procedure.Size();
     if (correlation.size() != n)
         throw std::invalid_argument("the correlation must cover both hypotheses at every analysis");
     const auto L = Cholesky(correlation);
 
     tGraphicalResult result;
-    std::array<std::array<std::vector<double>, 2>, 2> bounds; // [h][0: before, 1: after]
-    for (size_t h = 0; h < 2; ++h) {
-        tHypothesisResult &out = result.hypotheses[h];
-        out.levelBefore = graph.weights[h] * alpha;
-        out.levelAfter = out.levelBefore + graph.pass[1 - h] * graph.weights[1 - h] * alpha;
-        bounds[h][0] = out.boundsBefore = BoundsAt(plans[h], out.levelBefore);
-        bounds[h][1] = out.boundsAfter = BoundsAt(plans[h], out.levelAfter);
-    }
-
-    // The calendar: every day either hypothesis is analysed.
-    std::vector<int32_t> calendar(days[0]);
-    calendar.insert(calendar.end(), days[1].begin(), days[1].end());
-    std::sort(calendar.begin(), calendar.end());
-    calendar.erase(std::unique(calendar.begin(), calendar.end()), calendar.end());
-    // How many of each one's analyses have been made by each calendar day.
-    std::vector<std::array<size_t, 2>> seen(calendar.size());
-    for (size_t c = 0; c < calendar.size(); ++c)
-        for (size_t h = 0; h < 2; ++h)
-            seen[c][h] = static_cast<size_t>(std::upper_bound(days[h].begin(), days[h].end(), calendar[c]) -
-                                             days[h].begin());
-
+    result.hypotheses = procedure.Levels();
     pcg64 rng(seed);
     std::normal_distribution<double> normal;
     std::vector<double> e(n), z(n);
@@ -157,23 +186,7 @@ tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
                 s += L[i][m] * e[m];
             z[i] = s + (i < K1 ? plans[0].means[i] : plans[1].means[i - K1]);
         }
-        // Day by day: each hypothesis against the bounds of its present
-        // level, at its analyses so far (after a level has risen, the
-        // earlier ones too); a rejection passes its level on.
-        bool done[2] = {false, false};
-        for (const std::array<size_t, 2> &made : seen)
-            for (bool changed = true; changed;) {
-                changed = false;
-                for (size_t h = 0; h < 2; ++h) {
-                    if (done[h])
-                        continue;
-                    const std::vector<double> &b = bounds[h][done[1 - h] ? 1 : 0];
-                    const size_t offset = h == 0 ? 0 : K1;
-                    for (size_t m = 0; m < made[h] && !done[h]; ++m)
-                        if (z[offset + m] >= b[m])
-                            done[h] = changed = true;
-                }
-            }
+        const std::array<bool, 2> done = procedure.Rejects(z);
         rejected[0] += done[0];
         rejected[1] += done[1];
         both += done[0] && done[1];

@@ -66,6 +66,25 @@ std::vector<std::vector<double>> SubgroupCorrelation(const std::vector<double> &
                                                      const std::vector<double> &informationSubgroup,
                                                      const std::array<std::vector<size_t>, 2> &at = {});
 
+// The procedure on one trial's statistics: the plans' bounds at both
+// levels, and which hypotheses a set of Z's rejects. Fails
+// (std::invalid_argument) on weights that do not sum to 1, passing shares
+// outside [0, 1], a plan without analyses or days that do not match.
+class tGraphicalProcedure {
+public:
+    tGraphicalProcedure(const std::array<tHypothesisPlan, 2> &plans, const tGraph &graph, double alpha);
+    // H1's Z at its analyses first, then H2's.
+    std::array<bool, 2> Rejects(const std::vector<double> &z) const;
+    // Each hypothesis's levels and bounds (its power left at 0).
+    const std::array<tHypothesisResult, 2> &Levels() const { return levels_; }
+    size_t Size() const { return days_[0].size() + days_[1].size(); }
+
+private:
+    std::array<std::vector<int32_t>, 2> days_;
+    std::array<tHypothesisResult, 2> levels_;
+    std::vector<std::array<size_t, 2>> seen_;
+};
+
 // The procedure's chances under the plans' means, from `draws` draws of
 // the joint normal (a fixed stream of `seed`, the same bits on every run).
 // Fails (std::invalid_argument) on weights that do not sum to 1, passing
