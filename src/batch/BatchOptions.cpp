@@ -286,12 +286,12 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
         ParseSecond(options.second);
     if (second && options.solve && options.solveKind != tSolveKind::Arms)
         throw tError("--second solves for the arms only, not --solve length, recruitment or events");
-    if (second && (options.oneTrial || options.bestInterim || options.simulate > 0 ||
-                           !options.mergeFiles.empty() || options.futility || options.margin || options.testAt ||
-                           options.futilityZ || options.weighted || !options.combo.empty()))
+    if (second && (options.oneTrial || options.bestInterim || options.parted || !options.mergeFiles.empty() ||
+                   options.futility || options.margin || options.testAt || options.futilityZ || options.weighted ||
+                   !options.combo.empty()))
         throw tError("--second designs two hypotheses with efficacy bounds: not yet with --one-trial, "
-                     "--best-interim, --simulate (random trials of two hypotheses are not simulated), --merge, "
-                     "futility bounds, a margin, --fh or --combo");
+                     "--best-interim, slices of random trials (--part, --merge), futility bounds, a margin, --fh or "
+                     "--combo");
     if (options.bestInterim && (options.futility || options.sided == "1" || options.margin))
         throw tError("--best-interim places the interim of a two-sided design without futility or margin");
     if (options.bestInterim && (options.solve || options.oneTrial))
@@ -343,7 +343,8 @@ std::string BatchUsage()
         "                       one-sided along a graph, with --alpha-split W1,W2 (default 0.5,0.5),\n"
         "                       --pass G12,G21 (default 1,1) and --correlation R of two end points (0.5);\n"
         "                       H2.Analyses=days:D,...|information:F,...|events:E,...|none and\n"
-        "                       H2.Spending=S its own analyses and spending (default: H1's)\n"
+        "                       H2.Spending=S its own analyses and spending (default: H1's); --simulate N\n"
+        "                       random trials of both (end points: the second event at or after the first)\n"
         "  --futility-z Z1,...  one-sided: fixed futility bounds on the Z scale, one per interim, instead of\n"
         "                       --futility (stop when Z < Zk), non-binding unless --binding\n"
         "  --test-at LIST       one-sided: what each interim tests, efficacy, futility or both (the default);\n"

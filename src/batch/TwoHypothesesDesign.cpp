@@ -4,6 +4,7 @@
 #include "SecondHypothesis.h"
 #include "design/DesignDescription.h"
 #include "model/Scenario.h"
+#include "sim/UsableCores.h"
 
 namespace {
 
@@ -25,12 +26,12 @@ std::optional<tTwoHypothesesOutcome> DesignTwoHypotheses(const tBatchOptions &op
         throw tInputError("two hypotheses are tested one-sided, each in the new drug's favour: choose the one-sided test (--sided 1)");
     const tSequentialSettings sequential = values.SequentialSettings();
     // What a stored set may bring beside its second hypothesis.
-    if (power.margin != 1.0 || sequential.HasFutility() || !sequential.tests.empty() || options.simulate > 0 ||
+    if (power.margin != 1.0 || sequential.HasFutility() || !sequential.tests.empty() || options.parted ||
         !options.mergeFiles.empty() || options.oneTrial || options.bestInterim ||
         options.solveKind != tSolveKind::Arms)
         throw tInputError("two hypotheses are designed with efficacy bounds only: not with a margin, futility "
-                          "bounds, analyses that test one side, random trials (those of two hypotheses are not "
-                          "simulated), --one-trial, --best-interim or --solve other than the arms");
+                          "bounds, analyses that test one side, slices of random trials (--part, --merge), "
+                          "--one-trial, --best-interim or --solve other than the arms");
     tSecondParts parts;
     try {
         parts = ParseSecond(values.SecondSettings());
@@ -76,6 +77,18 @@ std::optional<tTwoHypothesesOutcome> DesignTwoHypotheses(const tBatchOptions &op
         if (!solve)
             return std::nullopt;
     }
-    return tTwoHypothesesOutcome{request, *result, targets, solve};
+    std::optional<tPairedCounts> simulation;
+    if (options.simulate > 0) {
+        try {
+            simulation = SimulateTwoHypotheses(request, *result, options.simulate, options.seed,
+                                               options.jobs > 0 ? options.jobs : UsableCores(),
+                                               [&](int64_t) { return !keepGoing || keepGoing(); });
+        } catch (const tError &error) {
+            throw tInputError(error.what());
+        }
+        if (!simulation)
+            return std::nullopt;
+    }
+    return tTwoHypothesesOutcome{request, *result, targets, solve, simulation};
 }
 

@@ -3,6 +3,8 @@
 
 #include "Output.h"
 #include "RowWriter.h"
+#include "TwoHypothesesDesign.h"
+#include "sim/RandomTrials.h"
 
 #include <nlohmann/json.hpp>
 
@@ -45,10 +47,42 @@ std::string SolveCsvOf(const tTwoHypothesesSolve &solve)
            (solve.below ? row(*solve.below) : std::string(",,,")) + "\n";
 }
 
-std::string JsonOf(const tTwoHypotheses &result, const tTwoHypothesesRequest &request,
-                   const tTwoHypothesesSolve *solve, const std::array<double, 2> &targets)
+// The random trials' rows of the csv: their count, then how often each
+// hypothesis, both and at least one were rejected.
+std::string SimulationCsvOf(const tPairedCounts &counts)
+{
+    const auto share = [&](int64_t n) {
+        return NumberText(static_cast<double>(n) / static_cast<double>(std::max<int64_t>(1, counts.trials)));
+    };
+    return "random trials,trials,,,,,,,,," + std::to_string(counts.trials) + "\nrandom trials,H1,,,,,,,,," +
+           share(counts.rejected[0]) + "\nrandom trials,H2,,,,,,,,," + share(counts.rejected[1]) +
+           "\nrandom trials,both,,,,,,,,," + share(counts.both) + "\nrandom trials,at_least_one,,,,,,,,," +
+           share(counts.atLeastOne) + "\n";
+}
+
+nlohmann::json SimulationJson(const tPairedCounts &counts, uint64_t seed, tSecondKind kind)
 {
     using nlohmann::json;
+    const auto share = [&](int64_t n) {
+        const auto [low, high] = WilsonInterval(n, counts.trials);
+        return json{{"power", static_cast<double>(n) / static_cast<double>(std::max<int64_t>(1, counts.trials))},
+                    {"interval", {low, high}}};
+    };
+    return {{"trials", counts.trials},
+            {"seed", seed},
+            {"model", kind == tSecondKind::Subgroup ? "subgroup and rest drawn apart"
+                                                    : "second event at or after the first"},
+            {"H1", share(counts.rejected[0])},
+            {"H2", share(counts.rejected[1])},
+            {"both", share(counts.both)},
+            {"at_least_one", share(counts.atLeastOne)}};
+}
+
+std::string JsonOf(const tTwoHypothesesOutcome &outcome, uint64_t seed)
+{
+    using nlohmann::json;
+    const auto &[request, result, targets, solveFound, simulation] = outcome;
+    const tTwoHypothesesSolve *solve = solveFound ? &*solveFound : nullptr;
     json hypotheses = json::array();
     for (size_t h = 0; h < 2; ++h) {
         const tHypothesisAnalyses &a = result.analyses[h];
@@ -92,6 +126,8 @@ std::string JsonOf(const tTwoHypotheses &result, const tTwoHypothesesRequest &re
                            {"targets", targets},
                            {"at", PointJson(solve->at)},
                            {"below", solve->below ? PointJson(*solve->below) : json(nullptr)}};
+    if (simulation)
+        object["simulation"] = SimulationJson(*simulation, seed, request.kind);
     return object.dump() + "\n";
 }
 
@@ -102,16 +138,18 @@ int RunTwoHypotheses(const tBatchOptions &options, const tParameterValues &value
     const auto outcome = DesignTwoHypotheses(options, values, [] { return StopSignal() == 0; });
     if (!outcome)
         return 128 + StopSignal();
-    const auto &[request, result, targets, solve] = *outcome;
+    const auto &[request, result, targets, solve, simulation] = *outcome;
     if (options.format == tOutputFormat::Json) {
-        WriteRow(JsonOf(result, request, solve ? &*solve : nullptr, targets));
+        WriteRow(JsonOf(*outcome, options.seed));
     } else if (options.format == tOutputFormat::Csv) {
-        WriteRow(solve ? SolveCsvOf(*solve) : CsvOf(result));
+        WriteRow(solve ? SolveCsvOf(*solve) : CsvOf(result) + (simulation ? SimulationCsvOf(*simulation) : ""));
     } else {
         for (const std::string &line : TwoHypothesesLines(result, request))
             WriteRow(line + "\n");
         if (solve)
             WriteRow(TwoHypothesesSolveLine(*solve, targets) + "\n");
+        if (simulation)
+            WriteRow(TwoHypothesesTrialsLine(*simulation, result, request.kind, options.seed) + "\n");
     }
     return 0;
 }

@@ -68,3 +68,20 @@ std::vector<int32_t> WholeSubjectEntries(const std::vector<tCohort> &cohorts, tD
     }
     return entries;
 }
+
+tLedger PooledLedger(const tLedger &a, const tLedger &b)
+{
+    tLedger sum(std::max(a.size(), b.size()));
+    for (size_t d = 0; d < sum.size(); ++d)
+        for (const tLedger *ledger : {&a, &b})
+            if (d < ledger->size())
+                for (size_t arm = 0; arm < 2; ++arm) {
+                    auto &to = sum[d].arm[arm];
+                    const auto &from = (*ledger)[d].arm[arm];
+                    to.start += from.start;
+                    to.died += from.died;
+                    to.censored += from.censored;
+                    to.followed += from.followed;
+                }
+    return sum;
+}

@@ -40,6 +40,10 @@ struct tDayOfParticipation {
 // entries, the last all zero.
 using tLedger = std::vector<tDayOfParticipation>;
 
+// Two trials' ledgers as one trial of all their subjects: the tallies added
+// day by day.
+tLedger PooledLedger(const tLedger &a, const tLedger &b);
+
 // The longest list of days or cohorts a trial may make. Every day of a trial
 // costs its ledger entry, its hazard values and its running sums (about a
 // hundred bytes), so a million days stays within about a hundred megabytes;

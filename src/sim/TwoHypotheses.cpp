@@ -18,24 +18,6 @@ tTrialSetup WithShare(tTrialSetup setup, double share)
     return setup;
 }
 
-tLedger Pooled(const tLedger &a, const tLedger &b)
-{
-    tLedger sum(std::max(a.size(), b.size()));
-    for (size_t d = 0; d < sum.size(); ++d)
-        for (size_t arm = 0; arm < 2; ++arm) {
-            auto &to = sum[d].arm[arm];
-            for (const tLedger *ledger : {&a, &b})
-                if (d < ledger->size()) {
-                    const auto &from = (*ledger)[d].arm[arm];
-                    to.start += from.start;
-                    to.died += from.died;
-                    to.censored += from.censored;
-                    to.followed += from.followed;
-                }
-        }
-    return sum;
-}
-
 // The log-rank sums of every trial length 1..T of one or two pooled trials.
 tLogRankPath PathOfTrials(const tTrialSetup &one, const tTrialSetup *other, const std::function<bool()> &keepGoing)
 {
@@ -52,7 +34,7 @@ tLogRankPath PathOfTrials(const tTrialSetup &one, const tTrialSetup *other, cons
         tLedger ledger = first.Ledger();
         if (second) {
             second->SimulateTo(n);
-            ledger = Pooled(ledger, second->Ledger());
+            ledger = PooledLedger(ledger, second->Ledger());
         }
         const tLogRankResult sums = ComputeLogRank(ledger, n, 1.0, false);
         path.push_back({n, sums.deaths, sums.U, sums.V, {}, 1.0});
@@ -79,18 +61,23 @@ tHypothesisAnalyses AnalysesAt(const tLogRankPath &path, const std::vector<int32
 
 } // namespace
 
+std::array<tTrialSetup, 2> SubgroupParts(const tTwoHypothesesRequest &request)
+{
+    if (!(request.share > 0.0 && request.share < 1.0))
+        throw tError("a subgroup's share of the subjects is above 0 and below 1");
+    const tTrialSetup part = WithShare(request.second, request.share);
+    if (part.RandomizedOD < 1 || part.RandomizedND < 1)
+        throw tError("the subgroup's share leaves an arm without subjects");
+    return {WithShare(request.first, 1.0 - request.share), part};
+}
+
 std::optional<tTwoHypotheses> TwoHypothesesOf(const tTwoHypothesesRequest &request,
                                               const std::function<bool()> &keepGoing)
 {
     const bool subgroup = request.kind == tSecondKind::Subgroup;
-    if (subgroup && !(request.share > 0.0 && request.share < 1.0))
-        throw tError("a subgroup's share of the subjects is above 0 and below 1");
     tLogRankPath firstPath, secondPath;
     if (subgroup) {
-        const tTrialSetup part = WithShare(request.second, request.share);
-        const tTrialSetup rest = WithShare(request.first, 1.0 - request.share);
-        if (part.RandomizedOD < 1 || part.RandomizedND < 1)
-            throw tError("the subgroup's share leaves an arm without subjects");
+        const auto [rest, part] = SubgroupParts(request);
         firstPath = PathOfTrials(rest, &part, keepGoing);
         secondPath = PathOfTrials(part, nullptr, keepGoing);
     } else {
@@ -138,6 +125,7 @@ std::optional<tTwoHypotheses> TwoHypothesesOf(const tTwoHypothesesRequest &reque
         R = EndpointCorrelation(information[0], information[1], request.correlation, at);
         result.correlation = request.correlation;
     }
+    result.finalCorrelation = R[days1.size() - 1].back();
     std::array<tHypothesisPlan, 2> plans;
     for (size_t h = 0; h < 2; ++h)
         plans[h] = {result.analyses[h].fractions, result.analyses[h].Z,

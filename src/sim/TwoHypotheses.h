@@ -53,7 +53,13 @@ struct tTwoHypotheses {
     tGraphicalResult graphical;
     bool correlationComputed = false; // a subgroup's, from the shared deaths
     double correlation = 0.0;         // the end points' input, or the subgroups' final analyses'
+    double finalCorrelation = 0.0;    // of the two final analyses' Z's in the joint normal
 };
+
+// A subgroup's trials: the rest's subjects with the design's hazards and
+// the subgroup's with its own, each arm rounded. Fails with tError on a
+// share outside (0, 1) or one that leaves an arm empty.
+std::array<tTrialSetup, 2> SubgroupParts(const tTwoHypothesesRequest &request);
 
 // Fails with tError naming the fault (a share outside (0, 1), an analysis
 // without information). Nothing when `keepGoing` says stop.

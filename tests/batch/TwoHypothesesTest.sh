@@ -32,6 +32,13 @@ design=(RandomizedOD=300 RandomizedND=300 RecruitmentPeriod=365 RelativeRisk=0.7
 # H1 keeps the design's one analysis.
 "$BATCH" "${design[@]}" --second endpoint H2.HazardFinalMagnitude=0.4 H2.RelativeRisk=0.75 \
   H2.Analyses=events:80,150 H2.Spending=ldpocock --format json >"$work/own.json" || fail "H2's own analyses"
+# Random trials beside the design: the json's simulation and the log's line.
+"$BATCH" "${design[@]}" --second subgroup H2.Share=0.4 H2.RelativeRisk=0.55 --simulate 2000 --seed 3 \
+  --format json >"$work/random.json" || fail "random trials json"
+"$BATCH" "${design[@]}" --second endpoint H2.HazardFinalMagnitude=0.4 H2.RelativeRisk=0.75 --simulate 500 \
+  >"$work/random.log" || fail "random trials log"
+grep -q "^random trials (500, seed 1; the second end point's event at or after the first): H1 rejected in" \
+  "$work/random.log" || fail "random trials line: $(tail -1 "$work/random.log")"
 python3 - "$work" <<'PY' || fail "two hypotheses' numbers"
 import json, math, sys, re
 w = sys.argv[1]
@@ -63,6 +70,14 @@ assert v["reachable"] and v["targets"] == [0.8, 0.7], v
 assert v["at"]["power"][0] >= 0.8 and v["at"]["power"][1] >= 0.7, v
 assert v["below"]["power"][0] < 0.8 or v["below"]["power"][1] < 0.7, v
 assert v["below"]["RandomizedOD"] == v["at"]["RandomizedOD"] - 1, v
+r = json.load(open(w + "/random.json"))
+rs, rh = r["simulation"], r["hypotheses"]
+assert rs["trials"] == 2000 and rs["seed"] == 3 and rs["model"] == "subgroup and rest drawn apart", rs
+for name, said in (("H1", rh[0]["power"]), ("H2", rh[1]["power"]), ("at_least_one", r["familywise"]["at_least_one"])):
+    low, high = rs[name]["interval"]
+    # The joint normal's figure within the random trials' interval, widened
+    # by a point for the normal approximation.
+    assert low - 0.01 <= said <= high + 0.01, (name, said, rs[name])
 o = json.load(open(w + "/own.json"))["hypotheses"]
 assert len(o[0]["analyses"]) == 1 and o[0]["analyses"][0]["length"] == 1460 and o[0]["spending"] == "ldof", o[0]
 a1, a2 = o[1]["analyses"]
@@ -97,5 +112,9 @@ refused "H2's analyses not a list" "H2.Analyses" "${design[@]}" --second endpoin
 refused "H2's deaths beyond the trial" "H2's own analyses" "${design[@]}" --second endpoint \
   H2.Analyses=events:100,5000
 refused "H2's spending unknown" "H2.Spending" "${design[@]}" --second endpoint H2.Spending=linear
-refused "random trials" "not simulated" "${design[@]}" --second endpoint --simulate 100
+refused "slices of random trials" "slices of random trials" "${design[@]}" --second endpoint --simulate 100 \
+  --part 1/2
+refused "random trials beside a solve" "not --solve" "${design[@]}" --second endpoint --simulate 100 --solve
+refused "end points whose second event comes first" "at or after the first" "${design[@]}" --second endpoint \
+  H2.HazardFinalMagnitude=0.9 --simulate 100
 [ "$failures" = 0 ] || exit 1
