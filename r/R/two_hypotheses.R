@@ -3,9 +3,11 @@
 #' Two hypotheses in one trial, with the level passed along a graph
 #'
 #' The design's own hypothesis H1 and a second one H2, both tested one-sided
-#' (the design must be `sided = 1`) by the log-rank test at the same analysis
-#' days, each with its own information fractions and the design's spending
-#' function. H2 is a second end point (the same subjects, recruitment, losses
+#' (the design must be `sided = 1`) by the log-rank test on the trial's one
+#' calendar: H1 at the design's analyses with its spending function, H2 at
+#' the same days unless `h2` gives its own `Analyses` (`"days:400,800"`,
+#' `"information:0.5"`, `"events:120,200"`, `"none"`) and `Spending`
+#' (`"ldpocock"`, ...), each with its own information fractions. H2 is a second end point (the same subjects, recruitment, losses
 #' and calendar with its own hazard, relative risk and delay) or a subgroup
 #' (a share of the subjects with its own hazard and relative risk; H1 is then
 #' all comers, the subgroup and the rest pooled). H1 starts at level
@@ -31,6 +33,13 @@
 #'   [sequential()] (efficacy bounds only); none: one analysis at the end.
 #' @param solve Also find the smallest arms with which each hypothesis
 #'   reaches its target power (the design's, H2's `TargetPower` when given).
+#' @param trials Random trials of both hypotheses to draw beside the design
+#'   (0: none), each tested at its analyses along the graph. A subgroup's
+#'   subjects and the rest's are drawn apart; two end points take the second
+#'   event at or after the first, each keeping its own hazards (H1's daily
+#'   chance of an event must be at least H2's, and no drug switch is taken).
+#' @param seed The random trials' seed.
+#' @param threads Threads the random trials run on.
 #' @return A list of class `quarvel_two_hypotheses`: `hypotheses`, a data
 #'   frame a row per hypothesis (`hypothesis`, `kind`, `weight`, `level`,
 #'   `level_after_passing`, `pass_to_other`, `power` with the level passed
@@ -40,7 +49,10 @@
 #'   the `standard_error` of those chances, the `draws`, the `correlation`
 #'   and whether it was `correlation_computed` (a subgroup's); with `solve`
 #'   `sample_size` (`reachable`, `targets`, `at` and `below`, each with the
-#'   arms and both powers); `log`, the run log's lines.
+#'   arms and both powers); with `trials` `simulation` (`trials`, `seed`, the
+#'   shares `H1`, `H2`, `both` and `at_least_one` rejected, and
+#'   `final_correlation`, the final Z's correlation in the trials); `log`,
+#'   the run log's lines.
 #' @examples
 #' d <- quarvel_design(RandomizedOD = 300, RandomizedND = 300, RecruitmentPeriod = 365,
 #'                     RelativeRisk = 0.7, MaximumTrialLength = 1460, CensorAfter = 100000,
@@ -50,10 +62,13 @@
 #' @export
 two_hypotheses <- function(d, second = c("endpoint", "subgroup"), h2 = list(), alpha_split = c(0.5, 0.5),
                            pass = c(1, 1), correlation = NULL, interim = NULL, information = NULL, events = NULL,
-                           spending = "ldof", solve = FALSE) {
+                           spending = "ldof", solve = FALSE, trials = 0, seed = 1, threads = 2L) {
   check_design(d)
   second <- match.arg(second)
   check_flag(solve, "solve")
+  check_whole(trials, "trials", 0, 1e8, "1e8")
+  check_whole(seed, "seed", 0, 2^53, "2^53")
+  check_whole(threads, "threads", 1, 1024)
   if (!is.list(h2) || (length(h2) && (is.null(names(h2)) || any(names(h2) == "")))) {
     stop("h2 must be a named list of inputs, such as list(RelativeRisk = 0.75)", call. = FALSE)
   }
@@ -71,6 +86,9 @@ two_hypotheses <- function(d, second = c("endpoint", "subgroup"), h2 = list(), a
     args <- c(args, interim_arguments(interim, information, events, spending, NULL, FALSE))
   }
   if (solve) args <- c(args, "--solve")
+  if (trials > 0) {
+    args <- c(args, "--simulate", value_text(trials), "--seed", value_text(seed), "--jobs", value_text(threads))
+  }
   run <- core(.quarvel_two_hypotheses(args))
   structure(run, class = "quarvel_two_hypotheses")
 }

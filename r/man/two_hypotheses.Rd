@@ -15,7 +15,10 @@ two_hypotheses(
   information = NULL,
   events = NULL,
   spending = "ldof",
-  solve = FALSE
+  solve = FALSE,
+  trials = 0,
+  seed = 1,
+  threads = 2L
 )
 }
 \arguments{
@@ -40,6 +43,16 @@ of H2's passed to H1.}
 
 \item{solve}{Also find the smallest arms with which each hypothesis
 reaches its target power (the design's, H2's \code{TargetPower} when given).}
+
+\item{trials}{Random trials of both hypotheses to draw beside the design
+(0: none), each tested at its analyses along the graph. A subgroup's
+subjects and the rest's are drawn apart; two end points take the second
+event at or after the first, each keeping its own hazards (H1's daily
+chance of an event must be at least H2's, and no drug switch is taken).}
+
+\item{seed}{The random trials' seed.}
+
+\item{threads}{Threads the random trials run on.}
 }
 \value{
 A list of class \code{quarvel_two_hypotheses}: \code{hypotheses}, a data
@@ -51,13 +64,18 @@ on); \code{analyses}, a row per hypothesis and analysis (\code{length}, \code{de
 the \code{standard_error} of those chances, the \code{draws}, the \code{correlation}
 and whether it was \code{correlation_computed} (a subgroup's); with \code{solve}
 \code{sample_size} (\code{reachable}, \code{targets}, \code{at} and \code{below}, each with the
-arms and both powers); \code{log}, the run log's lines.
+arms and both powers); with \code{trials} \code{simulation} (\code{trials}, \code{seed}, the
+shares \code{H1}, \code{H2}, \code{both} and \code{at_least_one} rejected, and
+\code{final_correlation}, the final Z's correlation in the trials); \code{log},
+the run log's lines.
 }
 \description{
 The design's own hypothesis H1 and a second one H2, both tested one-sided
-(the design must be \code{sided = 1}) by the log-rank test at the same analysis
-days, each with its own information fractions and the design's spending
-function. H2 is a second end point (the same subjects, recruitment, losses
+(the design must be \code{sided = 1}) by the log-rank test on the trial's one
+calendar: H1 at the design's analyses with its spending function, H2 at
+the same days unless \code{h2} gives its own \code{Analyses} (\code{"days:400,800"},
+\code{"information:0.5"}, \code{"events:120,200"}, \code{"none"}) and \code{Spending}
+(\code{"ldpocock"}, ...), each with its own information fractions. H2 is a second end point (the same subjects, recruitment, losses
 and calendar with its own hazard, relative risk and delay) or a subgroup
 (a share of the subjects with its own hazard and relative risk; H1 is then
 all comers, the subgroup and the rest pooled). H1 starts at level

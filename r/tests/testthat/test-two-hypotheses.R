@@ -29,6 +29,21 @@ test_that("the two hypotheses' solve straddles the targets", {
   expect_identical(s$below$RandomizedOD, s$at$RandomizedOD - 1L)
 })
 
+test_that("random trials of two hypotheses are quarvel-batch's", {
+  d <- design_300(sided = 1, alpha = 0.025)
+  h2 <- list(HazardFinalMagnitude = 0.4, RelativeRisk = 0.75, Analyses = "events:80,150", Spending = "ldpocock")
+  mine <- two_hypotheses(d, "endpoint", h2 = h2, trials = 400, seed = 5)
+  theirs <- batch_csv(d, "--second", "endpoint", "H2.HazardFinalMagnitude=0.4", "H2.RelativeRisk=0.75",
+                      "H2.Analyses=events:80,150", "H2.Spending=ldpocock", "--simulate", "400", "--seed", "5")
+  random <- theirs[theirs$hypothesis == "random trials", ]
+  expect_identical(mine$simulation$trials, 400)
+  expect_same_numbers(c(mine$simulation$H1, mine$simulation$H2, mine$simulation$both,
+                        mine$simulation$at_least_one), random$power[-1], info = "random trials")
+  expect_identical(sum(mine$analyses$hypothesis == "H2"), 2L)
+  expect_match(mine$log[length(mine$log)], "^random trials \\(400, seed 5; the second end point's event")
+  expect_error(two_hypotheses(d, "endpoint", trials = -1), "trials")
+})
+
 test_that("two hypotheses' faults are told in R's words", {
   d <- design_300(sided = 1, alpha = 0.025)
   expect_error(two_hypotheses(design_300(), "endpoint"), "one-sided")
