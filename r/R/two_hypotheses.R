@@ -29,6 +29,10 @@
 #' @param pass The share of H1's level passed to H2 once H1 is rejected, and
 #'   of H2's passed to H1.
 #' @param correlation Two end points' correlation, for the power only.
+#' @param use_correlation A subgroup's: its correlation with all comers,
+#'   from the shared deaths, sharpens the bounds before passing (both levels
+#'   raised by one factor until the familywise error without an effect is
+#'   exactly alpha).
 #' @param interim,information,events,spending Interim analyses, as for
 #'   [sequential()] (efficacy bounds only); none: one analysis at the end.
 #' @param solve Also find the smallest arms with which each hypothesis
@@ -46,8 +50,9 @@
 #'   on); `analyses`, a row per hypothesis and analysis (`length`, `deaths`,
 #'   `information`, `information_fraction`, `Z`, `bound` and
 #'   `bound_after_passing`); `familywise`, a list of `at_least_one`, `both`,
-#'   the `standard_error` of those chances, the `draws`, the `correlation`
-#'   and whether it was `correlation_computed` (a subgroup's); with `solve`
+#'   the `standard_error` of those chances, the `draws`, the `correlation`,
+#'   whether it was `correlation_computed` (a subgroup's) and the
+#'   `inflation` of the levels before passing (1 unless `use_correlation`); with `solve`
 #'   `sample_size` (`reachable`, `targets`, `at` and `below`, each with the
 #'   arms and both powers); with `trials` `simulation` (`trials`, `seed`, the
 #'   shares `H1`, `H2`, `both` and `at_least_one` rejected, and
@@ -61,11 +66,12 @@
 #'                alpha_split = c(0.8, 0.2))$hypotheses
 #' @export
 two_hypotheses <- function(d, second = c("endpoint", "subgroup"), h2 = list(), alpha_split = c(0.5, 0.5),
-                           pass = c(1, 1), correlation = NULL, interim = NULL, information = NULL, events = NULL,
+                           pass = c(1, 1), correlation = NULL, use_correlation = FALSE, interim = NULL, information = NULL, events = NULL,
                            spending = "ldof", solve = FALSE, trials = 0, seed = 1, threads = 2L) {
   check_design(d)
   second <- match.arg(second)
   check_flag(solve, "solve")
+  check_flag(use_correlation, "use_correlation")
   check_whole(trials, "trials", 0, 1e8, "1e8")
   check_whole(seed, "seed", 0, 2^53, "2^53")
   check_whole(threads, "threads", 1, 1024)
@@ -82,6 +88,7 @@ two_hypotheses <- function(d, second = c("endpoint", "subgroup"), h2 = list(), a
   args <- c(design_arguments(d), "--second", second, inputs,
             "--alpha-split", pair(alpha_split, "alpha_split"), "--pass", pair(pass, "pass"))
   if (!is.null(correlation)) args <- c(args, "--correlation", value_text(correlation, "correlation"))
+  if (use_correlation) args <- c(args, "--use-correlation")
   if (!is.null(interim) || !is.null(information) || !is.null(events)) {
     args <- c(args, interim_arguments(interim, information, events, spending, NULL, FALSE))
   }

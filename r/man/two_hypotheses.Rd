@@ -11,6 +11,7 @@ two_hypotheses(
   alpha_split = c(0.5, 0.5),
   pass = c(1, 1),
   correlation = NULL,
+  use_correlation = FALSE,
   interim = NULL,
   information = NULL,
   events = NULL,
@@ -38,6 +39,11 @@ of H2's passed to H1.}
 
 \item{correlation}{Two end points' correlation, for the power only.}
 
+\item{use_correlation}{A subgroup's: its correlation with all comers,
+from the shared deaths, sharpens the bounds before passing (both levels
+raised by one factor until the familywise error without an effect is
+exactly alpha).}
+
 \item{interim, information, events, spending}{Interim analyses, as for
 \code{\link[=sequential]{sequential()}} (efficacy bounds only); none: one analysis at the end.}
 
@@ -61,8 +67,9 @@ frame a row per hypothesis (\code{hypothesis}, \code{kind}, \code{weight}, \code
 on); \code{analyses}, a row per hypothesis and analysis (\code{length}, \code{deaths},
 \code{information}, \code{information_fraction}, \code{Z}, \code{bound} and
 \code{bound_after_passing}); \code{familywise}, a list of \code{at_least_one}, \code{both},
-the \code{standard_error} of those chances, the \code{draws}, the \code{correlation}
-and whether it was \code{correlation_computed} (a subgroup's); with \code{solve}
+the \code{standard_error} of those chances, the \code{draws}, the \code{correlation},
+whether it was \code{correlation_computed} (a subgroup's) and the
+\code{inflation} of the levels before passing (1 unless \code{use_correlation}); with \code{solve}
 \code{sample_size} (\code{reachable}, \code{targets}, \code{at} and \code{below}, each with the
 arms and both powers); with \code{trials} \code{simulation} (\code{trials}, \code{seed}, the
 shares \code{H1}, \code{H2}, \code{both} and \code{at_least_one} rejected, and

@@ -435,7 +435,8 @@ Rcpp::List QuarvelTwoHypotheses(Rcpp::CharacterVector arguments)
             Rcpp::Named("at_least_one") = g.atLeastOne, Rcpp::Named("both") = g.both,
             Rcpp::Named("standard_error") = g.standardError, Rcpp::Named("draws") = static_cast<double>(g.draws),
             Rcpp::Named("correlation") = result.correlation,
-            Rcpp::Named("correlation_computed") = result.correlationComputed),
+            Rcpp::Named("correlation_computed") = result.correlationComputed,
+            Rcpp::Named("inflation") = g.inflation),
         Rcpp::Named("log") = Lines(TwoHypothesesLines(result, outcome->request)));
     if (const auto &solve = outcome->solve) {
         const auto point = [](const tTwoHypothesesPoint &p) {

@@ -31,6 +31,7 @@ constexpr tOptionInfo kOptions[] = {
     {"--seed", true, true},        {"--test-at", true, true},     {"--futility-z", true, true},
     {"--combo", true, true},       {"--second", true, true},      {"--alpha-split", true, true},
     {"--pass", true, true},        {"--correlation", true, true},
+    {"--use-correlation", false, true},
 };
 
 // The value a parser reads from an option's text, or the error naming the
@@ -225,6 +226,8 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
             options.second.pass = valueOf(i);
         } else if (argument == "--correlation") {
             options.second.correlation = valueOf(i);
+        } else if (argument == "--use-correlation") {
+            options.second.useCorrelation = "yes";
         } else if (argument.rfind(tSecondSettings::kPrefix, 0) == 0 && argument.find('=') != std::string::npos) {
             // The second hypothesis's own inputs, the last of a name kept.
             const size_t equals = argument.find('=');
@@ -277,7 +280,8 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
     if (options.margin && options.sided == "2")
         throw tError("--margin tests non-inferiority one-sided: --sided 1");
     const bool secondInputs = !options.second.inputs.empty() || !options.second.alphaSplit.empty() ||
-                              !options.second.pass.empty() || !options.second.correlation.empty();
+                              !options.second.pass.empty() || !options.second.correlation.empty() ||
+                              !options.second.useCorrelation.empty();
     if (secondInputs && options.second.kind.empty())
         throw tError("H2.NAME=VALUE, --alpha-split, --pass and --correlation describe a second hypothesis: "
                      "--second endpoint or subgroup");
@@ -343,8 +347,10 @@ std::string BatchUsage()
         "                       one-sided along a graph, with --alpha-split W1,W2 (default 0.5,0.5),\n"
         "                       --pass G12,G21 (default 1,1) and --correlation R of two end points (0.5);\n"
         "                       H2.Analyses=days:D,...|information:F,...|events:E,...|none and\n"
-        "                       H2.Spending=S its own analyses and spending (default: H1's); --simulate N\n"
-        "                       random trials of both (end points: the second event at or after the first)\n"
+        "                       H2.Spending=S its own analyses and spending (default: H1's);\n"
+        "                       --use-correlation: a subgroup's correlation with all comers sharpens the bounds;\n"
+        "                       --simulate N random trials of both (end points: the second event at or after\n"
+        "                       the first)\n"
         "  --futility-z Z1,...  one-sided: fixed futility bounds on the Z scale, one per interim, instead of\n"
         "                       --futility (stop when Z < Zk), non-binding unless --binding\n"
         "  --test-at LIST       one-sided: what each interim tests, efficacy, futility or both (the default);\n"

@@ -87,6 +87,14 @@ tSecondParts ParseSecond(const tSecondSettings &settings)
     }
     if (!settings.pass.empty())
         parts.graph.pass = PairOfShares("--pass", settings.pass);
+    if (!settings.useCorrelation.empty()) {
+        if (settings.useCorrelation != "yes")
+            throw tError("UseCorrelation is yes or not given, not " + settings.useCorrelation);
+        if (parts.kind == tSecondKind::Endpoint)
+            throw tError("--use-correlation is a subgroup's: two end points' correlation is assumed, not known, so "
+                         "it serves the power only");
+        parts.useCorrelation = true;
+    }
     if (!settings.correlation.empty()) {
         if (parts.kind == tSecondKind::Subgroup)
             throw tError("--correlation is two end points'; a subgroup's comes from the shared deaths");

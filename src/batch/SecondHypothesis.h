@@ -17,6 +17,7 @@ struct tSecondParts {
     tSecondKind kind = tSecondKind::Endpoint;
     double share = 0.0;
     double correlation = 0.5;
+    bool useCorrelation = false; // a subgroup's sharpens the bounds
     tGraph graph{};
     std::vector<tAssignment> inputs; // names without "H2.", Share not among them
     // H2.Analyses ("days:400,800", "information:0.5", "events:120,200",

@@ -49,6 +49,7 @@ std::optional<tTwoHypothesesOutcome> DesignTwoHypotheses(const tBatchOptions &op
     tTwoHypothesesRequest request{.kind = parts.kind, .first = SetupOf(values), .second = SetupOf(second)};
     request.share = parts.share;
     request.correlation = parts.correlation;
+    request.useCorrelation = parts.useCorrelation;
     if (sequential.HasDesign()) {
         request.placement = PlacementOf(sequential);
         request.spending = SpendingOf(sequential);

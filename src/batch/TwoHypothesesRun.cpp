@@ -117,6 +117,8 @@ std::string JsonOf(const tTwoHypothesesOutcome &outcome, uint64_t seed)
                        {"draws", g.draws},
                        {"correlation", result.correlation},
                        {"correlation_computed", result.correlationComputed},
+                       {"correlation_sharpens_bounds", request.useCorrelation},
+                       {"inflation", g.inflation},
                        {"alpha", request.alpha}};
     if (request.kind == tSecondKind::Subgroup)
         familywise["share"] = request.share;

@@ -139,7 +139,7 @@ std::string InputKey(const tDesignInputs &inputs, tInput input)
         // Texts as given, each closed by a separator none of them holds.
         const tSecondSettings second = v.SecondSettings();
         std::string key = "second:" + second.kind + "\x1f" + second.alphaSplit + "\x1f" + second.pass + "\x1f" +
-                          second.correlation + "\x1f";
+                          second.correlation + "\x1f" + second.useCorrelation + "\x1f";
         for (const auto &[name, text] : second.inputs)
             key += name + "=" + text + "\x1f";
         return key;

@@ -15,11 +15,13 @@ struct tSecondSettings {
     static constexpr const char *kAlphaSplitName = "AlphaSplit";
     static constexpr const char *kPassName = "Pass";
     static constexpr const char *kCorrelationName = "EndpointCorrelation";
+    static constexpr const char *kUseCorrelationName = "UseCorrelation"; // "yes": a subgroup's sharpens the bounds
 
     std::string kind{}; // empty: no second hypothesis
     std::vector<std::pair<std::string, std::string>> inputs{};
     std::string alphaSplit{}; // "W1,W2"; empty: 0.5,0.5
     std::string pass{};       // "G12,G21"; empty: 1,1
     std::string correlation{}; // two end points'; empty: 0.5
+    std::string useCorrelation{}; // "yes" or empty
     bool operator==(const tSecondSettings &) const = default;
 };

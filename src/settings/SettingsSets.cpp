@@ -246,6 +246,8 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
             key->SetValue(EncodeText(tSecondSettings::kPassName, second.pass));
         if (!second.correlation.empty())
             key->SetValue(EncodeText(tSecondSettings::kCorrelationName, second.correlation));
+        if (!second.useCorrelation.empty())
+            key->SetValue(EncodeText(tSecondSettings::kUseCorrelationName, second.useCorrelation));
     }
     tWeightSettings weight = inputs.WeightSettings();
     if (!weight.combo.empty())
@@ -371,6 +373,7 @@ void RestoreSettingsSet(tSettingsStore &store, const std::string &name, tParamet
         second.alphaSplit = OptionalText(*key, tSecondSettings::kAlphaSplitName).value_or(std::string());
         second.pass = OptionalText(*key, tSecondSettings::kPassName).value_or(std::string());
         second.correlation = OptionalText(*key, tSecondSettings::kCorrelationName).value_or(std::string());
+        second.useCorrelation = OptionalText(*key, tSecondSettings::kUseCorrelationName).value_or(std::string());
     }
     inputs.WriteSecondSettings(second);
     inputs.WriteEffectSettings({tEffectSettings::HoldDelay(OptionalWhole(*key, tEffectSettings::kDelayName).value_or(0)),

@@ -2,6 +2,7 @@
 #include "GraphicalTesting.h"
 
 #include "GroupSequential.h"
+#include "MultivariateNormal.h"
 
 #include <pcg_random.hpp>
 
@@ -92,7 +93,7 @@ std::vector<double> BoundsAt(const tHypothesisPlan &plan, double level)
 } // namespace
 
 tGraphicalProcedure::tGraphicalProcedure(const std::array<tHypothesisPlan, 2> &plans, const tGraph &graph,
-                                         double alpha)
+                                         double alpha, double inflation)
 {
     for (size_t h = 0; h < 2; ++h) {
         const tHypothesisPlan &plan = plans[h];
@@ -117,8 +118,8 @@ tGraphicalProcedure::tGraphicalProcedure(const std::array<tHypothesisPlan, 2> &p
             throw std::invalid_argument("a passing share must be from 0 to 1");
     for (size_t h = 0; h < 2; ++h) {
         tHypothesisResult &out = levels_[h];
-        out.levelBefore = graph.weights[h] * alpha;
-        out.levelAfter = out.levelBefore + graph.pass[1 - h] * graph.weights[1 - h] * alpha;
+        out.levelAfter = graph.weights[h] * alpha + graph.pass[1 - h] * graph.weights[1 - h] * alpha;
+        out.levelBefore = std::min(inflation * graph.weights[h] * alpha, out.levelAfter);
         out.boundsBefore = BoundsAt(plans[h], out.levelBefore);
         out.boundsAfter = BoundsAt(plans[h], out.levelAfter);
     }
@@ -158,11 +159,44 @@ std::array<bool, 2> tGraphicalProcedure::Rejects(const std::vector<double> &z) c
     return done;
 }
 
+double SharpenedInflation(const std::array<tHypothesisPlan, 2> &plans, const tGraph &graph, double alpha,
+                          const std::vector<std::vector<double>> &correlation)
+{
+    // The chance under the global null that some analysis of either crosses
+    // its bound before passing.
+    const auto familywise = [&](double inflation) {
+        const tGraphicalProcedure procedure(plans, graph, alpha, inflation);
+        std::vector<double> lower, upper;
+        for (const tHypothesisResult &h : procedure.Levels())
+            for (const double b : h.boundsBefore) {
+                lower.push_back(-kNoBound);
+                upper.push_back(b);
+            }
+        if (correlation.size() != upper.size())
+            throw std::invalid_argument("the correlation must cover both hypotheses at every analysis");
+        return 1.0 - MvnProbability(lower, upper, correlation, 1e-6).probability;
+    };
+    // Past the largest useful inflation both levels stand at their caps.
+    double high = 1.0;
+    for (size_t h = 0; h < 2; ++h)
+        if (graph.weights[h] > 0.0)
+            high = std::max(high, (graph.weights[h] + graph.pass[1 - h] * graph.weights[1 - h]) / graph.weights[h]);
+    if (familywise(high) <= alpha)
+        return high;
+    double low = 1.0;
+    for (int i = 0; i < 60 && high - low > 1e-7; ++i) {
+        const double middle = 0.5 * (low + high);
+        (familywise(middle) <= alpha ? low : high) = middle;
+    }
+    return low;
+}
+
 tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
                                 const std::vector<std::vector<double>> &correlation, const tGraph &graph,
-                                double alpha, int64_t draws, uint64_t seed)
+                                double alpha, int64_t draws, uint64_t seed, bool sharpen)
 {
-    const tGraphicalProcedure procedure(plans, graph, alpha);
+    const double inflation = sharpen ? SharpenedInflation(plans, graph, alpha, correlation) : 1.0;
+    const tGraphicalProcedure procedure(plans, graph, alpha, inflation);
     for (const tHypothesisPlan &plan : plans)
         if (plan.means.size() != plan.fractions.size())
             throw std::invalid_argument("each hypothesis needs its expected Z at each analysis");
@@ -173,6 +207,7 @@ tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
 
     tGraphicalResult result;
     result.hypotheses = procedure.Levels();
+    result.inflation = inflation;
     pcg64 rng(seed);
     std::normal_distribution<double> normal;
     std::vector<double> e(n), z(n);

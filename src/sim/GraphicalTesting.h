@@ -43,6 +43,9 @@ struct tHypothesisResult {
 
 struct tGraphicalResult {
     std::array<tHypothesisResult, 2> hypotheses;
+    // Above 1 when the statistics' correlation sharpened the bounds before
+    // passing: the factor their levels w_h alpha were raised by.
+    double inflation = 1.0;
     double atLeastOne = 0.0;
     double both = 0.0;
     double standardError = 0.0; // the largest of the shares' standard errors
@@ -70,9 +73,14 @@ std::vector<std::vector<double>> SubgroupCorrelation(const std::vector<double> &
 // levels, and which hypotheses a set of Z's rejects. Fails
 // (std::invalid_argument) on weights that do not sum to 1, passing shares
 // outside [0, 1], a plan without analyses or days that do not match.
+//
+// With an `inflation` xi above 1 the bounds before passing are at the levels
+// min(xi w_h alpha, the level after passing): the weighted parametric test
+// of both hypotheses together (closed testing stays consonant by the cap).
 class tGraphicalProcedure {
 public:
-    tGraphicalProcedure(const std::array<tHypothesisPlan, 2> &plans, const tGraph &graph, double alpha);
+    tGraphicalProcedure(const std::array<tHypothesisPlan, 2> &plans, const tGraph &graph, double alpha,
+                        double inflation = 1.0);
     // H1's Z at its analyses first, then H2's.
     std::array<bool, 2> Rejects(const std::vector<double> &z) const;
     // Each hypothesis's levels and bounds (its power left at 0).
@@ -85,11 +93,21 @@ private:
     std::vector<std::array<size_t, 2>> seen_;
 };
 
+// The inflation whose bounds make the familywise error under the global
+// null exactly alpha when the statistics' correlation is known (a subgroup
+// within all comers), from the joint normal's box probability; the
+// largest, when even the levels after passing leave it below alpha.
+double SharpenedInflation(const std::array<tHypothesisPlan, 2> &plans, const tGraph &graph, double alpha,
+                          const std::vector<std::vector<double>> &correlation);
+
 // The procedure's chances under the plans' means, from `draws` draws of
 // the joint normal (a fixed stream of `seed`, the same bits on every run).
 // Fails (std::invalid_argument) on weights that do not sum to 1, passing
 // shares outside [0, 1], a plan without analyses, days that do not match
 // or a correlation that is not one.
+// `sharpen`: the bounds before passing use the correlation
+// (SharpenedInflation).
 tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
                                 const std::vector<std::vector<double>> &correlation, const tGraph &graph,
-                                double alpha, int64_t draws = 400000, uint64_t seed = 20261214);
+                                double alpha, int64_t draws = 400000, uint64_t seed = 20261214,
+                                bool sharpen = false);

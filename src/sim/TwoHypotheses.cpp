@@ -132,7 +132,8 @@ std::optional<tTwoHypotheses> TwoHypothesesOf(const tTwoHypothesesRequest &reque
                     h == 1 && request.secondSpending ? *request.secondSpending : request.spending,
                     result.analyses[h].days};
     try {
-        result.graphical = GraphicalPower(plans, R, request.graph, request.alpha, request.draws);
+        result.graphical = GraphicalPower(plans, R, request.graph, request.alpha, request.draws, 20261214,
+                                          subgroup && request.useCorrelation);
     } catch (const std::invalid_argument &error) {
         throw tError(error.what());
     }
@@ -232,8 +233,10 @@ std::vector<std::string> TwoHypothesesLines(const tTwoHypotheses &result, const 
                                  100.0 * g.standardError,
                                  result.correlationComputed
                                      ? StringFormat("the correlation from the shared deaths, %.3f at the final "
-                                                    "analyses, used for the power only",
-                                                    result.correlation)
+                                                    "analyses, used for %s",
+                                                    result.correlation,
+                                                    request.useCorrelation ? "the bounds and the power"
+                                                                           : "the power only")
                                            .c_str()
                                      : StringFormat("end points correlated %g, for the power only", result.correlation)
                                            .c_str()));
@@ -244,5 +247,17 @@ std::vector<std::string> TwoHypothesesLines(const tTwoHypotheses &result, const 
         "is at most %.4g whatever the correlation of the two statistics",
         request.graph.weights[0] * request.alpha, request.graph.weights[1] * request.alpha, request.graph.pass[0],
         request.graph.pass[1], request.alpha));
+    if (g.inflation > 1.0)
+        lines.back() = StringFormat(
+            "multiplicity: H1 and H2 are first tested together, at one-sided levels %.4g and %.4g: their shares %g "
+            "and %g of %.4g raised %.4f times so that, by the correlation of the subgroup's and all comers' "
+            "statistics from the shared deaths, the chance that either crosses its bounds without an effect is "
+            "exactly %.4g (the weighted parametric test; in the trial the correlation comes from the deaths seen at "
+            "each analysis); when one is rejected, %g of its level (H1 to H2) or %g (H2 to H1) passes to the "
+            "other, which is then tested at its increased level (at most %.4g and %.4g) with bounds from its "
+            "own spending function, at every analysis so far and later",
+            g.hypotheses[0].levelBefore, g.hypotheses[1].levelBefore, request.graph.weights[0],
+            request.graph.weights[1], request.alpha, g.inflation, request.alpha, request.graph.pass[0],
+            request.graph.pass[1], g.hypotheses[0].levelAfter, g.hypotheses[1].levelAfter);
     return lines;
 }

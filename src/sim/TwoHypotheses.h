@@ -32,6 +32,9 @@ struct tTwoHypothesesRequest {
     tTrialSetup second;
     double share = 0.0;             // a subgroup's share of the subjects
     double correlation = 0.5;       // between two end points' statistics
+    // A subgroup's: its correlation with all comers sharpens the bounds
+    // before passing (the weighted parametric test of both together).
+    bool useCorrelation = false;
     tInterimPlacement placement{};  // empty: one analysis at the maximum length
     tSpending spending{};
     // H2's own analyses (placed by its own information or deaths) and

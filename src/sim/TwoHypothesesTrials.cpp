@@ -26,7 +26,7 @@ std::optional<tPairedCounts> SimulateTwoHypotheses(const tTwoHypothesesRequest &
     }
     paired.seed = seed;
     paired.trials = trials;
-    const tGraphicalProcedure procedure(plans, request.graph, request.alpha);
+    const tGraphicalProcedure procedure(plans, request.graph, request.alpha, design.graphical.inflation);
     return SimulatePairedTrials(
         paired, [&](const std::vector<double> &z) { return procedure.Rejects(z); }, threads, keepGoing);
 }

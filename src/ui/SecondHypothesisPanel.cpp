@@ -10,6 +10,7 @@
 #include "model/NumberText.h"
 #include "sim/Spending.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -136,6 +137,10 @@ tSecondHypothesisPanel::tSecondHypothesisPanel(QWidget *parent) : QWidget(parent
     correlation_ = TextInput(inputs, QStringLiteral("0.5"), width, Number(-1.0, 1.0, false, "a correlation from -1 to 1"));
     correlation_->setObjectName(QStringLiteral("edEndpointCorrelation"));
     lbCorrelation_ = AddCaptioned(grid, row, QStringLiteral("correlation of the end points"), correlation_);
+    useCorrelation_ = new QCheckBox(QStringLiteral("sharpen the bounds by the subgroup's correlation with all comers"),
+                                    inputs);
+    useCorrelation_->setObjectName(QStringLiteral("chkUseCorrelation"));
+    grid->addWidget(useCorrelation_, row++, 1);
 
     graph_ = new tHypothesisGraph(this);
     graph_->setObjectName(QStringLiteral("graphHypotheses"));
@@ -157,6 +162,7 @@ tSecondHypothesisPanel::tSecondHypothesisPanel(QWidget *parent) : QWidget(parent
         connect(field.edit, &tCheckedLineEdit::confirmed, this, changed);
     for (tCheckedLineEdit *edit : {others_, alphaSplit_, pass_, correlation_})
         connect(edit, &tCheckedLineEdit::confirmed, this, changed);
+    connect(useCorrelation_, &QCheckBox::toggled, this, changed);
     connect(cbKind_, &QComboBox::currentIndexChanged, this, [this, changed] {
         showKind();
         changed();
@@ -180,6 +186,7 @@ void tSecondHypothesisPanel::showKind()
     for (tCheckedLineEdit *edit : {others_, alphaSplit_, pass_})
         edit->setEnabled(kind > 0);
     correlation_->setEnabled(kind == 1);
+    useCorrelation_->setEnabled(kind == 2);
 }
 
 tSecondSettings tSecondHypothesisPanel::Settings() const
@@ -200,6 +207,10 @@ tSecondSettings tSecondHypothesisPanel::Settings() const
     settings.alphaSplit = alphaSplit_->Confirmed().toStdString();
     settings.pass = pass_->Confirmed().toStdString();
     settings.correlation = correlation_->Confirmed().toStdString();
+    // Only a subgroup's correlation is known; the box of an end point is kept
+    // unsaid.
+    if (useCorrelation_->isChecked() && settings.kind == "subgroup")
+        settings.useCorrelation = "yes";
     return settings;
 }
 
@@ -224,6 +235,7 @@ void tSecondHypothesisPanel::SetSettings(const tSecondSettings &settings)
     alphaSplit_->ShowConfirmed(QString::fromStdString(settings.alphaSplit));
     pass_->ShowConfirmed(QString::fromStdString(settings.pass));
     correlation_->ShowConfirmed(QString::fromStdString(settings.correlation));
+    useCorrelation_->setChecked(settings.useCorrelation == "yes");
     showKind();
     loading_ = false;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class tCheckedLineEdit;
@@ -58,6 +59,7 @@ private:
     tCheckedLineEdit *correlation_ = nullptr;
     QLabel *lbCorrelation_ = nullptr;
     QLabel *lbShare_ = nullptr;
+    QCheckBox *useCorrelation_ = nullptr;
     tHypothesisGraph *graph_ = nullptr;
     QLabel *lbSummary_ = nullptr;
     bool loading_ = false;

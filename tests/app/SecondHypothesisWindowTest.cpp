@@ -7,6 +7,7 @@
 #include "ui/HypothesisGraph.h"
 #include "ui/SecondHypothesisPanel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,6 +106,9 @@ TEST_F(SecondHypothesisWindowTest, FaultsAreNamedAndSettingsKeptAsGiven)
     EXPECT_TRUE(Summary().contains(QStringLiteral("H2.Share=S"))) << Summary().toStdString();
     Type(panel().input("Share"), QStringLiteral("0.4"));
     EXPECT_TRUE(Summary().startsWith(QStringLiteral("H1 (all comers)"))) << Summary().toStdString();
+    panel().findChild<QCheckBox *>(QStringLiteral("chkUseCorrelation"))->click();
+    EXPECT_TRUE(Summary().contains(QStringLiteral("the weighted parametric test"))) << Summary().toStdString();
+    EXPECT_EQ(panel().Settings().useCorrelation, "yes");
     // A share above 1 is refused as it is typed, the one in force kept.
     auto *pass = panel().findChild<tCheckedLineEdit *>(QStringLiteral("edPass"));
     Type(pass, QStringLiteral("2,1"));

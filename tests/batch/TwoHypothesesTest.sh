@@ -25,6 +25,9 @@ design=(RandomizedOD=300 RandomizedND=300 RecruitmentPeriod=365 RelativeRisk=0.7
   fail "H1 alone"
 "$BATCH" "${design[@]}" --second subgroup H2.Share=0.4 H2.RelativeRisk=0.55 --alpha-split 0.8,0.2 \
   --format json >"$work/subgroup.json" || fail "subgroup"
+# A subgroup's correlation sharpens the bounds before passing.
+"$BATCH" "${design[@]}" --second subgroup H2.Share=0.4 H2.RelativeRisk=0.55 --alpha-split 0.8,0.2 \
+  --use-correlation --format json >"$work/sharp.json" || fail "sharpened subgroup"
 # The solve straddles: m reaches both targets (H2's its own), m - 1 misses one.
 "$BATCH" "${design[@]}" --second endpoint H2.HazardFinalMagnitude=0.4 H2.RelativeRisk=0.75 H2.TargetPower=0.7 \
   --solve --format json >"$work/solve.json" || fail "solve"
@@ -78,6 +81,11 @@ for name, said in (("H1", rh[0]["power"]), ("H2", rh[1]["power"]), ("at_least_on
     # The joint normal's figure within the random trials' interval, widened
     # by a point for the normal approximation.
     assert low - 0.01 <= said <= high + 0.01, (name, said, rs[name])
+p = json.load(open(w + "/sharp.json"))
+assert p["familywise"]["inflation"] > 1 and p["familywise"]["correlation_sharpens_bounds"], p["familywise"]
+for plain, sharp in zip(sh, p["hypotheses"]):
+    assert sharp["level"] > plain["level"] and sharp["analyses"][0]["bound"] < plain["analyses"][0]["bound"], sharp
+    assert sharp["power"] >= plain["power"] - 0.002, (sharp, plain)
 o = json.load(open(w + "/own.json"))["hypotheses"]
 assert len(o[0]["analyses"]) == 1 and o[0]["analyses"][0]["length"] == 1460 and o[0]["spending"] == "ldof", o[0]
 a1, a2 = o[1]["analyses"]
@@ -108,6 +116,7 @@ refused "an unknown H2 input" "unknown input name" "${design[@]}" --second endpo
 refused "a grid" "one scenario" "${design[@]}" --second endpoint RelativeRisk=0.6,0.7
 refused "the second hypothesis's own arms" "share the trial's subjects" "${design[@]}" --second endpoint \
   H2.RandomizedOD=100
+refused "end points' correlation for the bounds" "a subgroup's" "${design[@]}" --second endpoint --use-correlation
 refused "H2's analyses not a list" "H2.Analyses" "${design[@]}" --second endpoint H2.Analyses=weekly
 refused "H2's deaths beyond the trial" "H2's own analyses" "${design[@]}" --second endpoint \
   H2.Analyses=events:100,5000

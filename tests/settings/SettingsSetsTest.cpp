@@ -278,6 +278,7 @@ TEST_F(SettingsSetsTest, ASecondHypothesisTravelsWithTheSet)
     second.inputs = {{"Share", "0.4"}, {"RelativeRisk", "0.55"}, {"EventMedian", "14m"}};
     second.alphaSplit = "0.8,0.2";
     second.pass = "1,0.5";
+    second.useCorrelation = "yes";
     values.WriteSecondSettings(second);
     settings::StoreSettingsSet(*store, "two", values);
     const tRegistryTree tree = store->Read();

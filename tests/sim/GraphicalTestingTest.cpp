@@ -192,6 +192,54 @@ TEST(GraphicalTesting, EachOnItsOwnCalendar)
                  std::invalid_argument);
 }
 
+// A subgroup's correlation with all comers sharpens the bounds before
+// passing: both levels raised by one factor until the familywise error
+// under the global null is exactly alpha. At one analysis that is
+// 1 - P(Z1 < c(xi w1 alpha), Z2 < c(xi w2 alpha)), integrated apart here;
+// with interims, the draws' familywise error. Without passing a raised
+// level would pass the hypothesis's own: each is held to it.
+TEST(GraphicalTesting, AKnownCorrelationSharpensTheBounds)
+{
+    const double alpha = 0.025;
+    tGraph graph;
+    graph.weights = {0.7, 0.3};
+    const std::vector<double> one = {1.0}, nothing = {0.0};
+    const auto R = SubgroupCorrelation({50.0}, {20.0});
+    const tGraphicalResult sharp =
+        GraphicalPower({Plan(one, nothing), Plan(one, nothing)}, R, graph, alpha, 400000, 11, true);
+    EXPECT_GT(sharp.inflation, 1.0);
+    const double c1 = Quantile(1.0 - sharp.inflation * 0.7 * alpha), c2 = Quantile(1.0 - sharp.inflation * 0.3 * alpha);
+    EXPECT_NEAR(sharp.hypotheses[0].boundsBefore[0], c1, 1e-6);
+    // P(Z1 < c1, Z2 < c2) with correlation rho by Simpson's rule over Z1.
+    const double rho = std::sqrt(0.4);
+    double inside = 0.0;
+    const int n = 20000;
+    const double lo = -9.0, h = (c1 - lo) / n;
+    for (int i = 0; i <= n; ++i) {
+        const double x = lo + i * h;
+        inside += (i == 0 || i == n ? 1 : i % 2 ? 4 : 2) * std::exp(-x * x / 2) / std::sqrt(2 * M_PI) *
+                  Phi((c2 - rho * x) / std::sqrt(1 - rho * rho));
+    }
+    EXPECT_NEAR(1.0 - inside * h / 3, alpha, 1e-6);
+    EXPECT_NEAR(sharp.atLeastOne, alpha, 4.0 * sharp.standardError);
+
+    // Interims at half of each one's information.
+    const std::vector<double> f = {0.5, 1.0}, zero = {0.0, 0.0};
+    const auto R2 = SubgroupCorrelation({25.0, 50.0}, {10.0, 20.0});
+    const tGraphicalResult grouped =
+        GraphicalPower({Plan(f, zero), Plan(f, zero)}, R2, {}, alpha, 400000, 12, true);
+    EXPECT_GT(grouped.inflation, 1.0);
+    EXPECT_NEAR(grouped.atLeastOne, alpha, 4.0 * grouped.standardError);
+    const tGraphicalResult plain = GraphicalPower({Plan(f, zero), Plan(f, zero)}, R2, {}, alpha, 400000, 12);
+    EXPECT_LT(plain.atLeastOne, grouped.atLeastOne);
+
+    tGraph bonferroni;
+    bonferroni.pass = {0.0, 0.0};
+    const tGraphicalResult held =
+        GraphicalPower({Plan(one, nothing), Plan(one, nothing)}, R, bonferroni, alpha, 1000, 13, true);
+    EXPECT_DOUBLE_EQ(held.hypotheses[0].levelBefore, 0.5 * alpha);
+}
+
 TEST(GraphicalTesting, CorrelationsAndRefusals)
 {
     // A subgroup of a quarter of the information: sqrt(1/4) with all comers

@@ -16,6 +16,9 @@ test_that("two hypotheses are quarvel-batch's, the numbers and the log", {
   expect_true(mine$familywise$correlation_computed)
   expect_true(mine$familywise$at_least_one >= max(mine$hypotheses$power))
   expect_output(print(mine), "^H1 \\(all comers\\)")
+  sharp <- two_hypotheses(d, "subgroup", h2 = h2, alpha_split = c(0.8, 0.2), information = 0.5, use_correlation = TRUE)
+  expect_true(sharp$familywise$inflation > 1)
+  expect_true(all(sharp$hypotheses$level > mine$hypotheses$level))
 })
 
 test_that("the two hypotheses' solve straddles the targets", {
