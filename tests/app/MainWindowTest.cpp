@@ -40,11 +40,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetErrorBoxPresenter([this](const QString &text) { errors << text; });
-        window = std::make_unique<tfmTavelin>(storeFolder.filePath(QStringLiteral("Orwen/Tavelin.reg")).toStdString());
-        window->FormShow();
-        window->show();
-        window->activateWindow();
+        window = OpenWindow(storeFolder, errors);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     void TearDown() override { SetErrorBoxPresenter(nullptr); }

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/ErrorReport.h"
-#include "app/MainWindow.h"
+#include "WindowDriver.h"
 #include "batch/Assignments.h"
 #include "controls/CheckedLineEdit.h"
 #include "settings/SettingsSets.h"
@@ -30,11 +29,7 @@ class SecondHypothesisWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetErrorBoxPresenter([this](const QString &text) { errors << text; });
-        window = std::make_unique<tfmTavelin>(storeFolder.filePath(QStringLiteral("Orwen/Tavelin.reg")).toStdString());
-        window->FormShow();
-        window->show();
-        window->activateWindow();
+        window = OpenWindow(storeFolder, errors);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         tParameterValues values;
         for (const QString &setting : kDesign)

@@ -23,10 +23,7 @@ class WindowTrialsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetErrorBoxPresenter([this](const QString &text) { errors << text; });
-        window_ = std::make_unique<tfmTavelin>(folder_.filePath(QStringLiteral("Orwen/Tavelin.reg")).toStdString());
-        window_->FormShow();
-        window_->show();
+        window_ = OpenWindow(folder_, errors);
     }
     void TearDown() override
     {
