@@ -172,6 +172,7 @@ private:
     // Both hypotheses along the graph, designed off this thread as their
     // inputs change.
     void RefreshHypothesesView();
+    void btnSecondTrialsClick();
     // The rows of a search the panel did not see arrive (a report's).
     void ShowSearch(const tStamped<tSearchResult> &search);
     void WriteSampleSizeLines();

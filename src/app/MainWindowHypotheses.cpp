@@ -4,6 +4,10 @@
 #include "MainWindow.h"
 
 #include "HypothesesPreview.h"
+#include "batch/TwoHypothesesDesign.h"
+#include "model/StringFormat.h"
+#include "sim/UsableCores.h"
+#include "ui/RunLog.h"
 #include "ui/SecondHypothesisPanel.h"
 
 #include <QVBoxLayout>
@@ -14,6 +18,7 @@ void tfmTavelin::buildSecondTab(QWidget *tab)
     secondPanel_ = new tSecondHypothesisPanel(tab);
     layout->addWidget(secondPanel_, 1);
     connect(secondPanel_, &tSecondHypothesisPanel::settingsChanged, this, [this] { Handle([this] { NoteInputChange(); }); });
+    connect(secondPanel_, &tSecondHypothesisPanel::trialsClicked, this, [this] { Handle([this] { btnSecondTrialsClick(); }); });
     hypothesesPreview_ = new tHypothesesPreview(this, [this](const tDesignInputs &inputs, tHypothesesAnswer &&answer) {
         hypothesesAsked_.clear();
             if (answer.design) {
@@ -34,9 +39,46 @@ tSecondHypothesisPanel &tfmTavelin::secondPanel() const { return *secondPanel_; 
 
 void tfmTavelin::WaitForHypotheses() { hypothesesPreview_->WaitUntilIdle(); }
 
+void tfmTavelin::btnSecondTrialsClick()
+{
+    StartDesignRun<tStamped<tHypothesesTrials>>(
+        "random trials of two hypotheses",
+        [](const tDesignInputs &inputs, tRunController::tContext &context) -> std::optional<tStamped<tHypothesesTrials>> {
+            const auto keepGoing = [&] { return context.KeepGoing(); };
+            const auto outcome = DesignTwoHypotheses(tBatchOptions{}, inputs.values, keepGoing);
+            if (!outcome)
+                return std::nullopt;
+            const auto counts = SimulateTwoHypotheses(
+                outcome->request, outcome->result, inputs.simulationTrials, inputs.seed, UsableCores(),
+                [&](int64_t done) {
+                    context.Progress(StringFormat("random trials of two hypotheses: %lld of %lld",
+                                                  static_cast<long long>(done),
+                                                  static_cast<long long>(inputs.simulationTrials)));
+                    return context.KeepGoing();
+                });
+            if (!counts)
+                return std::nullopt;
+            return tStamped<tHypothesesTrials>{{{outcome->request, outcome->result}, *counts, inputs.seed},
+                                                {inputs, std::nullopt}};
+        },
+        [this](tStamped<tHypothesesTrials> &&trials) {
+            const tHypothesesTrials &t = trials.value;
+            runLog().AddToLog(TwoHypothesesTrialsLine(t.counts, t.design.result, t.design.request.kind, t.seed));
+            design_.twoHypothesesTrials = std::move(trials);
+        });
+}
+
 void tfmTavelin::RefreshHypothesesView()
 {
     const tDesignInputs &inputs = design_.inputs();
+    if (design_.twoHypothesesTrials) {
+        const tHypothesesTrials &t = design_.twoHypothesesTrials->value;
+        secondPanel_->ShowTrials(
+            QString::fromStdString(TwoHypothesesTrialsLine(t.counts, t.design.result, t.design.request.kind, t.seed)),
+            design_.IsCurrent(tResultKind::TwoHypothesesTrials, design_.twoHypothesesTrials->stamp));
+    } else {
+        secondPanel_->ShowTrials({}, true);
+    }
     if (inputs.values.SecondSettings().kind.empty()) {
         secondPanel_->ShowNoDesign(QStringLiteral("no second hypothesis: choose a second end point or a subgroup"));
         return;

@@ -5,6 +5,8 @@
 
 #include "MainWindow.h"
 
+#include "ui/SecondHypothesisPanel.h"
+
 #include "controls/NumericSpinEdit.h"
 #include "design/DesignRuns.h"
 #include "design/DesignSimulation.h"
@@ -67,6 +69,7 @@ void tfmTavelin::connectRuns()
                                 static_cast<QWidget *>(powerPanel().simulationButton())})
             button->setEnabled(!running);
         interimPanel_->SetRunning(running);
+        secondPanel().SetRunning(running);
         if (running)
             QApplication::setOverrideCursor(Qt::BusyCursor);
         else
@@ -422,3 +425,10 @@ void tfmTavelin::RefreshInterimView()
                QStringLiteral(" (the interim is now placed by its day)");
     interimPanel_->ShowDesign(design_.interim->value.path, design_.interim->value.design, current, best);
 }
+
+// The second hypothesis's tab starts its random trials from its own file.
+template bool tfmTavelin::StartDesignRun<tStamped<tHypothesesTrials>>(
+    const char *what,
+    std::function<std::optional<tStamped<tHypothesesTrials>>(const tDesignInputs &, tRunController::tContext &)>
+        compute,
+    std::function<void(tStamped<tHypothesesTrials> &&)> store);

@@ -110,6 +110,8 @@ std::vector<tInput> InputsRead(tResultKind kind)
         return {Scenario, Weights, Level, Interims, Trials};
     case tResultKind::TwoHypotheses:
         return {Scenario, Level, Target, Interims, Second};
+    case tResultKind::TwoHypothesesTrials:
+        return {Scenario, Level, Target, Interims, Second, Trials};
     }
     return {};
 }

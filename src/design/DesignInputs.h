@@ -30,6 +30,7 @@ enum class tResultKind {
     Simulation,           // random trials: the scenario, weights, level, count and seed
     Timing,               // an answer in time: the scenario, level, target and interims
     TwoHypotheses,        // both hypotheses along the graph: with the second's inputs
+    TwoHypothesesTrials,  // random trials of both: with the trials' count and seed
 };
 
 // The parts of the description a run may read. Each is a group of inputs

@@ -46,4 +46,5 @@ void tDesignState::ClearResults()
     simulation.reset();
     timing.reset();
     twoHypotheses.reset();
+    twoHypothesesTrials.reset();
 }

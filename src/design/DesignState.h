@@ -7,7 +7,7 @@
 #include "sim/SampleSize.h"
 #include "sim/SequentialDesign.h"
 #include "sim/TimingSolve.h"
-#include "sim/TwoHypotheses.h"
+#include "sim/TwoHypothesesTrials.h"
 
 #include <optional>
 #include <vector>
@@ -64,6 +64,13 @@ struct tHypothesesResult {
     tTwoHypotheses result;
 };
 
+// Random trials of both hypotheses, beside the design they test.
+struct tHypothesesTrials {
+    tHypothesesResult design;
+    tPairedCounts counts;
+    uint64_t seed = 1;
+};
+
 // The one place a design lives: its inputs, and every result stamped with
 // the inputs it came from. A result counts as current only when its run went
 // to the end and the inputs its kind reads are those of now.
@@ -98,6 +105,7 @@ public:
     std::optional<tStamped<tSimulationResult>> simulation;
     std::optional<tStamped<tTimingResult>> timing;
     std::optional<tStamped<tHypothesesResult>> twoHypotheses;
+    std::optional<tStamped<tHypothesesTrials>> twoHypothesesTrials;
 
 private:
     tDesignInputs inputs_;

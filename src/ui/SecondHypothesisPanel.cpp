@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -148,11 +149,23 @@ tSecondHypothesisPanel::tSecondHypothesisPanel(QWidget *parent) : QWidget(parent
     lbSummary_->setObjectName(QStringLiteral("lbSecondSummary"));
     lbSummary_->setWordWrap(true);
     lbSummary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    btnTrials_ = new QPushButton(QStringLiteral("check by random trials"), this);
+    btnTrials_->setObjectName(QStringLiteral("btnSecondTrials"));
+    btnTrials_->setToolTip(QStringLiteral("random trials of both hypotheses, as many as the action tab's check by "
+                                          "simulation draws"));
+    lbTrials_ = new QLabel(this);
+    lbTrials_->setObjectName(QStringLiteral("lbSecondTrials"));
+    lbTrials_->setWordWrap(true);
+    lbTrials_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbTrials_->hide();
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(inputs, 0, Qt::AlignLeft);
     layout->addWidget(graph_);
     layout->addWidget(lbSummary_);
+    layout->addWidget(btnTrials_, 0, Qt::AlignLeft);
+    layout->addWidget(lbTrials_);
     layout->addStretch(1);
+    connect(btnTrials_, &QPushButton::clicked, this, &tSecondHypothesisPanel::trialsClicked);
 
     const auto changed = [this] {
         if (!loading_)
@@ -258,3 +271,11 @@ void tSecondHypothesisPanel::ShowNoDesign(const QString &why)
     graph_->Clear();
     lbSummary_->setText(why);
 }
+
+void tSecondHypothesisPanel::ShowTrials(const QString &line, bool current)
+{
+    lbTrials_->setVisible(!line.isEmpty());
+    lbTrials_->setText(current ? line : QStringLiteral("(out of date: the inputs have changed) ") + line);
+}
+
+void tSecondHypothesisPanel::SetRunning(bool running) { btnTrials_->setEnabled(!running); }

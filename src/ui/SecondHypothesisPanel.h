@@ -11,6 +11,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPushButton;
 class tCheckedLineEdit;
 class tHypothesisGraph;
 
@@ -33,14 +34,21 @@ public:
                     const std::vector<QString> &lines, bool current);
     // Nothing to show, and why ("no second hypothesis", an input's fault).
     void ShowNoDesign(const QString &why);
+    // The random trials' line; empty: none. Not current, marked out of date.
+    void ShowTrials(const QString &line, bool current);
+    // While a run is active the button takes no click.
+    void SetRunning(bool running);
 
     QComboBox *kindChoice() const { return cbKind_; }
     tCheckedLineEdit *input(const char *name) const;
     QLabel *summary() const { return lbSummary_; }
     tHypothesisGraph *graph() const { return graph_; }
+    QPushButton *trialsButton() const { return btnTrials_; }
+    QLabel *trialsLine() const { return lbTrials_; }
 
 signals:
     void settingsChanged();
+    void trialsClicked();
 
 private:
     void showKind();
@@ -62,5 +70,7 @@ private:
     QCheckBox *useCorrelation_ = nullptr;
     tHypothesisGraph *graph_ = nullptr;
     QLabel *lbSummary_ = nullptr;
+    QPushButton *btnTrials_ = nullptr;
+    QLabel *lbTrials_ = nullptr;
     bool loading_ = false;
 };

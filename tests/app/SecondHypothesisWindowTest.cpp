@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,4 +138,33 @@ TEST_F(SecondHypothesisWindowTest, TheSessionKeepsTheSecondHypothesis)
     settings::RestoreSettingsSet(window->store(), settings::kLastSession, stored);
     EXPECT_EQ(stored.SecondSettings().kind, "endpoint");
     EXPECT_EQ(stored.SecondSettings(), panel().Settings());
+}
+
+// Random trials of both hypotheses from the tab: the line the runner gives
+// for the same design, count and seed, in the tab and the log; an input
+// changed afterwards marks it out of date.
+TEST_F(SecondHypothesisWindowTest, RandomTrialsFromTheTab)
+{
+    auto *trials = window->findChild<tNumericSpinEdit *>(QStringLiteral("spinSimulationTrials"));
+    ASSERT_NE(trials, nullptr);
+    TypeInto(*window, trials, QStringLiteral("500"));
+    window->tabs()->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tabSecond")));
+    panel().kindChoice()->setCurrentIndex(2);
+    Type(panel().input("Share"), QStringLiteral("0.4"));
+    Type(panel().input("RelativeRisk"), QStringLiteral("0.55"));
+    Summary();
+    panel().trialsButton()->click();
+    window->WaitForRun();
+    QProcess batch;
+    batch.start(QStringLiteral(QUARVEL_BATCH_EXE),
+                kDesign + QStringList{"--sided", "1", "--alpha", "0.025", "--second", "subgroup", "H2.Share=0.4",
+                                      "H2.RelativeRisk=0.55", "--simulate", "500"});
+    ASSERT_TRUE(batch.waitForFinished(30000));
+    const QString line = QString::fromUtf8(batch.readAllStandardOutput()).trimmed().section(QLatin1Char('\n'), -1);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("random trials (500, seed 1;"))) << line.toStdString();
+    EXPECT_EQ(panel().trialsLine()->text(), line);
+    EXPECT_EQ(LogLinesOf(*window).last(), line);
+    Type(panel().input("RelativeRisk"), QStringLiteral("0.6"));
+    EXPECT_TRUE(panel().trialsLine()->text().startsWith(QStringLiteral("(out of date"))) << panel().trialsLine()->text().toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
