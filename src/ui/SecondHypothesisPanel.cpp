@@ -121,9 +121,7 @@ tSecondHypothesisPanel::tSecondHypothesisPanel(QWidget *parent) : QWidget(parent
     for (const auto &field : own) {
         tCheckedLineEdit *edit = TextInput(inputs, QString::fromLatin1(field.placeholder), width, field.check);
         edit->setObjectName(QStringLiteral("edSecond") + QString::fromLatin1(field.name));
-        QLabel *label = AddCaptioned(grid, row, QString::fromLatin1(field.caption), edit);
-        if (std::string_view(field.name) == "Share")
-            lbShare_ = label;
+        AddCaptioned(grid, row, QString::fromLatin1(field.caption), edit);
         fields_.push_back({field.name, edit});
     }
     others_ = TextInput(inputs, QStringLiteral("NAME=VALUE ... (HazardFinalMagnitude=0.4)"), width, PairsFault);
@@ -137,7 +135,7 @@ tSecondHypothesisPanel::tSecondHypothesisPanel(QWidget *parent) : QWidget(parent
     AddCaptioned(grid, row, QStringLiteral("share passed H1 to H2, H2 to H1"), pass_);
     correlation_ = TextInput(inputs, QStringLiteral("0.5"), width, Number(-1.0, 1.0, false, "a correlation from -1 to 1"));
     correlation_->setObjectName(QStringLiteral("edEndpointCorrelation"));
-    lbCorrelation_ = AddCaptioned(grid, row, QStringLiteral("correlation of the end points"), correlation_);
+    AddCaptioned(grid, row, QStringLiteral("correlation of the end points"), correlation_);
     useCorrelation_ = new QCheckBox(QStringLiteral("sharpen the bounds by the subgroup's correlation with all comers"),
                                     inputs);
     useCorrelation_->setObjectName(QStringLiteral("chkUseCorrelation"));

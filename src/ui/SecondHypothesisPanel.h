@@ -65,8 +65,6 @@ private:
     tCheckedLineEdit *alphaSplit_ = nullptr;
     tCheckedLineEdit *pass_ = nullptr;
     tCheckedLineEdit *correlation_ = nullptr;
-    QLabel *lbCorrelation_ = nullptr;
-    QLabel *lbShare_ = nullptr;
     QCheckBox *useCorrelation_ = nullptr;
     tHypothesisGraph *graph_ = nullptr;
     QLabel *lbSummary_ = nullptr;
