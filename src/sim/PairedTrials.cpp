@@ -106,9 +106,14 @@ std::optional<tPairedCounts> SimulatePairedTrials(
     const std::array<std::vector<double>, 2> own =
         endpoints ? OwnEventTables(request.first, request.second) : std::array<std::vector<double>, 2>{};
 
-    thread_local std::vector<tSubject> subjects, others;
-    thread_local std::vector<double> z;
-    return RunTrialBlocks(request.trials, threads, tPairedCounts{}, keepGoing, [&](int64_t k, tPairedCounts &mine) {
+    // Each thread's own subjects and statistics, reused from trial to trial.
+    struct tScratch {
+        std::vector<tSubject> subjects, others;
+        std::vector<double> z;
+    };
+    const auto trial = [&](int64_t k, tPairedCounts &mine, tScratch &scratch) {
+        std::vector<tSubject> &subjects = scratch.subjects, &others = scratch.others;
+        std::vector<double> &z = scratch.z;
         pcg32 rng = TrialGenerator(request.seed, k);
         firstModel.Simulate(rng, subjects);
         if (endpoints) {
@@ -154,5 +159,6 @@ std::optional<tPairedCounts> SimulatePairedTrials(
         mine.rejected[1] += rejected[1];
         mine.both += rejected[0] && rejected[1];
         mine.atLeastOne += rejected[0] || rejected[1];
-    });
+    };
+    return RunTrialBlocks<tScratch>(request.trials, threads, tPairedCounts{}, keepGoing, trial);
 }

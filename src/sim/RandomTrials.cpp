@@ -80,9 +80,13 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
     blank.stops.assign(request.analysisDays.size(), 0);
     blank.futilityStops.assign(request.analysisDays.size(), 0);
     // Each thread's own subjects and ledger, reused from trial to trial.
-    thread_local std::vector<tSubject> subjects;
-    thread_local tLedger ledger;
-    return RunTrialBlocks(count, threads, blank, keepGoing, [&](int64_t k, tSimulationCounts &mine) {
+    struct tScratch {
+        std::vector<tSubject> subjects;
+        tLedger ledger;
+    };
+    const auto trial = [&](int64_t k, tSimulationCounts &mine, tScratch &scratch) {
+        std::vector<tSubject> &subjects = scratch.subjects;
+        tLedger &ledger = scratch.ledger;
         pcg32 rng = TrialGenerator(request.seed, request.first + k);
         model.Simulate(rng, subjects);
         model.LedgerAt(subjects, T, ledger);
@@ -119,7 +123,8 @@ std::optional<tSimulationCounts> SimulateTrials(const tTrialSetup &setup, const 
             }
         }
         ++mine.trials;
-    });
+    };
+    return RunTrialBlocks<tScratch>(count, threads, blank, keepGoing, trial);
 }
 
 tLedger RandomLedger(const tTrialSetup &setup, uint64_t seed, int64_t trial)

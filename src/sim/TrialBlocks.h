@@ -14,13 +14,14 @@
 #include <vector>
 
 // Random trials 0..count - 1 in blocks of 64 over `threads` threads: each
-// thread starts from `blank` and adds its trials with `run(k, mine)`, the
+// thread starts from `blank` and adds its trials with `run(k, mine,
+// scratch)`, `scratch` a tScratch of its own that its trials reuse, the
 // threads' tallies added up with +=, so (with tallies whose sum does not
 // hang on the order) the result is the same for any number of threads.
 // `keepGoing` is asked now and then with the trials done; when it says no,
 // nullopt. A worker's failure (out of memory) ends the run and is thrown on
 // the caller's thread, never std::terminate.
-template <class tTally, class tRun>
+template <class tScratch, class tTally, class tRun>
 std::optional<tTally> RunTrialBlocks(int64_t count, int threads, const tTally &blank,
                                      const std::function<bool(int64_t done)> &keepGoing, const tRun &run)
 {
@@ -33,11 +34,12 @@ std::optional<tTally> RunTrialBlocks(int64_t count, int threads, const tTally &b
     // started beside it), so it asks keepGoing between blocks itself.
     const auto work = [&](bool polls) {
         tTally mine = blank;
+        tScratch scratch{};
         for (int64_t block = next.fetch_add(kBlock); block < count && !stop; block = next.fetch_add(kBlock)) {
             if (polls && keepGoing && !keepGoing(done))
                 stop = true;
             for (int64_t k = block; k < std::min(count, block + kBlock); ++k) {
-                run(k, mine);
+                run(k, mine, scratch);
                 ++done;
             }
         }
