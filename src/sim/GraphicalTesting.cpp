@@ -159,12 +159,16 @@ std::array<bool, 2> tGraphicalProcedure::Rejects(const std::vector<double> &z) c
     return done;
 }
 
-double SharpenedInflation(const std::array<tHypothesisPlan, 2> &plans, const tGraph &graph, double alpha,
-                          const std::vector<std::vector<double>> &correlation)
+std::optional<double> SharpenedInflation(const std::array<tHypothesisPlan, 2> &plans, const tGraph &graph,
+                                         double alpha, const std::vector<std::vector<double>> &correlation,
+                                         const std::function<bool()> &keepGoing)
 {
+    struct tStopped {};
     // How far the chance under the global null that some analysis of either
     // crosses its bound before passing lies above alpha.
     const auto familywise = [&](double inflation) {
+        if (keepGoing && !keepGoing())
+            throw tStopped{};
         const tGraphicalProcedure procedure(plans, graph, alpha, inflation);
         std::vector<double> lower, upper;
         for (const tHypothesisResult &h : procedure.Levels())
@@ -176,48 +180,52 @@ double SharpenedInflation(const std::array<tHypothesisPlan, 2> &plans, const tGr
             throw std::invalid_argument("the correlation must cover both hypotheses at every analysis");
         return 1.0 - MvnProbability(lower, upper, correlation, 1e-5).probability - alpha;
     };
-    // Past the largest useful inflation both levels stand at their caps.
-    double high = 1.0;
-    for (size_t h = 0; h < 2; ++h)
-        if (graph.weights[h] > 0.0)
-            high = std::max(high, (graph.weights[h] + graph.pass[1 - h] * graph.weights[1 - h]) / graph.weights[h]);
-    double fHigh = familywise(high);
-    if (fHigh <= 0.0)
-        return high;
-    // Regula falsi, Illinois's way: the familywise error is smooth and
-    // growing in the inflation, so a handful of box probabilities (each
-    // good to 1e-5) find it.
-    double low = 1.0, fLow = familywise(low);
-    if (fLow >= 0.0)
-        return low;
-    int side = 0;
-    for (int i = 0; i < 40 && high - low > 1e-6; ++i) {
-        const double x = (low * fHigh - high * fLow) / (fHigh - fLow);
-        const double f = familywise(x);
-        if (std::abs(f) < 1e-6)
-            return x;
-        if (f < 0.0) {
-            low = x;
-            fLow = f;
-            if (side == -1)
-                fHigh /= 2.0;
-            side = -1;
-        } else {
-            high = x;
-            fHigh = f;
-            if (side == 1)
-                fLow /= 2.0;
-            side = 1;
+    try {
+        // Past the largest useful inflation both levels stand at their caps.
+        double high = 1.0;
+        for (size_t h = 0; h < 2; ++h)
+            if (graph.weights[h] > 0.0)
+                high = std::max(high,
+                                (graph.weights[h] + graph.pass[1 - h] * graph.weights[1 - h]) / graph.weights[h]);
+        double fHigh = familywise(high);
+        if (fHigh <= 0.0)
+            return high;
+        // Regula falsi, Illinois's way: the familywise error is smooth and
+        // growing in the inflation, so a handful of box probabilities (each
+        // good to 1e-5) find it.
+        double low = 1.0, fLow = familywise(low);
+        if (fLow >= 0.0)
+            return low;
+        int side = 0;
+        for (int i = 0; i < 40 && high - low > 1e-6; ++i) {
+            const double x = (low * fHigh - high * fLow) / (fHigh - fLow);
+            const double f = familywise(x);
+            if (std::abs(f) < 1e-6)
+                return x;
+            if (f < 0.0) {
+                low = x;
+                fLow = f;
+                if (side == -1)
+                    fHigh /= 2.0;
+                side = -1;
+            } else {
+                high = x;
+                fHigh = f;
+                if (side == 1)
+                    fLow /= 2.0;
+                side = 1;
+            }
         }
+        return low;
+    } catch (const tStopped &) {
+        return std::nullopt;
     }
-    return low;
 }
 
 tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
                                 const std::vector<std::vector<double>> &correlation, const tGraph &graph,
-                                double alpha, int64_t draws, uint64_t seed, bool sharpen)
+                                double alpha, int64_t draws, uint64_t seed, double inflation)
 {
-    const double inflation = sharpen ? SharpenedInflation(plans, graph, alpha, correlation) : 1.0;
     const tGraphicalProcedure procedure(plans, graph, alpha, inflation);
     for (const tHypothesisPlan &plan : plans)
         if (plan.means.size() != plan.fractions.size())

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 // Two hypotheses in one trial tested along a graph (Bretz, Maurer and
@@ -97,17 +99,19 @@ private:
 // null exactly alpha when the statistics' correlation is known (a subgroup
 // within all comers), from the joint normal's box probability; the
 // largest, when even the levels after passing leave it below alpha.
-double SharpenedInflation(const std::array<tHypothesisPlan, 2> &plans, const tGraph &graph, double alpha,
-                          const std::vector<std::vector<double>> &correlation);
+// Nothing when `keepGoing`, asked before every box, says stop.
+std::optional<double> SharpenedInflation(const std::array<tHypothesisPlan, 2> &plans, const tGraph &graph,
+                                         double alpha, const std::vector<std::vector<double>> &correlation,
+                                         const std::function<bool()> &keepGoing = {});
 
 // The procedure's chances under the plans' means, from `draws` draws of
 // the joint normal (a fixed stream of `seed`, the same bits on every run).
 // Fails (std::invalid_argument) on weights that do not sum to 1, passing
 // shares outside [0, 1], a plan without analyses, days that do not match
 // or a correlation that is not one.
-// `sharpen`: the bounds before passing use the correlation
-// (SharpenedInflation).
+// `inflation`: the procedure's (SharpenedInflation's when the correlation
+// is known).
 tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
                                 const std::vector<std::vector<double>> &correlation, const tGraph &graph,
                                 double alpha, int64_t draws = 400000, uint64_t seed = 20261214,
-                                bool sharpen = false);
+                                double inflation = 1.0);

@@ -132,8 +132,17 @@ std::optional<tTwoHypotheses> TwoHypothesesOf(const tTwoHypothesesRequest &reque
                     h == 1 && request.secondSpending ? *request.secondSpending : request.spending,
                     result.analyses[h].days};
     try {
-        result.graphical = GraphicalPower(plans, R, request.graph, request.alpha, request.draws, 20261214,
-                                          subgroup && request.useCorrelation);
+        double inflation = 1.0;
+        if (subgroup && request.useCorrelation) {
+            const std::optional<double> sharpened =
+                SharpenedInflation(plans, request.graph, request.alpha, R, keepGoing);
+            if (!sharpened)
+                return std::nullopt;
+            inflation = *sharpened;
+        }
+        if (keepGoing && !keepGoing())
+            return std::nullopt;
+        result.graphical = GraphicalPower(plans, R, request.graph, request.alpha, request.draws, 20261214, inflation);
     } catch (const std::invalid_argument &error) {
         throw tError(error.what());
     }

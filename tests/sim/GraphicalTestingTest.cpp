@@ -205,8 +205,9 @@ TEST(GraphicalTesting, AKnownCorrelationSharpensTheBounds)
     graph.weights = {0.7, 0.3};
     const std::vector<double> one = {1.0}, nothing = {0.0};
     const auto R = SubgroupCorrelation({50.0}, {20.0});
+    const std::array<tHypothesisPlan, 2> single = {Plan(one, nothing), Plan(one, nothing)};
     const tGraphicalResult sharp =
-        GraphicalPower({Plan(one, nothing), Plan(one, nothing)}, R, graph, alpha, 400000, 11, true);
+        GraphicalPower(single, R, graph, alpha, 400000, 11, *SharpenedInflation(single, graph, alpha, R));
     EXPECT_GT(sharp.inflation, 1.0);
     const double c1 = Quantile(1.0 - sharp.inflation * 0.7 * alpha), c2 = Quantile(1.0 - sharp.inflation * 0.3 * alpha);
     EXPECT_NEAR(sharp.hypotheses[0].boundsBefore[0], c1, 1e-6);
@@ -226,8 +227,9 @@ TEST(GraphicalTesting, AKnownCorrelationSharpensTheBounds)
     // Interims at half of each one's information.
     const std::vector<double> f = {0.5, 1.0}, zero = {0.0, 0.0};
     const auto R2 = SubgroupCorrelation({25.0, 50.0}, {10.0, 20.0});
+    const std::array<tHypothesisPlan, 2> twice = {Plan(f, zero), Plan(f, zero)};
     const tGraphicalResult grouped =
-        GraphicalPower({Plan(f, zero), Plan(f, zero)}, R2, {}, alpha, 400000, 12, true);
+        GraphicalPower(twice, R2, {}, alpha, 400000, 12, *SharpenedInflation(twice, {}, alpha, R2));
     EXPECT_GT(grouped.inflation, 1.0);
     EXPECT_NEAR(grouped.atLeastOne, alpha, 4.0 * grouped.standardError);
     const tGraphicalResult plain = GraphicalPower({Plan(f, zero), Plan(f, zero)}, R2, {}, alpha, 400000, 12);
@@ -236,8 +238,10 @@ TEST(GraphicalTesting, AKnownCorrelationSharpensTheBounds)
     tGraph bonferroni;
     bonferroni.pass = {0.0, 0.0};
     const tGraphicalResult held =
-        GraphicalPower({Plan(one, nothing), Plan(one, nothing)}, R, bonferroni, alpha, 1000, 13, true);
+        GraphicalPower(single, R, bonferroni, alpha, 1000, 13, *SharpenedInflation(single, bonferroni, alpha, R));
     EXPECT_DOUBLE_EQ(held.hypotheses[0].levelBefore, 0.5 * alpha);
+    // Asked to stop, the search gives nothing.
+    EXPECT_FALSE(SharpenedInflation(twice, {}, alpha, R2, [] { return false; }));
 }
 
 TEST(GraphicalTesting, CorrelationsAndRefusals)
