@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TestScenario.h"
+#include "sim/TwoHypotheses.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+tTrialSetup TrialOf(double magnitude, double relativeRisk)
+{
+    return tTrialSetup::From(MakeScenario({{tParam::RandomizedOD, 20},
+                                           {tParam::RandomizedND, 20},
+                                           {tParam::RecruitmentPeriod, 90},
+                                           {tParam::RelativeRisk, relativeRisk},
+                                           {tParam::MaximumTrialLength, 365},
+                                           {tParam::CensorAfter, 100000},
+                                           {tParam::HazardFinalMagnitude, magnitude}}));
+}
+
+} // namespace
+
+// The solve's arms against a scan of every arm from 1 up: the first m at
+// which both hypotheses reach their targets with the level passed on, for
+// two end points and for a subgroup whose bounds the correlation sharpens.
+TEST(TwoHypothesesSolve, TheSmallestArmsOfAScan)
+{
+    tTwoHypothesesRequest endpoints{.first = TrialOf(1.0, 0.5), .second = TrialOf(0.6, 0.55)};
+    endpoints.draws = 20000;
+    tTwoHypothesesRequest subgroup = endpoints;
+    subgroup.kind = tSecondKind::Subgroup;
+    subgroup.share = 0.5;
+    subgroup.second = TrialOf(1.0, 0.4);
+    subgroup.useCorrelation = true;
+    const std::array<double, 2> targets = {0.8, 0.7};
+    for (const tTwoHypothesesRequest &request : {endpoints, subgroup}) {
+        const std::optional<tTwoHypothesesSolve> solve = SolveTwoHypotheses(request, targets);
+        ASSERT_TRUE(solve && solve->reachable);
+        EXPECT_GT(solve->at.RandomizedOD, 10); // a scan worth the name
+        int32_t first = 0;
+        for (int32_t m = 1; m <= solve->at.RandomizedOD && first == 0; ++m) {
+            tTwoHypothesesRequest design = request;
+            design.first = WithArmsFor(request.first, m);
+            design.second = WithArmsFor(request.second, m);
+            try {
+                const tGraphicalResult g = TwoHypothesesOf(design)->graphical;
+                if (g.hypotheses[0].power >= targets[0] && g.hypotheses[1].power >= targets[1])
+                    first = m;
+            } catch (const tError &) {
+                // Too few subjects for a subgroup arm: not reached.
+            }
+        }
+        EXPECT_EQ(first, solve->at.RandomizedOD) << static_cast<int>(request.kind);
+    }
+}
