@@ -79,8 +79,10 @@ void tfmTavelin::connectRuns()
             [this](const QString &text) {
                 powerPanel().SetProgress(text);
                 interimPanel_->SetProgress(text);
+                secondPanel().SetProgress(text);
             });
     connect(interimPanel_, &tInterimPanel::stopClicked, this, [this] { btnStopClick(); });
+    connect(&secondPanel(), &tSecondHypothesisPanel::stopClicked, this, [this] { btnStopClick(); });
 }
 
 bool tfmTavelin::StartRun(std::function<void(tRunController::tContext &)> work,

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,6 +152,14 @@ tSecondHypothesisPanel::tSecondHypothesisPanel(QWidget *parent) : QWidget(parent
     btnTrials_->setObjectName(QStringLiteral("btnSecondTrials"));
     btnTrials_->setToolTip(QStringLiteral("random trials of both hypotheses, as many as the action tab's check by "
                                           "simulation draws"));
+    btnStop_ = new QPushButton(QStringLiteral("stop"), this);
+    btnStop_->setObjectName(QStringLiteral("btnSecondStop"));
+    btnStop_->setToolTip(QStringLiteral("stop the run (Esc)"));
+    btnStop_->setAccessibleName(QStringLiteral("stop the random trials"));
+    btnStop_->setEnabled(false);
+    lbProgress_ = new QLabel(this);
+    lbProgress_->setObjectName(QStringLiteral("lbSecondProgress"));
+    lbProgress_->hide();
     lbTrials_ = new QLabel(this);
     lbTrials_->setObjectName(QStringLiteral("lbSecondTrials"));
     lbTrials_->setWordWrap(true);
@@ -160,10 +169,16 @@ tSecondHypothesisPanel::tSecondHypothesisPanel(QWidget *parent) : QWidget(parent
     layout->addWidget(inputs, 0, Qt::AlignLeft);
     layout->addWidget(graph_);
     layout->addWidget(lbSummary_);
-    layout->addWidget(btnTrials_, 0, Qt::AlignLeft);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnTrials_);
+    buttons->addWidget(btnStop_);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    layout->addWidget(lbProgress_);
     layout->addWidget(lbTrials_);
     layout->addStretch(1);
     connect(btnTrials_, &QPushButton::clicked, this, &tSecondHypothesisPanel::trialsClicked);
+    connect(btnStop_, &QPushButton::clicked, this, &tSecondHypothesisPanel::stopClicked);
 
     const auto changed = [this] {
         if (!loading_)
@@ -276,4 +291,16 @@ void tSecondHypothesisPanel::ShowTrials(const QString &line, bool current)
     lbTrials_->setText(current ? line : QStringLiteral("(out of date: the inputs have changed) ") + line);
 }
 
-void tSecondHypothesisPanel::SetRunning(bool running) { btnTrials_->setEnabled(!running); }
+void tSecondHypothesisPanel::SetRunning(bool running)
+{
+    btnTrials_->setEnabled(!running);
+    btnStop_->setEnabled(running);
+    if (!running)
+        SetProgress({});
+}
+
+void tSecondHypothesisPanel::SetProgress(const QString &text)
+{
+    lbProgress_->setVisible(!text.isEmpty());
+    lbProgress_->setText(text);
+}

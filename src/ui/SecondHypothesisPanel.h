@@ -36,8 +36,10 @@ public:
     void ShowNoDesign(const QString &why);
     // The random trials' line; empty: none. Not current, marked out of date.
     void ShowTrials(const QString &line, bool current);
-    // While a run is active the button takes no click.
+    // While a run is active the button takes no click, and Stop does.
     void SetRunning(bool running);
+    // A line of progress while a run is active; empty hides it.
+    void SetProgress(const QString &text);
 
     QComboBox *kindChoice() const { return cbKind_; }
     tCheckedLineEdit *input(const char *name) const;
@@ -49,6 +51,7 @@ public:
 signals:
     void settingsChanged();
     void trialsClicked();
+    void stopClicked();
 
 private:
     void showKind();
@@ -69,6 +72,8 @@ private:
     tHypothesisGraph *graph_ = nullptr;
     QLabel *lbSummary_ = nullptr;
     QPushButton *btnTrials_ = nullptr;
+    QPushButton *btnStop_ = nullptr;
+    QLabel *lbProgress_ = nullptr;
     QLabel *lbTrials_ = nullptr;
     bool loading_ = false;
 };

@@ -140,19 +140,29 @@ TEST_F(SecondHypothesisWindowTest, TheSessionKeepsTheSecondHypothesis)
     EXPECT_EQ(stored.SecondSettings(), panel().Settings());
 }
 
-// Random trials of both hypotheses from the tab: the line the runner gives
-// for the same design, count and seed, in the tab and the log; an input
-// changed afterwards marks it out of date.
+// Random trials of both hypotheses from the tab: stopped, nothing; run, the
+// line the runner gives for the same design, count and seed, in the tab and
+// the log; an input changed afterwards marks it out of date.
 TEST_F(SecondHypothesisWindowTest, RandomTrialsFromTheTab)
 {
     auto *trials = window->findChild<tNumericSpinEdit *>(QStringLiteral("spinSimulationTrials"));
     ASSERT_NE(trials, nullptr);
-    TypeInto(*window, trials, QStringLiteral("500"));
+    TypeInto(*window, trials, QStringLiteral("1000000"));
     window->tabs()->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tabSecond")));
     panel().kindChoice()->setCurrentIndex(2);
     Type(panel().input("Share"), QStringLiteral("0.4"));
     Type(panel().input("RelativeRisk"), QStringLiteral("0.55"));
     Summary();
+    // A long run stopped from the tab leaves no line behind; a second click
+    // while it runs starts nothing.
+    panel().trialsButton()->click();
+    panel().trialsButton()->click();
+    window->findChild<QPushButton *>(QStringLiteral("btnSecondStop"))->click();
+    window->WaitForRun();
+    EXPECT_EQ(LogLinesOf(*window).last(), QStringLiteral("random trials of two hypotheses (stopped by user)"));
+    EXPECT_TRUE(panel().trialsLine()->isHidden());
+    TypeInto(*window, trials, QStringLiteral("500"));
+    window->tabs()->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tabSecond")));
     panel().trialsButton()->click();
     window->WaitForRun();
     QProcess batch;
