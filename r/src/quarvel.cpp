@@ -451,12 +451,13 @@ Rcpp::List QuarvelTwoHypotheses(Rcpp::CharacterVector arguments)
             Rcpp::Named("below") = solve->below ? Rcpp::wrap(point(*solve->below)) : R_NilValue);
     }
     if (const auto &counts = outcome->simulation) {
-        const auto share = [&](int64_t n) { return static_cast<double>(n) / static_cast<double>(counts->trials); };
         out["simulation"] = Rcpp::List::create(
             Rcpp::Named("trials") = static_cast<double>(counts->trials),
             Rcpp::Named("seed") = static_cast<double>(prepared.options.seed),
-            Rcpp::Named("H1") = share(counts->rejected[0]), Rcpp::Named("H2") = share(counts->rejected[1]),
-            Rcpp::Named("both") = share(counts->both), Rcpp::Named("at_least_one") = share(counts->atLeastOne),
+            Rcpp::Named("H1") = counts->Share(counts->rejected[0]),
+            Rcpp::Named("H2") = counts->Share(counts->rejected[1]),
+            Rcpp::Named("both") = counts->Share(counts->both),
+            Rcpp::Named("at_least_one") = counts->Share(counts->atLeastOne),
             Rcpp::Named("final_correlation") = counts->FinalCorrelation());
         Rcpp::CharacterVector log = out["log"];
         log.push_back(TwoHypothesesTrialsLine(*counts, result, outcome->request.kind, prepared.options.seed));

@@ -51,9 +51,7 @@ std::string SolveCsvOf(const tTwoHypothesesSolve &solve)
 // hypothesis, both and at least one were rejected.
 std::string SimulationCsvOf(const tPairedCounts &counts)
 {
-    const auto share = [&](int64_t n) {
-        return NumberText(static_cast<double>(n) / static_cast<double>(std::max<int64_t>(1, counts.trials)));
-    };
+    const auto share = [&](int64_t n) { return NumberText(counts.Share(n)); };
     return "random trials,trials,,,,,,,,," + std::to_string(counts.trials) + "\nrandom trials,H1,,,,,,,,," +
            share(counts.rejected[0]) + "\nrandom trials,H2,,,,,,,,," + share(counts.rejected[1]) +
            "\nrandom trials,both,,,,,,,,," + share(counts.both) + "\nrandom trials,at_least_one,,,,,,,,," +
@@ -65,7 +63,7 @@ nlohmann::json SimulationJson(const tPairedCounts &counts, uint64_t seed, tSecon
     using nlohmann::json;
     const auto share = [&](int64_t n) {
         const auto [low, high] = WilsonInterval(n, counts.trials);
-        return json{{"power", static_cast<double>(n) / static_cast<double>(std::max<int64_t>(1, counts.trials))},
+        return json{{"power", counts.Share(n)},
                     {"interval", {low, high}}};
     };
     return {{"trials", counts.trials},

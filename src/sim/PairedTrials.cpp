@@ -110,10 +110,12 @@ std::optional<tPairedCounts> SimulatePairedTrials(
     struct tScratch {
         std::vector<tSubject> subjects, others;
         std::vector<double> z;
+        tLedger first, second;
     };
     const auto trial = [&](int64_t k, tPairedCounts &mine, tScratch &scratch) {
         std::vector<tSubject> &subjects = scratch.subjects, &others = scratch.others;
         std::vector<double> &z = scratch.z;
+        tLedger &first = scratch.first, &second = scratch.second;
         pcg32 rng = TrialGenerator(request.seed, k);
         firstModel.Simulate(rng, subjects);
         if (endpoints) {
@@ -137,7 +139,6 @@ std::optional<tPairedCounts> SimulatePairedTrials(
             subgroupModel->Simulate(rng, others);
         }
         z.clear();
-        tLedger first, second;
         for (size_t h = 0; h < 2; ++h)
             for (const int32_t day : request.days[h]) {
                 if (endpoints) {

@@ -44,6 +44,11 @@ struct tPairedCounts {
     // correlation the model gives the two statistics.
     std::array<__int128, 5> finalSums = {0, 0, 0, 0, 0}; // z1, z2, z1^2, z2^2, z1 z2
     tPairedCounts &operator+=(const tPairedCounts &other);
+    // n of the trials as a share of them (0 without trials).
+    double Share(int64_t n) const
+    {
+        return trials > 0 ? static_cast<double>(n) / static_cast<double>(trials) : 0.0;
+    }
     void AddFinal(double z1, double z2);
     double FinalCorrelation() const;
 };

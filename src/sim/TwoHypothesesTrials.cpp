@@ -36,10 +36,7 @@ std::string TwoHypothesesTrialsLine(const tPairedCounts &counts, const tTwoHypot
 {
     const auto share = [&](int64_t n) {
         const auto [low, high] = WilsonInterval(n, counts.trials);
-        return StringFormat("%.1f %% (95 %% interval %.1f-%.1f)",
-                            counts.trials > 0 ? 100.0 * static_cast<double>(n) / static_cast<double>(counts.trials)
-                                              : 0.0,
-                            100.0 * low, 100.0 * high);
+        return StringFormat("%.1f %% (95 %% interval %.1f-%.1f)", 100.0 * counts.Share(n), 100.0 * low, 100.0 * high);
     };
     const tGraphicalResult &g = design.graphical;
     return StringFormat("random trials (%lld, seed %llu; %s): H1 rejected in %s, H2 in %s, both in %s, at least one "
