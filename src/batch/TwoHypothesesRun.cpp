@@ -102,9 +102,7 @@ std::string JsonOf(const tTwoHypothesesOutcome &outcome, uint64_t seed)
                               {"level", r.levelBefore},
                               {"level_after_passing", r.levelAfter},
                               {"pass_to_other", request.graph.pass[h]},
-                              {"spending", (h == 1 && request.secondSpending ? *request.secondSpending
-                                                                              : request.spending)
-                                               .Name()},
+                              {"spending", HypothesisSpending(request, h).Name()},
                               {"analyses", analyses},
                               {"power", r.power}});
     }

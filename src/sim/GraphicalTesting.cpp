@@ -11,6 +11,15 @@
 #include <random>
 #include <stdexcept>
 
+std::vector<int32_t> CalendarOf(const std::vector<int32_t> &days1, const std::vector<int32_t> &days2)
+{
+    std::vector<int32_t> calendar(days1);
+    calendar.insert(calendar.end(), days2.begin(), days2.end());
+    std::sort(calendar.begin(), calendar.end());
+    calendar.erase(std::unique(calendar.begin(), calendar.end()), calendar.end());
+    return calendar;
+}
+
 namespace {
 
 // Both hypotheses' correlation from each one's information on the calendar
@@ -123,12 +132,8 @@ tGraphicalProcedure::tGraphicalProcedure(const std::array<tHypothesisPlan, 2> &p
         out.boundsBefore = BoundsAt(plans[h], out.levelBefore);
         out.boundsAfter = BoundsAt(plans[h], out.levelAfter);
     }
-    // The calendar: every day either hypothesis is analysed, and how many of
-    // each one's analyses have been made by each of its days.
-    std::vector<int32_t> calendar(days_[0]);
-    calendar.insert(calendar.end(), days_[1].begin(), days_[1].end());
-    std::sort(calendar.begin(), calendar.end());
-    calendar.erase(std::unique(calendar.begin(), calendar.end()), calendar.end());
+    // How many of each one's analyses have been made by each calendar day.
+    const std::vector<int32_t> calendar = CalendarOf(days_[0], days_[1]);
     seen_.resize(calendar.size());
     for (size_t c = 0; c < calendar.size(); ++c)
         for (size_t h = 0; h < 2; ++h)

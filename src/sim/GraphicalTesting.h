@@ -54,6 +54,10 @@ struct tGraphicalResult {
     int64_t draws = 0;
 };
 
+// The trial's calendar of two hypotheses: every day either is analysed, in
+// order, once.
+std::vector<int32_t> CalendarOf(const std::vector<int32_t> &days1, const std::vector<int32_t> &days2);
+
 // The joint correlation of both hypotheses' Z's at their analyses, H1's
 // first, then H2's. The informations are each hypothesis's on one calendar
 // (every day either is analysed, increasing), `at` the calendar indices of

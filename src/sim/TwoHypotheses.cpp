@@ -61,6 +61,21 @@ tHypothesisAnalyses AnalysesAt(const tLogRankPath &path, const std::vector<int32
 
 } // namespace
 
+const tSpending &HypothesisSpending(const tTwoHypothesesRequest &request, size_t h)
+{
+    return h == 1 && request.secondSpending ? *request.secondSpending : request.spending;
+}
+
+std::array<tHypothesisPlan, 2> PlansOf(const tTwoHypothesesRequest &request, const tTwoHypotheses &result)
+{
+    std::array<tHypothesisPlan, 2> plans;
+    for (size_t h = 0; h < 2; ++h) {
+        const tHypothesisAnalyses &a = result.analyses[h];
+        plans[h] = {a.fractions, a.Z, HypothesisSpending(request, h), a.days};
+    }
+    return plans;
+}
+
 std::array<tTrialSetup, 2> SubgroupParts(const tTwoHypothesesRequest &request)
 {
     if (!(request.share > 0.0 && request.share < 1.0))
@@ -102,10 +117,7 @@ std::optional<tTwoHypotheses> TwoHypothesesOf(const tTwoHypothesesRequest &reque
     tTwoHypotheses result;
     result.analyses = {AnalysesAt(firstPath, days1), AnalysesAt(secondPath, days2)};
     // Both hypotheses' information on the calendar of every analysis day.
-    std::vector<int32_t> calendar(days1);
-    calendar.insert(calendar.end(), days2.begin(), days2.end());
-    std::sort(calendar.begin(), calendar.end());
-    calendar.erase(std::unique(calendar.begin(), calendar.end()), calendar.end());
+    const std::vector<int32_t> calendar = CalendarOf(days1, days2);
     std::array<std::vector<double>, 2> information;
     for (const int32_t day : calendar) {
         information[0].push_back(firstPath[static_cast<size_t>(day - 1)].V);
@@ -126,11 +138,7 @@ std::optional<tTwoHypotheses> TwoHypothesesOf(const tTwoHypothesesRequest &reque
         result.correlation = request.correlation;
     }
     result.finalCorrelation = R[days1.size() - 1].back();
-    std::array<tHypothesisPlan, 2> plans;
-    for (size_t h = 0; h < 2; ++h)
-        plans[h] = {result.analyses[h].fractions, result.analyses[h].Z,
-                    h == 1 && request.secondSpending ? *request.secondSpending : request.spending,
-                    result.analyses[h].days};
+    const std::array<tHypothesisPlan, 2> plans = PlansOf(request, result);
     try {
         double inflation = 1.0;
         if (subgroup && request.useCorrelation) {
@@ -224,7 +232,7 @@ std::vector<std::string> TwoHypothesesLines(const tTwoHypotheses &result, const 
     for (size_t h = 0; h < 2; ++h) {
         const tHypothesisResult &r = result.graphical.hypotheses[h];
         const tHypothesisAnalyses &a = result.analyses[h];
-        const tSpending &spending = h == 1 && request.secondSpending ? *request.secondSpending : request.spending;
+        const tSpending &spending = HypothesisSpending(request, h);
         lines.push_back(StringFormat("%s: one-sided level %.4g, %.4g once H%zu is rejected; power %.1f %% with "
                                      "the level passed on%s",
                                      names[h].c_str(), r.levelBefore, r.levelAfter, 2 - h, 100.0 * r.power,

@@ -59,6 +59,13 @@ struct tTwoHypotheses {
     double finalCorrelation = 0.0;    // of the two final analyses' Z's in the joint normal
 };
 
+// Hypothesis h's spending function: H2's own when given, else the design's.
+const tSpending &HypothesisSpending(const tTwoHypothesesRequest &request, size_t h);
+
+// What the procedure takes of each hypothesis designed: its analyses'
+// fractions, expected Z's and days, and its spending.
+std::array<tHypothesisPlan, 2> PlansOf(const tTwoHypothesesRequest &request, const tTwoHypotheses &result);
+
 // A subgroup's trials: the rest's subjects with the design's hazards and
 // the subgroup's with its own, each arm rounded. Fails with tError on a
 // share outside (0, 1) or one that leaves an arm empty.

@@ -17,16 +17,11 @@ std::optional<tPairedCounts> SimulateTwoHypotheses(const tTwoHypothesesRequest &
         paired.first = rest;
         paired.second = part;
     }
-    std::array<tHypothesisPlan, 2> plans;
-    for (size_t h = 0; h < 2; ++h) {
-        const tHypothesisAnalyses &a = design.analyses[h];
-        paired.days[h] = a.days;
-        plans[h] = {a.fractions, a.Z, h == 1 && request.secondSpending ? *request.secondSpending : request.spending,
-                    a.days};
-    }
+    paired.days = {design.analyses[0].days, design.analyses[1].days};
     paired.seed = seed;
     paired.trials = trials;
-    const tGraphicalProcedure procedure(plans, request.graph, request.alpha, design.graphical.inflation);
+    const tGraphicalProcedure procedure(PlansOf(request, design), request.graph, request.alpha,
+                                        design.graphical.inflation);
     return SimulatePairedTrials(
         paired, [&](const std::vector<double> &z) { return procedure.Rejects(z); }, threads, keepGoing);
 }
