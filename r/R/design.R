@@ -48,7 +48,8 @@ design_arguments <- function(d) {
 #' arguments, each replacing what came before, and are checked as
 #' `quarvel-batch` checks them, with its messages: a malformed value is an
 #' error, one held to its input's limits a warning. An input given nowhere
-#' takes `quarvel-batch`'s default for it.
+#' takes `quarvel-batch`'s default for it; `CensorAfter` given nowhere sets
+#' no per-subject limit, so every subject is followed to the end of the trial.
 #'
 #' @param ... Inputs as `NAME = value`, named as in `quarvel-batch` and
 #'   stored sets (`RandomizedOD`, `RelativeRisk`, `HazardFinalMagnitude`,

@@ -56,7 +56,8 @@ delayed effect. They come from a stored set, then a scenario file, then the
 arguments, each replacing what came before, and are checked as
 \code{quarvel-batch} checks them, with its messages: a malformed value is an
 error, one held to its input's limits a warning. An input given nowhere
-takes \code{quarvel-batch}'s default for it.
+takes \code{quarvel-batch}'s default for it; \code{CensorAfter} given nowhere sets
+no per-subject limit, so every subject is followed to the end of the trial.
 }
 \examples{
 d <- quarvel_design(RandomizedOD = 300, RandomizedND = 300, RecruitmentPeriod = 365,

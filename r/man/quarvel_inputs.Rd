@@ -16,7 +16,8 @@ The seventeen inputs \code{\link{quarvel_design}()} takes by name, as the
 program's own table holds them. Times are days (a string may carry a unit:
 \code{"24m"}, \code{"2y"}); mortalities and magnitudes are spread over the
 follow-up span, the smaller of \code{CensorAfter} and \code{MaximumTrialLength}
-(see the meanings). Besides these, a design takes \code{EventMedian},
+(see the meanings). \code{CensorAfter} left out sets no per-subject limit:
+every subject is followed to the end of the trial (its initial value here). Besides these, a design takes \code{EventMedian},
 \code{EventShare}, \code{LossMedian} and \code{LossShare} (hazards in plain
 terms), \code{RecruitmentRates}, \code{EffectDelay}, \code{EarlyRelativeRisk},
 \code{SignificanceLevel} and \code{TargetPower}.

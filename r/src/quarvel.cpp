@@ -588,6 +588,7 @@ Rcpp::DataFrame QuarvelInputs()
 {
     Rcpp::CharacterVector name, caption, meaning, kind;
     Rcpp::NumericVector minimum, maximum, initial;
+    const tParameterValues start = ScriptedStartValues();
     for (const auto &info : Parameters()) {
         name.push_back(info.storedName);
         caption.push_back(info.caption);
@@ -596,7 +597,7 @@ Rcpp::DataFrame QuarvelInputs()
         kind.push_back(info.kind == tParamKind::Whole ? "whole" : "real");
         minimum.push_back(info.minimum);
         maximum.push_back(info.maximum);
-        initial.push_back(info.initial);
+        initial.push_back(start.RealValue(info.id));
     }
     return Rcpp::DataFrame::create(Rcpp::Named("name") = name, Rcpp::Named("caption") = caption,
                                    Rcpp::Named("meaning") = meaning, Rcpp::Named("kind") = kind,

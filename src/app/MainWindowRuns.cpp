@@ -11,6 +11,7 @@
 #include "design/DesignRuns.h"
 #include "design/DesignSimulation.h"
 #include "model/Error.h"
+#include "model/FollowUpLimit.h"
 #include "sim/LogSink.h"
 #include "sim/LogTexts.h"
 #include "sim/PowerMethod.h"
@@ -165,6 +166,7 @@ void tfmTavelin::MarkRefusedHazards()
                                                          {tParam::LTFUMagnitude, tHazardKind::LTFU}};
     for (const auto &[id, kind] : magnitudes)
         input(id)->SetProblem(refused == kind && RealValue(id) != 0.0 ? why : QString());
+    input(tParam::CensorAfter)->SetProblem(QString::fromStdString(ShortFollowUpNote(*this)));
 }
 
 void tfmTavelin::btnFindBestTrialClick()

@@ -11,7 +11,7 @@
 tParameterValues DesignValuesOf(const tBatchOptions &options, const std::vector<tAssignment> &assignments,
                                 const tNotice &notice, const tNotice &warn, std::vector<tAssignment> *axes)
 {
-    tParameterValues values;
+    tParameterValues values = ScriptedStartValues();
     ApplyStoredSet(options, values, notice);
     std::set<std::string> warned;
     for (const tAssignment &assignment : assignments) {

@@ -37,3 +37,10 @@ void tParameterValues::SetReal(tParam id, double value)
 {
     real_[static_cast<size_t>(id)] = HoldToLimits(id, value);
 }
+
+tParameterValues ScriptedStartValues()
+{
+    tParameterValues values;
+    values.SetWhole(tParam::CensorAfter, static_cast<int32_t>(ParameterInfo(tParam::CensorAfter).maximum));
+    return values;
+}

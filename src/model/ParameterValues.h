@@ -63,3 +63,9 @@ private:
     tIdleInputs idle_;
     tSecondSettings second_;
 };
+
+// The values a run from the command line, a scenario file or R starts from:
+// the window's initial values, but with no per-subject follow-up limit, so
+// that a design given in plain terms follows every subject to the end of
+// the trial unless CensorAfter is set.
+tParameterValues ScriptedStartValues();

@@ -18,7 +18,7 @@ const std::array<tParameterInfo, kParamCount> kTable = {{
     {tParam::RecruitmentPeriod, "RecruitmentPeriod", "spinRecruitingDays", T::Basics, "subjects",
      "recruitment period (days)", K::Whole, 1, 1000, 1, 10, 1, std::nullopt},
     {tParam::RelativeRisk, "RelativeRisk", "spinRelativeRisk", T::Basics, nullptr,
-     "relative risk, new drug/old drug", K::Real, 0.0, 1.0, 0.1, 1.0, 0.0, std::nullopt},
+     "relative risk, new drug/old drug", K::Real, 0.0, 10.0, 0.1, 1.0, 0.0, std::nullopt},
     {tParam::MaximumTrialLength, "Maximum,TrialLength", "spinDuration", T::Basics, nullptr,
      "maximum trial length (days)", K::Whole, 1, 10000, 30, 365, 1, std::nullopt},
     {tParam::CensorAfter, "CensorAfter", "spinCensor", T::Basics, nullptr,

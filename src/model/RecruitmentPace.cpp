@@ -22,11 +22,12 @@ std::vector<double> tRecruitmentPace::Shares(int32_t recruitmentPeriod) const
     double total = 0.0;
     for (const double rate : shares)
         total += rate;
-    // A pace with no recruitment within the period is refused by Parse only
-    // when it has none at all: within a short period the rates given may all
-    // fall after it. Then entry is even.
-    if (!(total > 0.0))
-        return std::vector<double>(shares.size(), 1.0 / static_cast<double>(shares.size()));
+    // One rate over the whole period is even entry, whatever its parts: one
+    // statement, one answer. A pace with no recruitment within the period is
+    // refused by Parse only when it has none at all: within a short period
+    // the rates given may all fall after it. Then entry is even too.
+    if (!(total > 0.0) || std::all_of(shares.begin(), shares.end(), [&](double rate) { return rate == shares.front(); }))
+        return {};
     for (double &share : shares)
         share /= total;
     return shares;

@@ -25,7 +25,7 @@ struct tRecruitmentPace {
 
     bool Even() const { return parts.empty(); }
     // Each recruitment day's share of the subjects, days 1..R, adding up to
-    // 1; empty for even entry.
+    // 1; empty for even entry, which one rate over the whole period is too.
     std::vector<double> Shares(int32_t recruitmentPeriod) const;
     // "1:90,3:90,6", or "" for even entry.
     std::string Text() const;

@@ -16,15 +16,20 @@ struct tDailyHazards {
     std::vector<double> primary, loss, dropIn, dropOut;
 
     // The values a trial of n days evaluates: every day of participation
-    // 1..n, and loss only on ordinary days before the per-subject limit.
+    // 1..n for events; switching and loss only on ordinary days, 1..n - 1
+    // (the last day switches no one), loss also only before the per-subject
+    // limit. A day no subject meets is never evaluated: a steep curve may
+    // overflow there.
     void EvaluateFor(int32_t n, int32_t censorAfter, const tHazardFunction &primaryHazard,
                      const tHazardFunction &dropInHazard, const tHazardFunction &dropOutHazard,
                      const tHazardFunction &ltfuHazard)
     {
         const auto days = static_cast<size_t>(n);
-        while (primary.size() < days) {
-            const double d = static_cast<double>(primary.size() + 1);
-            primary.push_back(primaryHazard.Evaluate(d + 0.5));
+        while (primary.size() < days)
+            primary.push_back(primaryHazard.Evaluate(static_cast<double>(primary.size() + 1) + 0.5));
+        const size_t ordinary = days > 0 ? days - 1 : 0;
+        while (dropIn.size() < ordinary) {
+            const double d = static_cast<double>(dropIn.size() + 1);
             dropIn.push_back(dropInHazard.Evaluate(d + 1.0));
             dropOut.push_back(dropOutHazard.Evaluate(d + 1.0));
         }

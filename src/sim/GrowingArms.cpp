@@ -21,7 +21,6 @@ tGrowingArms::tGrowingArms(const tTrialSetup &setup, int32_t T)
         sharesUpTo[e + 1] = sharesUpTo[e] + shares[e];
     for (tDrug a : kDrugs) {
         arms_[a].oneADay.assign(static_cast<size_t>(T), {});
-        arms_[a].lastDays.assign(static_cast<size_t>(T), {});
         arms_[a].paced.assign(static_cast<size_t>(T), {});
         if (calendarFree_ && recruitment_ > 0 && T > 0) {
             BuildTrajectory(a);
@@ -149,35 +148,6 @@ void tGrowingArms::AddSubject(tDrug arm, int32_t entryDay, tTallies &into, doubl
     }
 }
 
-void tGrowingArms::GrowTo(tDrug a, int64_t subjects)
-{
-    tArm &arm = arms_[a];
-    if (recruitment_ == 0)
-        return;
-    const int64_t perDay = subjects / recruitment_;
-    const int64_t extra = subjects % recruitment_;
-    if (perDay != arm.perDay) {
-        arm.perDay = perDay;
-        arm.extra = 0;
-        std::fill(arm.lastDays.begin(), arm.lastDays.end(), tDayOfParticipation::tTally{});
-    }
-    if (calendarFree_) {
-        // The last `extra` recruitment days that fall within the trial.
-        arm.extra = extra;
-        const int64_t newestEntry = std::min<int64_t>(recruitment_, T_);
-        const int64_t oldestEntry = recruitment_ - extra + 1;
-        for (int32_t k = 1; k <= T_; ++k)
-            arm.lastDays[static_cast<size_t>(k - 1)] =
-                EntriesOnDay(a, int64_t{T_} - newestEntry + 1, int64_t{T_} - oldestEntry + 1, k);
-        return;
-    }
-    for (; arm.extra < extra; ++arm.extra) {
-        const int64_t entryDay = recruitment_ - arm.extra;
-        if (entryDay <= T_)
-            AddSubject(a, static_cast<int32_t>(entryDay), arm.lastDays);
-    }
-}
-
 const tLedger &tGrowingArms::LedgerFor(int64_t randomizedOD, int64_t randomizedND)
 {
     ClearFloatFlags();
@@ -188,23 +158,10 @@ const tLedger &tGrowingArms::LedgerFor(int64_t randomizedOD, int64_t randomizedN
             for (size_t k = 0; k < static_cast<size_t>(T_); ++k)
                 ledger_[k].arm[a] = {n * unit[k].start, n * unit[k].died, n * unit[k].censored, n * unit[k].followed};
         };
-        if (paced_) {
+        if (paced_)
             scaled(arm.paced, static_cast<double>(subjects[a]));
-            continue;
-        }
-        if (subjects[a] < recruitment_) {
-            // Fewer subjects than days enter n/R a day.
+        else if (recruitment_ > 0)
             scaled(arm.oneADay, static_cast<double>(subjects[a]) / static_cast<double>(recruitment_));
-            continue;
-        }
-        GrowTo(a, subjects[a]);
-        const auto q = static_cast<double>(arm.perDay);
-        for (size_t k = 0; k < static_cast<size_t>(T_); ++k) {
-            ledger_[k].arm[a] = {q * arm.oneADay[k].start + arm.lastDays[k].start,
-                                 q * arm.oneADay[k].died + arm.lastDays[k].died,
-                                 q * arm.oneADay[k].censored + arm.lastDays[k].censored,
-                                 q * arm.oneADay[k].followed + arm.lastDays[k].followed};
-        }
     }
     ThrowOnFloatFlags();
     return ledger_;

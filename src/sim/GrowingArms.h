@@ -12,19 +12,15 @@
 // cohort's days per added subject instead of a whole trial per design.
 //
 // Every amount of the daily model is proportional to its cohort's size, and
-// even recruitment gives an arm of k = qR + r subjects (k at least R) q
-// subjects a day plus one more on each of the last r days. So the arm's
-// ledger is q times the ledger of one subject a day plus the ledgers of
-// single subjects entering on the last r days. A smaller arm enters k/R a
-// day, and a paced one each day's share of k: their ledgers are k times one
-// subject's spread so. The sums are formed in another order than a simulated
-// trial forms them, so they agree with it to rounding, not to the bit.
+// even recruitment gives an arm of k subjects k/R a day, a paced one each
+// day's share of k: the arm's ledger is k times one subject's spread so. The
+// sums are formed in another order than a simulated trial forms them, so
+// they agree with it to rounding, not to the bit.
 class tGrowingArms {
 public:
     tGrowingArms(const tTrialSetup &setup, int32_t T);
 
-    // The ledger with these arms; neither arm may be smaller than at the
-    // call before, unless calendarFree().
+    // The ledger with these arms, in any order of calls.
     const tLedger &LedgerFor(int64_t randomizedOD, int64_t randomizedND);
     // Without drop-in the ledger of any arms costs one pass over the days,
     // in any order of calls.
@@ -52,15 +48,11 @@ private:
     tDayOfParticipation::tTally SpreadOnDay(tDrug arm, const std::vector<double> &sharesUpTo, int32_t k) const;
 
     struct tArm {
-        tTallies oneADay;    // one subject entering on every recruitment day
-        tTallies lastDays;   // one subject on each of the last `extra` days
-        tTallies paced;      // one subject spread over the days by the pace
-        int64_t perDay = 0;  // q
-        int64_t extra = 0;   // r
+        tTallies oneADay; // one subject entering on every recruitment day
+        tTallies paced;   // one subject spread over the days by the pace
     };
 
     void AddSubject(tDrug arm, int32_t entryDay, tTallies &into, double weight = 1.0) const;
-    void GrowTo(tDrug arm, int64_t subjects);
 
     tTrialSetup setup_;
     int32_t T_;

@@ -30,25 +30,16 @@ std::vector<tCohort> RecruitCohorts(int32_t randomizedND, int32_t randomizedOD, 
     const int32_t built = std::max(0, std::min(recruitmentPeriod, lastEntryDay));
     std::vector<tCohort> cohorts;
     cohorts.reserve(static_cast<size_t>(built));
-    const std::vector<double> shares = pace.Even() ? std::vector<double>{} : pace.Shares(recruitmentPeriod);
+    const std::vector<double> shares = pace.Shares(recruitmentPeriod);
     const int32_t subjects[2] = {randomizedND, randomizedOD};
-    int32_t remaining[2] = {randomizedND, randomizedOD};
     for (int32_t day = 1; day <= built; ++day) {
-        // Formed in 64 bits: a period of INT32_MAX days must not wrap.
-        const int64_t daysLeft = int64_t{recruitmentPeriod} + 1 - day;
         double share[2];
         for (tDrug drug : kDrugs) {
-            if (!shares.empty()) {
-                share[drug] = subjects[drug] * shares[static_cast<size_t>(day - 1)];
-            } else if (subjects[drug] < recruitmentPeriod) {
-                // Fewer subjects than days: an even pace of n / R a day, not
-                // the whole-number shares that would start entry late.
-                share[drug] = static_cast<double>(subjects[drug]) / static_cast<double>(recruitmentPeriod);
-            } else {
-                const auto whole = static_cast<int32_t>(remaining[drug] / daysLeft);
-                remaining[drug] -= whole;
-                share[drug] = whole;
-            }
+            // Even entry is n / R a day for any n, in expected numbers: whole
+            // subjects a day would put the remainder on the last days and
+            // enter the arm late on average.
+            share[drug] = shares.empty() ? static_cast<double>(subjects[drug]) / static_cast<double>(recruitmentPeriod)
+                                         : subjects[drug] * shares[static_cast<size_t>(day - 1)];
         }
         cohorts.emplace_back(day, share[ND], share[OD]);
     }

@@ -55,10 +55,9 @@ constexpr int64_t kMaxListCapacity = 1'000'000;
 void CheckListCapacity(int64_t capacity);
 
 // Cohorts of entry days 1..min(R, lastEntryDay). With even entry an arm of
-// at least R subjects gives each day the truncated share of what remains, so
-// the later days take the remainder; a smaller arm enters n/R subjects each
-// day. With a pace each day takes its share of the arm. Cohorts entering
-// after lastEntryDay are never run, so they are not built.
+// n subjects enters n/R each day (expected numbers); with a pace each day
+// takes its share of the arm. Cohorts entering after lastEntryDay are never
+// run, so they are not built.
 std::vector<tCohort> RecruitCohorts(int32_t randomizedND, int32_t randomizedOD, int32_t recruitmentPeriod,
                                     int32_t lastEntryDay, const tRecruitmentPace &pace = {});
 

@@ -79,7 +79,9 @@ public:
         loss_.resize(days);
         dropOut_.resize(days);
         dropIn_.resize(days);
-        for (int32_t d = 1; d <= T_; ++d) {
+        // Losses and switches happen on ordinary days only, 1..T - 1: the
+        // last day is never evaluated, as the expected-value trial never does.
+        for (int32_t d = 1; d < T_; ++d) {
             loss_[static_cast<size_t>(d)] = Probability(setup.ltfu.Evaluate(d + 1.0));
             dropOut_[static_cast<size_t>(d)] = Probability(setup.dropOut.Evaluate(d + 1.0));
             dropIn_[static_cast<size_t>(d)] = Probability(setup.dropIn.Evaluate(d + 1.0));

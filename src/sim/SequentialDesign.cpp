@@ -182,16 +182,34 @@ std::vector<int32_t> AnalysisDays(const tLogRankPath &path, const tInterimPlacem
 namespace {
 
 // The score's variances under the trial's own hazards at the analysis days,
-// each where it decides: at the efficacy bound on the side of the effect.
+// each where it decides: at the bound on one side, +1 the upper (the new
+// drug's favour), -1 the lower. The side is the test's, never the sign of
+// the score: without an effect the score is 0 give or take rounding, and its
+// sign would pick the other side's spread.
 std::vector<double> VariancesAt(const tLogRankPath &path, const std::vector<int32_t> &days,
-                                const std::vector<double> &bounds)
+                                const std::vector<double> &bounds, double side)
 {
     std::vector<double> variances;
-    for (size_t k = 0; k < days.size(); ++k) {
-        const tPathPoint &point = At(path, days[k]);
-        variances.push_back(point.VarianceAt(point.U >= 0.0 ? bounds[k] : -bounds[k]));
-    }
+    for (size_t k = 0; k < days.size(); ++k)
+        variances.push_back(At(path, days[k]).VarianceAt(side * bounds[k]));
     return variances;
+}
+
+// The chances of a two-sided design, each side's with the spread where Z
+// meets that side's bound.
+tCrossing TwoSidedCrossing(const tLogRankPath &path, const std::vector<int32_t> &days,
+                           const std::vector<double> &information, const std::vector<double> &means,
+                           const std::vector<double> &bounds)
+{
+    std::vector<double> lower(bounds.size());
+    for (size_t k = 0; k < bounds.size(); ++k)
+        lower[k] = -bounds[k];
+    const std::vector<double> above = VariancesAt(path, days, bounds, 1.0);
+    const std::vector<double> below = VariancesAt(path, days, bounds, -1.0);
+    tCrossing crossing = CrossingProbabilities(information, means, above, lower, bounds);
+    if (below != above)
+        crossing.lower = CrossingProbabilities(information, means, below, lower, bounds).lower;
+    return crossing;
 }
 
 // The one-sided design: bounds from the information fractions, then the
@@ -234,10 +252,10 @@ tSequentialDesign OneSidedDesign(const tLogRankPath &path, const std::vector<int
     try {
         bounds = OneSidedBounds(fractions, alpha, spending, test.futility, test.beta, test.binding, test.looks,
                                 test.futilityZ);
-        design = CrossingProbabilities(information, means, VariancesAt(path, days, bounds.efficacy), bounds.futility,
-                                       bounds.efficacy);
-        if (test.margin != 1.0 && withNull)
-            nullVariances = VariancesAt(*nullPath, days, bounds.efficacy);
+        design = CrossingProbabilities(information, means, VariancesAt(path, days, bounds.efficacy, 1.0),
+                                       bounds.futility, bounds.efficacy);
+        if (withNull)
+            nullVariances = VariancesAt(*nullPath, days, bounds.efficacy, 1.0);
         null = CrossingProbabilities(nullInformation, nullMeans, nullVariances, bounds.futility, bounds.efficacy);
         if (test.margin != 1.0 && marginPath && marginPath->size() == path.size()) {
             std::vector<double> marginInformation, marginMeans;
@@ -246,7 +264,7 @@ tSequentialDesign OneSidedDesign(const tLogRankPath &path, const std::vector<int
                 marginMeans.push_back(At(*marginPath, day).U);
             }
             atMargin = CrossingProbabilities(marginInformation, marginMeans,
-                                             VariancesAt(*marginPath, days, bounds.efficacy), bounds.futility,
+                                             VariancesAt(*marginPath, days, bounds.efficacy, 1.0), bounds.futility,
                                              bounds.efficacy);
         }
     } catch (const std::invalid_argument &error) {
@@ -327,6 +345,7 @@ tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> 
     // information, so its looks are correlated as that trial's are; where
     // that trial's information does not grow, the design's stands in.
     std::vector<double> nullInformation = information;
+    bool nullOwn = false; // the null trial's own information, and so its spread
     if (nullPath && nullPath->size() == path.size()) {
         std::vector<double> candidate;
         for (const int32_t day : days)
@@ -334,8 +353,10 @@ tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> 
         bool growing = candidate.front() > 0.0;
         for (size_t k = 1; k < candidate.size(); ++k)
             growing = growing && candidate[k] > candidate[k - 1];
-        if (growing)
+        if (growing) {
             nullInformation = candidate;
+            nullOwn = true;
+        }
     }
     if (!test.IsDefault())
         return OneSidedDesign(path, days, alpha, spending, nullPath, test, information, nullInformation, marginPath);
@@ -343,11 +364,9 @@ tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> 
     tCrossing design, null;
     try {
         bounds = SpendingBounds(information, alpha, spending);
-        std::vector<double> lower(bounds.size());
-        for (size_t k = 0; k < bounds.size(); ++k)
-            lower[k] = -bounds[k];
-        design = CrossingProbabilities(information, means, VariancesAt(path, days, bounds), lower, bounds);
-        null = CrossingProbabilities(nullInformation, none, bounds);
+        design = TwoSidedCrossing(path, days, information, means, bounds);
+        null = nullOwn ? TwoSidedCrossing(*nullPath, days, nullInformation, none, bounds)
+                       : CrossingProbabilities(nullInformation, none, bounds);
     } catch (const std::invalid_argument &error) {
         throw tError(error.what());
     }
@@ -413,9 +432,8 @@ std::optional<tBestInterim> BestInterim(const tLogRankPath &path, double alpha, 
         const std::vector<double> information = {v, path.back().V};
         const std::vector<double> means = {At(path, day).U, path.back().U};
         const std::vector<double> bounds = SpendingBounds(information, alpha, spending);
-        const std::vector<double> variances =
-            VariancesAt(path, {day, static_cast<int32_t>(path.size())}, bounds);
-        const tCrossing crossing = CrossingProbabilities(information, means, variances, {-bounds[0], -bounds[1]}, bounds);
+        const tCrossing crossing =
+            TwoSidedCrossing(path, {day, static_cast<int32_t>(path.size())}, information, means, bounds);
         const double stopEarly = crossing.At(0);
         const tBestInterim candidate{day, crossing.Total(), stopEarly * day + (1.0 - stopEarly) * T,
                                      crossing.Total() >= target};

@@ -27,11 +27,12 @@ void CheckDailyFractions(const tTrialSetup &setup, int32_t followUp)
         const char *what, *inputs, *spanSetBy;
         tHazardKind kind;
     } hazards[] = {
-        // Only the days a subject is followed: days of participation up to
-        // the per-subject limit, calendar days for drop-in.
+        // Only the days the simulation evaluates: days of participation up
+        // to the per-subject limit, calendar days for drop-in; no one
+        // switches on the trial's last day.
         {setup.primary, 0.5, multiplier, std::min(T, setup.CensorAfter), followUp, "the primary-event hazard",
          "HazardInitialMagnitude and HazardFinalMagnitude", "CensorAfter sets that span", tHazardKind::Primary},
-        {setup.dropIn, 1.0, 1.0, T, T, "the drop-in hazard", "DropInMagnitude",
+        {setup.dropIn, 1.0, 1.0, T - 1, T, "the drop-in hazard", "DropInMagnitude",
          "the maximum trial length sets that span", tHazardKind::DropIn},
         {setup.dropOut, 1.0, 1.0, std::min(T, setup.CensorAfter) - 1, followUp, "the drop-out hazard",
          "DropOutMagnitude", "CensorAfter sets that span", tHazardKind::DropOut},

@@ -108,9 +108,14 @@ TEST_F(MainWindowTest, BasicInputsTakeEffectOnLeaving)
     EXPECT_EQ(window->scenario().MaximumTrialLength, 365);
     EXPECT_EQ(window->view(tHazardKind::DropIn).hazardSeries()->Count(), 365u);
 
+    // A relative risk above 1 (a new drug no better, as a non-inferiority
+    // design meets it) is taken; above 10 it is held.
     Enter(tParam::RelativeRisk, QStringLiteral("1.5"));
-    EXPECT_EQ(window->input(tParam::RelativeRisk)->text(), QStringLiteral("1"));
-    EXPECT_EQ(window->scenario().eventMultiplier[ND], 1.0);
+    EXPECT_EQ(window->input(tParam::RelativeRisk)->text(), QStringLiteral("1.5"));
+    EXPECT_EQ(window->scenario().eventMultiplier[ND], 1.5);
+    Enter(tParam::RelativeRisk, QStringLiteral("12"));
+    EXPECT_EQ(window->input(tParam::RelativeRisk)->text(), QStringLiteral("10"));
+    EXPECT_EQ(window->scenario().eventMultiplier[ND], 10.0);
 }
 
 TEST_F(MainWindowTest, LeavingForAButtonCapturesBeforeTheClick)

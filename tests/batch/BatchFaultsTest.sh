@@ -102,7 +102,7 @@ python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/killed.json" 
 [ "$(cut -d, -f2 "$work/r.csv" | tail -n +2 | tr '\n' ' ')" = "0.3 0.4 0.5 0.6 0.7 " ] || fail "decimal range"
 
 # A list or range item outside its input's range is refused, naming it.
-for item in "RelativeRisk=0,7" "SignificanceLevel=0.3:0.7:0.1" "RandomizedOD=5,20"; do
+for item in "RelativeRisk=0,12" "SignificanceLevel=0.3:0.7:0.1" "RandomizedOD=5,20"; do
   "$BATCH" --format csv "$item" Maximum,TrialLength=2 >/dev/null 2>"$work/err"; code=$?
   [ "$code" = 2 ] && grep -q "lies outside its input's range" "$work/err" || fail "$item: exit $code"
 done

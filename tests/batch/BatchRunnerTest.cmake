@@ -147,9 +147,16 @@ file(WRITE "${scenario}" "RandomizedOD=40\n# fine\nRelativeRisk=lots\n")
 run(2 --scenario "${scenario}")
 expect_match("${err}" "batch-scenario.txt:3: not a decimal number for RelativeRisk: lots" "bad line")
 
+# CensorAfter left out follows every subject to the end of the trial: a
+# design in plain terms needs no per-subject limit. Schoenfeld's 88 deaths
+# for a hazard ratio of 0.5 at one-sided 0.025 and 90 % power.
+run(0 --solve --sided 1 --alpha 0.025 --power 0.9 RandomizedOD=100 RandomizedND=100 RecruitmentPeriod=24m
+  Maximum,TrialLength=36m EventMedian=6m RelativeRisk=0.5 LossMedian=40m)
+expect_match("${out}" "log-rank method: 61 \\+ 61 subjects [^\n]*Z 3.19[0-9], 88 events" "no per-subject limit unless asked")
+
 # Held values warn on standard error and the run goes on; --quiet silences it.
-run(0 Maximum,TrialLength=2 RelativeRisk=1.5 RandomizedOD=5)
-expect_match("${err}" "warning: RelativeRisk=1.5 is held to 1" "held real")
+run(0 Maximum,TrialLength=2 RelativeRisk=15 RandomizedOD=5)
+expect_match("${err}" "warning: RelativeRisk=15 is held to 10" "held real")
 expect_match("${err}" "warning: RandomizedOD=5 lies outside" "whole out of range")
 # Limits as people write them, and the value quoted as it was typed.
 run(0 Maximum,TrialLength=2 --alpha 1e-5000 --power 2)
@@ -161,7 +168,7 @@ string(ASCII 1 control)
 file(WRITE "${scenario}" "RandomizedOD=40\nRelativeRisk=0.${control}7\n")
 run(2 --scenario "${scenario}")
 expect_match("${err}" "batch-scenario.txt:2: a control character \\(byte 0x01\\) in the line" "control byte")
-run(0 Maximum,TrialLength=2 RelativeRisk=1.5 --quiet)
+run(0 Maximum,TrialLength=2 RelativeRisk=15 --quiet)
 if(NOT err STREQUAL "")
   message(FATAL_ERROR "--quiet still warned: ${err}")
 endif()
@@ -202,10 +209,10 @@ endif()
 # One failing scenario does not stop the grid: its row carries the error and
 # the trial length it came from, standard error names it, exit 1. A hazard
 # that takes more than a day's subjects names its inputs and their span.
-run(1 Maximum,TrialLength=5 HazardFinalMagnitude=0.5 HazardFinalSteepness=1000,0 --format csv --quiet)
+run(1 Maximum,TrialLength=5 CensorAfter=1 HazardFinalMagnitude=0.5 HazardFinalSteepness=1000,0 --format csv --quiet)
 expect_match("${out}" "\n0,1000,,,,,,,,,,,\"the primary-event hazard gives a daily fraction of [^\"]*\",0.05,0.8,5,,,,1\n1,0,[^\n]*,,0.05,0.8,5,3,,0,\n$" "failing row")
 expect_match("${err}" "^quarvel-batch: scenario 0: at trial length 1: the primary-event hazard gives a daily fraction of [^\n]*HazardInitialMagnitude and HazardFinalMagnitude are spread over a span of 1 day \\(CensorAfter sets that span\\)" "failing row on standard error")
-run(1 HazardFinalMagnitude=2 Maximum,TrialLength=100)
+run(1 HazardFinalMagnitude=2 Maximum,TrialLength=100 CensorAfter=1)
 expect_match("${err}" "daily fraction of 2 on day 1, outside 0 to 1" "a mortality spread over one day")
 run(0 HazardFinalMagnitude=2 Maximum,TrialLength=100 CensorAfter=100)
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReferenceTrial.h"
 
+#include <algorithm>
+
 #include "model/FloatChecks.h"
 #include "sim/LogTexts.h"
 #include "sim/Statistics.h"
@@ -31,7 +33,6 @@ tLedger ReferenceLedger(const tTrialSetup &s, int32_t T)
     CheckListCapacity(T);
     CheckListCapacity(s.RecruitmentPeriod);
     std::vector<tReferenceCohort> cohorts;
-    int32_t remaining[2] = {s.RandomizedND, s.RandomizedOD};
     const int32_t subjects[2] = {s.RandomizedND, s.RandomizedOD};
     // The pace's rates, day by day, over their total.
     std::vector<double> rates;
@@ -42,19 +43,17 @@ tLedger ReferenceLedger(const tTrialSetup &s, int32_t T)
     double total = 0.0;
     for (const double rate : rates)
         total += rate;
+    // One rate throughout (or none within the period) is even entry.
+    if (!(total > 0.0) || std::count(rates.begin(), rates.end(), rates.empty() ? 0.0 : rates.front()) ==
+                              static_cast<std::ptrdiff_t>(rates.size()))
+        rates.clear();
     for (int32_t day = 1; day <= s.RecruitmentPeriod; ++day) {
-        const int32_t daysLeft = s.RecruitmentPeriod + 1 - day;
         tReferenceCohort cohort{day, {{0, 0}, {0, 0}}};
         for (tDrug drug : kDrugs) {
-            if (!rates.empty()) {
-                cohort.onDrug[drug][drug] = subjects[drug] * (rates[static_cast<size_t>(day - 1)] / total);
-            } else if (subjects[drug] < s.RecruitmentPeriod) {
-                cohort.onDrug[drug][drug] = static_cast<double>(subjects[drug]) / s.RecruitmentPeriod;
-            } else {
-                const int32_t n = remaining[drug] / daysLeft;
-                remaining[drug] -= n;
-                cohort.onDrug[drug][drug] = n;
-            }
+            // Even entry: n / R a day, whatever n.
+            cohort.onDrug[drug][drug] = rates.empty()
+                                            ? static_cast<double>(subjects[drug]) / s.RecruitmentPeriod
+                                            : subjects[drug] * (rates[static_cast<size_t>(day - 1)] / total);
         }
         cohorts.push_back(cohort);
     }

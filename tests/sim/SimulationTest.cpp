@@ -36,8 +36,11 @@ TEST(Recruitment, EvenAndPacedShares)
         std::vector<double> shares;
     };
     const Case cases[] = {
-        {10, 3, "", {3, 3, 4}},
-        {15, 4, "", {3, 4, 4, 4}},
+        // Even entry is n / R a day for every n: a remainder is no reason to
+        // enter late.
+        {10, 3, "", std::vector<double>(3, 10.0 / 3.0)},
+        {15, 4, "", {3.75, 3.75, 3.75, 3.75}},
+        {12, 4, "", {3, 3, 3, 3}},
         {10, 20, "", std::vector<double>(20, 0.5)},
         {10, 1, "", {10}},
         {3, 4, "", {0.75, 0.75, 0.75, 0.75}},
@@ -45,6 +48,9 @@ TEST(Recruitment, EvenAndPacedShares)
         {16, 4, "1:2,3", {2, 2, 6, 6}},
         // A part beyond the period is cut off: rates 2, 2, 2 over 3 days.
         {9, 3, "2:5,7", {3, 3, 3}},
+        // One rate in any parts is even entry, exactly as none.
+        {10, 3, "1", std::vector<double>(3, 10.0 / 3.0)},
+        {10, 3, "1:1,1", std::vector<double>(3, 10.0 / 3.0)},
     };
     for (const auto &c : cases) {
         std::string why;
@@ -116,14 +122,8 @@ TEST(Recruitment, ExpectedDeathsAgainstADayByDaySum)
             double total = 0.0, expected = 0.0;
             for (const double rate : rates)
                 total += rate;
-            int32_t remaining = n;
             for (int32_t e = 1; e <= R; ++e) {
-                // Even entry of at least R subjects: whole numbers, the
-                // truncated share of those left on each day.
-                const int32_t whole = remaining / (R + 1 - e);
-                remaining -= whole;
-                const double entering =
-                    text.empty() && n >= R ? whole : n * rates[static_cast<size_t>(e - 1)] / total;
+                const double entering = n * rates[static_cast<size_t>(e - 1)] / total;
                 expected += entering * (1.0 - std::pow(1.0 - h, T - e + 1));
             }
             const tLedger ledger = SweepLedger(setup, T);

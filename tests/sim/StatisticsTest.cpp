@@ -161,8 +161,8 @@ TEST(Statistics, GehanJudgesATrialByTheSubjectsInIt)
     const tTrialSetup planned = tTrialSetup::From(design(2000, 730));
     tTrialSweep sweep(planned, 360);
     sweep.SimulateTo(360);
-    const auto entered = static_cast<int32_t>(sweep.Ledger()[0].arm[OD].start);
-    EXPECT_EQ(entered, 890); // 2 a day on days 1 to 190, 3 a day on days 191 to 360
+    const auto entered = static_cast<int32_t>(std::lround(sweep.Ledger()[0].arm[OD].start));
+    EXPECT_EQ(entered, 986); // 2000/730 a day on days 1 to 360
     const double zPlanned = ComputeGehan(sweep.Ledger(), 360).Z;
     const double zEntered = ZByLength(tTrialSetup::From(design(entered, 360))).back().first;
     EXPECT_NEAR(zPlanned, zEntered, 0.02 * zEntered);
