@@ -85,6 +85,30 @@ TEST(NonInferiority, TheScoreTestAtTheMarginHasTheLevelOfTheTestWithoutAnEffect)
     }
 }
 
+// Without an effect a one-sided sequential design's level is read on its
+// upper side whatever the sign of a score that is 0 give or take rounding:
+// with O'Brien-Fleming's spending it lies within 0.2 points of the fixed
+// design's level, which the test above holds to random trials, at 1:3 and
+// 3:1 alike and wherever the interim stands (read on the lower side it was
+// 1.8 % against 3.1 %).
+TEST(AlternativeSpread, ASequentialLevelIsReadOnTheSideItRejects)
+{
+    for (const tArms arms : {tArms{100, 300}, tArms{300, 100}}) {
+        const tTrialSetup null = Trial(arms, 1.0, 0.7, 100, 800, 700);
+        const tLogRankPath path = PathOf(null);
+        const tPowerReader reader({0.025, 1, 1.0});
+        const double fixed = ReadTest(ExpectedLedger(null), 800, tTest::LogRank, std::nullopt, reader).Power(reader);
+        tDesignTest test;
+        test.sided = 1;
+        for (const double at : {0.1, 0.5, 0.9}) {
+            const tSequentialDesign design =
+                Design(path, {true, {at}, false}, 0.025, tSpending{}, &path, test);
+            EXPECT_NEAR(design.power, fixed, 0.002) << arms.nd << ":" << arms.od << " at " << at;
+            EXPECT_NEAR(design.earlyEfficacyNull + design.analyses.back().efficacyStop, design.power, 1e-9);
+        }
+    }
+}
+
 // The spread of U and V that the delta method gives is that of random
 // trials: U's variance, V's variance and their covariance within 6 %, on
 // designs with a strong effect whose arms deplete unevenly.

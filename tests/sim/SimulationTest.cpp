@@ -2,6 +2,8 @@
 #include "ReferenceTrial.h"
 #include "model/Error.h"
 #include "sim/LogTexts.h"
+#include "sim/RandomTrials.h"
+#include "TestScenario.h"
 #include "sim/TrialSweep.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +199,25 @@ TEST(Simulation, DropInMovesOldDrugSubjectsToTheRelativeRisk)
     EXPECT_DOUBLE_EQ(ledger[1].arm[OD].censored, 0.0);
     EXPECT_DOUBLE_EQ(ledger[1].arm[ND].start, 9.95);
     EXPECT_DOUBLE_EQ(ledger[1].arm[ND].died, 0.04975);
+}
+
+// A drop-in that rises steeply at the end of a 100-day trial: its value on
+// day 101 overflows, but no one switches on the trial's last day, so no run
+// evaluates it, the check of daily fractions included.
+TEST(Simulation, AHazardIsEvaluatedOnlyOnTheDaysSubjectsMeet)
+{
+    const tTrialSetup setup = tTrialSetup::From(MakeScenario({{tParam::RandomizedOD, 100},
+                                                              {tParam::RandomizedND, 100},
+                                                              {tParam::RecruitmentPeriod, 5},
+                                                              {tParam::CensorAfter, 100000},
+                                                              {tParam::MaximumTrialLength, 100},
+                                                              {tParam::HazardFinalMagnitude, 0.4},
+                                                              {tParam::RelativeRisk, 0.5},
+                                                              {tParam::DropInMagnitude, 0.1},
+                                                              {tParam::DropInSteepness, 720}}));
+    const tLedger ledger = SweepLedger(setup, 100);
+    EXPECT_GT(ledger[0].arm[OD].died, 0.0);
+    EXPECT_NO_THROW(RandomLedger(setup, 1, 0));
 }
 
 TEST(Simulation, LateDropInActsOnCalendarDays)
