@@ -261,12 +261,20 @@ tJsonObject &AddDesign(tJsonObject &object, const tSequentialPoint &point)
 
 tJsonObject &AddDesign(tJsonObject &object, const tTimingPoint &point)
 {
-    return object.Integer("length", point.length)
+    object.Integer("length", point.length)
         .Integer("RecruitmentPeriod", point.RecruitmentPeriod)
         .Integer("RandomizedOD", point.RandomizedOD)
         .Integer("RandomizedND", point.RandomizedND)
         .Number("power", point.power)
         .Number("deaths", point.deaths);
+    // A sequential design's deaths at each analysis, the final one last.
+    if (!point.analysisDeaths.empty()) {
+        std::string counts;
+        for (const double deaths : point.analysisDeaths)
+            counts += (counts.empty() ? "[" : ",") + NumberText(deaths);
+        object.Raw("analysis_deaths", counts + "]");
+    }
+    return object;
 }
 
 // The fixed and the sequential sample-size answers and the timings share one
@@ -503,8 +511,13 @@ std::string JsonSolve(const tScenarioOutcome &outcome, const tGridPlace *place)
         if (outcome.comboSolve)
             solve.Raw("combo", SolveJson(*outcome.comboSolve));
     }
-    if (outcome.timingSolve)
-        solve.Raw(TimingName(outcome.solveKind), SolveJson(*outcome.timingSolve));
+    if (outcome.timingSolve) {
+        // Where the target is not reached, what held the search.
+        std::string timing = SolveJson<tTimingPoint>(*outcome.timingSolve);
+        if (!outcome.timingSolve->reachable)
+            timing.insert(timing.size() - 1, ",\"bound\":" + JsonString(outcome.timingSolve->bound));
+        solve.Raw(TimingName(outcome.solveKind), timing);
+    }
     object.Raw("solve", outcome.solve || outcome.timingSolve ? solve.Close() : "null");
     object.Raw("error", ErrorJson(outcome));
     if (place)

@@ -91,12 +91,22 @@ bool HasNoEffect(const tTrialSetup &setup)
     return setup.eventMultiplier[ND] == 1.0 && (setup.effect.delay <= 0 || setup.effect.earlyRelativeRisk == 1.0);
 }
 
+std::vector<double> EventCounts(const std::vector<double> &at)
+{
+    std::vector<double> counts = at;
+    for (size_t k = 0; k + 1 < counts.size(); ++k)
+        if (counts[k] > 0.0 && counts[k] < 1.0)
+            counts[k] *= counts.back();
+    return counts;
+}
+
 namespace {
 
 // The first day on which the path's deaths reach each count; the last
 // count's day is the final analysis.
-std::vector<int32_t> EventDays(const tLogRankPath &path, const std::vector<double> &counts)
+std::vector<int32_t> EventDays(const tLogRankPath &path, const std::vector<double> &given)
 {
+    const std::vector<double> counts = EventCounts(given);
     const auto T = static_cast<int32_t>(path.size());
     std::vector<int32_t> days;
     for (const double count : counts) {
@@ -481,7 +491,7 @@ public:
             }
             return high;
         };
-        for (const double at : placement_.at) {
+        for (const double at : placement_.byEvents ? EventCounts(placement_.at) : placement_.at) {
             int32_t day = static_cast<int32_t>(at);
             if (placement_.byEvents) {
                 if (!(PointAt(T).deaths >= at))

@@ -144,6 +144,10 @@ struct tSequentialDesign {
     double comboPower = std::nan("");
 };
 
+// The deaths of each analysis placed by events: an interim's count below 1
+// is a fraction of the final count (0.3,0.6,300: 90, 180 and 300 deaths).
+std::vector<double> EventCounts(const std::vector<double> &at);
+
 // The analysis days of a placement over a path of T = path.size() days: the
 // interims, then T. Fails with tError naming the fault (days not increasing,
 // beyond the maximum, a fraction outside (0, 1), no information at an interim).

@@ -25,11 +25,28 @@ tTrialSetup SetupOf(const tParameterValues &values)
     return tTrialSetup::From(scenario);
 }
 
+// A sequential design's power, final day and deaths at each analysis.
+// Arms or timings without information at an analysis have no power.
+void SetSequential(tTimingPoint &point, const tLogRankPath &path, const tInterimPlacement &placement,
+                   const tTimingDesign &design)
+{
+    try {
+        const tSequentialDesign sequential =
+            Design(path, placement, design.rule.alpha, design.spending, nullptr, design.test);
+        point.power = sequential.power;
+        point.length = sequential.analyses.back().length;
+        point.deaths = sequential.analyses.back().deaths;
+        for (const tAnalysis &analysis : sequential.analyses)
+            point.analysisDeaths.push_back(analysis.deaths);
+    } catch (const tError &) {
+    }
+}
+
 // The design's power on a setup, with its final analysis's day and deaths.
 tTimingPoint PointOf(const tTrialSetup &setup, const tTimingDesign &design, const std::function<bool()> &keepGoing)
 {
     tTimingPoint point{setup.MaximumTrialLength, setup.RecruitmentPeriod, setup.RandomizedOD, setup.RandomizedND,
-                       0.0, 0.0};
+                       0.0, 0.0, {}};
     const int32_t T = setup.MaximumTrialLength;
     if (design.placement.empty()) {
         tTrialSweep sweep(setup, T);
@@ -43,22 +60,14 @@ tTimingPoint PointOf(const tTrialSetup &setup, const tTimingDesign &design, cons
     const tLogRankPath path = PathOf(setup, keepGoing, design.rule.margin);
     if (path.empty() && T > 0)
         throw tStopped{};
-    // Arms or timings without information at an analysis have no power.
-    try {
-        const tSequentialDesign sequential =
-            Design(path, design.placement, design.rule.alpha, design.spending, nullptr, design.test);
-        point.power = sequential.power;
-        point.length = sequential.analyses.back().length;
-        point.deaths = sequential.analyses.back().deaths;
-    } catch (const tError &) {
-    }
+    SetSequential(point, path, design.placement, design);
     return point;
 }
 
 // Halving from the value at hand to the first that reaches (the one below
 // not reaching), each value's point read once.
 std::optional<tTimingSolve> Solve(const std::function<tTimingPoint(int32_t)> &at, int32_t start, int32_t most,
-                                  double target)
+                                  double target, std::string bound)
 {
     std::map<int32_t, tTimingPoint> points;
     const auto point = [&](int32_t value) {
@@ -69,13 +78,16 @@ std::optional<tTimingSolve> Solve(const std::function<tTimingPoint(int32_t)> &at
     try {
         const int32_t answer = BisectReaching([&](int32_t value) { return point(value).power >= target; },
                                               std::clamp(start, 1, most), most);
-        return SmallestArmsAt<tTimingPoint>(point, answer, most);
+        tTimingSolve solve{SmallestArmsAt<tTimingPoint>(point, answer, most), std::move(bound)};
+        return solve;
     } catch (const tStopped &) {
         return std::nullopt;
     }
 }
 
 int32_t Limit(tParam id) { return static_cast<int32_t>(ParameterInfo(id).maximum); }
+
+std::string LongestTrial() { return StringFormat("the maximum trial length of %d days", Limit(tParam::MaximumTrialLength)); }
 
 } // namespace
 
@@ -96,7 +108,7 @@ std::optional<tTimingSolve> SolveLength(const tParameterValues &values, const tT
             setup.RandomizedND = given.RandomizedND;
             return PointOf(setup, design, keepGoing);
         },
-        given.MaximumTrialLength, Limit(tParam::MaximumTrialLength), design.target);
+        given.MaximumTrialLength, Limit(tParam::MaximumTrialLength), design.target, LongestTrial());
 }
 
 std::optional<tTimingSolve> SolveRecruitment(const tParameterValues &values, const tTimingDesign &design,
@@ -111,8 +123,18 @@ std::optional<tTimingSolve> SolveRecruitment(const tParameterValues &values, con
         throw tError(StringFormat("the recruitment period of %d days is longer than the trial of %d days: there is no "
                                   "follow-up after it to keep",
                                   R, given.MaximumTrialLength));
-    // The longest period the inputs allow with that follow-up after it.
-    const int32_t most = std::min(Limit(tParam::RecruitmentPeriod), Limit(tParam::MaximumTrialLength) - followUp);
+    // The longest period with that follow-up after it: the longest trial
+    // the inputs allow, or arms of the most subjects a search tries. A
+    // period past the recruitment input's own range is a longer trial, not
+    // a different one: a direct run takes it too.
+    const int64_t larger = std::max(given.RandomizedOD, given.RandomizedND);
+    const auto periodFor = [&](double arms) { return static_cast<int64_t>(std::floor(arms * R / std::max<int64_t>(1, larger))); };
+    int32_t most = Limit(tParam::MaximumTrialLength) - followUp;
+    std::string bound = LongestTrial();
+    if (const int64_t armsMost = periodFor(kMaxArmForSampleSize + 0.5); armsMost < most) {
+        most = static_cast<int32_t>(std::max<int64_t>(1, armsMost));
+        bound = StringFormat("arms of at most %d subjects", kMaxArmForSampleSize);
+    }
     // The arms' pace per day, kept: whole subjects, at least one.
     const auto arm = [&](int32_t subjects, int32_t period) {
         const double grown = std::nearbyint(static_cast<double>(subjects) * period / R);
@@ -130,7 +152,7 @@ std::optional<tTimingSolve> SolveRecruitment(const tParameterValues &values, con
             setup.RandomizedND = arm(given.RandomizedND, period);
             return PointOf(setup, design, keepGoing);
         },
-        R, most, design.target);
+        R, most, design.target, std::move(bound));
 }
 
 std::optional<tTimingSolve> SolveEvents(const tParameterValues &values, const tTimingDesign &design,
@@ -152,21 +174,21 @@ std::optional<tTimingSolve> SolveEvents(const tParameterValues &values, const tT
         [&](int32_t deaths) {
             if (keepGoing && !keepGoing())
                 throw tStopped{};
+            // Only the final count moves; the interims stay as given.
             tInterimPlacement placement = design.placement;
-            for (double &count : placement.at)
-                count = count / counts.back() * deaths;
+            placement.at.back() = deaths;
             tTimingPoint point{0, setup.RecruitmentPeriod, setup.RandomizedOD, setup.RandomizedND, 0.0,
-                               static_cast<double>(deaths)};
-            try {
-                const tSequentialDesign sequential =
-                    Design(path, placement, design.rule.alpha, design.spending, nullptr, design.test);
-                point.power = sequential.power;
-                point.length = sequential.analyses.back().length;
-            } catch (const tError &) {
-            }
+                               static_cast<double>(deaths), {}};
+            SetSequential(point, path, placement, design);
+            // The counts the analyses are placed at, not the deaths expected
+            // on their days, which overshoot them by a day's share.
+            point.deaths = deaths;
+            point.analysisDeaths = EventCounts(placement.at);
             return point;
         },
-        static_cast<int32_t>(std::min<double>(counts.back(), most)), most, design.target);
+        static_cast<int32_t>(std::min<double>(counts.back(), most)), most, design.target,
+        StringFormat("the %d deaths expected by the maximum trial length of %d days", most,
+                     setup.MaximumTrialLength));
 }
 
 std::string TimingSolveLine(const char *what, const tTimingSolve &solve, const tTimingDesign &design)
@@ -174,16 +196,23 @@ std::string TimingSolveLine(const char *what, const tTimingSolve &solve, const t
     const std::string level = RuleText(design.rule);
     const std::string name = design.placement.empty() ? "log-rank method" : "group-sequential log-rank design";
     const auto describe = [&](const tTimingPoint &p) {
-        return StringFormat("%d + %d subjects (old drug + new drug) recruited over %d days, a %d-day trial with %.0f "
-                            "deaths",
-                            p.RandomizedOD, p.RandomizedND, p.RecruitmentPeriod, p.length, p.deaths);
+        std::string text = StringFormat("%d + %d subjects (old drug + new drug) recruited over %d days, a %d-day "
+                                        "trial with %.0f deaths",
+                                        p.RandomizedOD, p.RandomizedND, p.RecruitmentPeriod, p.length, p.deaths);
+        if (p.analysisDeaths.size() > 1) {
+            std::string counts;
+            for (size_t k = 0; k < p.analysisDeaths.size(); ++k)
+                counts += (k == 0 ? "" : k + 1 == p.analysisDeaths.size() ? " and " : ", ") +
+                          StringFormat("%.0f", p.analysisDeaths[k]);
+            text += " (analyses at " + counts + " deaths)";
+        }
+        return text;
     };
     const tTimingPoint &at = solve.at;
     if (!solve.reachable)
-        return StringFormat("%s, the %s: power %s at %s is not reached within the inputs' ranges; the most "
-                            "they allow, %s, give %s.",
+        return StringFormat("%s, the %s: power %s at %s is not reached within %s; the most it allows, %s, give %s.",
                             name.c_str(), what, TargetPercent(design.target).c_str(), level.c_str(),
-                            describe(at).c_str(), PowerPercent(at.power, design.target).c_str());
+                            solve.bound.c_str(), describe(at).c_str(), PowerPercent(at.power, design.target).c_str());
     std::string line = StringFormat("%s, the %s: %s give power %s at %s", name.c_str(), what,
                                     describe(at).c_str(), PowerPercent(at.power, design.target).c_str(), level.c_str());
     if (solve.below)

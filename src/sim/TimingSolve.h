@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Answers in time rather than arms: the shortest trial, the shortest
 // recruitment, the fewest deaths at which a design reaches its target power.
@@ -28,8 +29,15 @@ struct tTimingPoint {
     int32_t RandomizedND = 0;
     double power = 0.0;
     double deaths = 0.0;
+    // A sequential design's deaths expected at each analysis, the final one
+    // last; empty for the fixed design.
+    std::vector<double> analysisDeaths;
 };
-using tTimingSolve = tSmallestArms<tTimingPoint>;
+struct tTimingSolve : tSmallestArms<tTimingPoint> {
+    // What held the search where the target is not reached: "the maximum
+    // trial length of 10000 days".
+    std::string bound;
+};
 
 // The design a timing is read by: the log-rank test, fixed (no placement)
 // or sequential.
@@ -49,13 +57,15 @@ std::optional<tTimingSolve> SolveLength(const tParameterValues &values, const tT
 
 // The shortest recruitment period at the arms' pace per day: the arms grow
 // with it, and the follow-up after recruitment ends (the maximum length less
-// the period) stays as given.
+// the period) stays as given, up to the longest trial the inputs allow.
 std::optional<tTimingSolve> SolveRecruitment(const tParameterValues &values, const tTimingDesign &design,
                                              const std::function<bool()> &keepGoing);
 
-// With analyses at numbers of events: the fewest final deaths (the interims
-// at the same fractions of them) that reach the target with the arms given,
-// and the day they are expected.
+// With analyses at numbers of events: the fewest final deaths that reach
+// the target with the arms given, and the day they are expected. The
+// interims stay at their counts as given (those below 1 are fractions of the
+// final count), so the answer is that of a direct run with it as the final
+// count, whatever final count the search starts from.
 std::optional<tTimingSolve> SolveEvents(const tParameterValues &values, const tTimingDesign &design,
                                         const std::function<bool()> &keepGoing);
 

@@ -4,6 +4,7 @@
 // from trials captured afresh.
 #include "TestScenario.h"
 #include "model/Error.h"
+#include "model/PlainRisk.h"
 #include "sim/SequentialDesign.h"
 #include "sim/Statistics.h"
 #include "sim/TimingSolve.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -109,17 +112,66 @@ TEST(TimingSolve, EachAnswerStraddlesItsTarget)
     EXPECT_GE(recruitmentPower(at.RecruitmentPeriod), 0.8);
     EXPECT_LT(recruitmentPower(at.RecruitmentPeriod - 1), 0.8);
 
-    // Two analyses at events, the interim at half the final deaths.
-    tTimingDesign byEvents{{0.05}, 0.8, {false, {200, 400}, true}, {}, {}};
-    const auto events = SolveEvents(values, byEvents, [] { return true; });
-    ASSERT_TRUE(events && events->reachable && events->below);
-    EXPECT_EQ(events->below->deaths, events->at.deaths - 1);
+    // Two analyses at events: the interim stays at the 200 deaths given, so
+    // the answer is that of direct runs with it, whatever final count the
+    // search starts from.
     const tLogRankPath path = PathOf(SetupOf(values));
-    const auto eventsPower = [&](double deaths) {
-        return Design(path, {false, {deaths / 2, deaths}, true}, 0.05, tSpending{}).power;
+    std::optional<tTimingSolve> first;
+    for (const double start : {250.0, 400.0, 700.0}) {
+        tTimingDesign byEvents{{0.05}, 0.8, {false, {200, start}, true}, {}, {}};
+        const auto events = SolveEvents(values, byEvents, [] { return true; });
+        ASSERT_TRUE(events && events->reachable && events->below);
+        EXPECT_EQ(events->below->deaths, events->at.deaths - 1);
+        EXPECT_EQ(events->at.analysisDeaths, (std::vector<double>{200, events->at.deaths}));
+        if (!first)
+            first = events;
+        EXPECT_EQ(events->at.deaths, first->at.deaths) << "starting from " << start;
+    }
+    const auto eventsPower = [&](std::vector<double> counts) {
+        return Design(path, {false, std::move(counts), true}, 0.05, tSpending{}).power;
     };
-    EXPECT_GE(eventsPower(events->at.deaths), 0.8);
-    EXPECT_LT(eventsPower(events->at.deaths - 1), 0.8);
+    EXPECT_GE(eventsPower({200, first->at.deaths}), 0.8);
+    EXPECT_LT(eventsPower({200, first->at.deaths - 1}), 0.8);
+
+    // Asked as a fraction, the interim moves with the final count.
+    tTimingDesign byFraction{{0.05}, 0.8, {false, {0.5, 400}, true}, {}, {}};
+    const auto halves = SolveEvents(values, byFraction, [] { return true; });
+    ASSERT_TRUE(halves && halves->reachable);
+    const double final = halves->at.deaths;
+    EXPECT_EQ(halves->at.analysisDeaths, (std::vector<double>{final / 2, final}));
+    EXPECT_GE(eventsPower({final / 2, final}), 0.8);
+    EXPECT_LT(eventsPower({(final - 1) / 2, final - 1}), 0.8);
+}
+
+// Recruitment at one subject a month in all: the answer lies far past the
+// recruitment input's own range of 1000 days, as a direct run may; a target
+// the longest trial cannot reach names that bound.
+TEST(TimingSolve, RecruitmentRunsToTheLongestTrial)
+{
+    const tParameterValues values = MakeValues({{tParam::RandomizedOD, 12},
+                                              {tParam::RandomizedND, 12},
+                                              {tParam::RecruitmentPeriod, 730},
+                                              {tParam::RelativeRisk, 0.5},
+                                              {tParam::MaximumTrialLength, 1095},
+                                              {tParam::CensorAfter, 100000}});
+    tParameterValues slow = values;
+    tPlainRisks risks;
+    risks.event = *tPlainRisk::ParseMedians("183"); // a median of 6 months
+    slow.WritePlainRisks(risks);
+    const tTimingDesign design{{0.025, 1}, 0.9, {}, {}, {}};
+    const auto solve = SolveRecruitment(slow, design, [] { return true; });
+    ASSERT_TRUE(solve && solve->reachable && solve->below);
+    EXPECT_GT(solve->at.RecruitmentPeriod, 1000);
+    EXPECT_EQ(solve->at.length - solve->at.RecruitmentPeriod, 365);
+
+    const tTimingDesign unreachable{{0.025, 1}, 0.9999, {}, {}, {}};
+    tParameterValues weak = slow;
+    weak.SetReal(tParam::RelativeRisk, 0.95);
+    const auto none = SolveRecruitment(weak, unreachable, [] { return true; });
+    ASSERT_TRUE(none && !none->reachable);
+    EXPECT_EQ(none->at.length, 10000);
+    const std::string line = TimingSolveLine("shortest recruitment period", *none, unreachable);
+    EXPECT_NE(line.find("not reached within the maximum trial length of 10000 days"), std::string::npos) << line;
 }
 
 } // namespace
