@@ -2,7 +2,7 @@
 
 # The runner's options of interim analyses, given one way of three.
 interim_arguments <- function(interim, information, events, spending, futility, binding, futility_z = NULL,
-                              test_at = NULL) {
+                              test_at = NULL, spending_time = "information") {
   given <- !c(is.null(interim), is.null(information), is.null(events))
   if (sum(given) != 1L) {
     stop("give the analyses one way: by day (interim =), by information fraction (information =) ",
@@ -25,6 +25,12 @@ interim_arguments <- function(interim, information, events, spending, futility, 
   }
   check_text(spending, "spending")
   args <- c(args, "--spending", spending)
+  if (!identical(spending_time, "information")) {
+    if (!identical(spending_time, "deaths")) {
+      stop(sprintf('spending_time is "information" or "deaths", not %s', shown(spending_time)), call. = FALSE)
+    }
+    args <- c(args, "--spending-time", "deaths")
+  }
   if (!is.null(futility)) {
     check_text(futility, "futility")
     args <- c(args, "--futility", futility)
@@ -74,6 +80,10 @@ interim_arguments <- function(interim, information, events, spending, futility, 
 #'   `"efficacy"`, `"futility"` or `"both"`; an analysis without an efficacy
 #'   bound spends no alpha (its `bound` and `nominal_p` are `NA`), the next
 #'   one that tests efficacy spends it.
+#' @param spending_time Where the bounds read the spending function:
+#'   `"information"` (the default, the fraction of the final information) or
+#'   `"deaths"` (the fraction of the final deaths, as a monitoring committee
+#'   counts them).
 #' @param solve Also find the smallest arms whose design reaches the target.
 #' @return A list of class `quarvel_sequential`:
 #'   - `analyses`, a data frame a row per analysis: `length` (its day),
@@ -91,7 +101,7 @@ interim_arguments <- function(interim, information, events, spending, futility, 
 #'     [quarvel_design()]'s `combo`) its own bounds: `Z_combo` (the largest
 #'     expected Z), `combo_bound`, `combo_nominal_p` (per test) and
 #'     `combo_cumulative_power`;
-#'   - `design`, a list: `spending`, `sided`, `futility`, `binding`,
+#'   - `design`, a list: `spending`, `spending_time`, `sided`, `futility`, `binding`,
 #'     `margin`, the design's `power` beside the `fixed_power` of one
 #'     analysis at the end, the `expected_length` (days) and
 #'     `expected_deaths` under the effect and without it
@@ -111,11 +121,12 @@ interim_arguments <- function(interim, information, events, spending, futility, 
 #' sequential(d, information = 0.5)$analyses
 #' @export
 sequential <- function(d, interim = NULL, information = NULL, events = NULL, spending = "ldof", futility = NULL,
-                       binding = FALSE, solve = FALSE, futility_z = NULL, test_at = NULL) {
+                       binding = FALSE, solve = FALSE, futility_z = NULL, test_at = NULL,
+                       spending_time = "information") {
   check_design(d)
   check_flag(solve, "solve")
   args <- c(design_arguments(d), interim_arguments(interim, information, events, spending, futility, binding,
-                                                   futility_z, test_at))
+                                                   futility_z, test_at, spending_time))
   run <- core(.quarvel_search(args, FALSE))
   result <- list(analyses = run$analyses, design = run$design, log = run$log)
   if (solve) result$sample_size <- core(.quarvel_solve(args))$sequential

@@ -14,7 +14,8 @@ sequential(
   binding = FALSE,
   solve = FALSE,
   futility_z = NULL,
-  test_at = NULL
+  test_at = NULL,
+  spending_time = "information"
 )
 }
 \arguments{
@@ -36,6 +37,11 @@ its count, the last one's day the trial's length.}
 target power by this family.}
 
 \item{binding}{Whether the futility bounds bind.}
+
+\item{spending_time}{Where the bounds read the spending function:
+\code{"information"} (the default, the fraction of the final information) or
+\code{"deaths"} (the fraction of the final deaths, as a monitoring committee
+counts them).}
 
 \item{solve}{Also find the smallest arms whose design reaches the target.}
 
@@ -66,7 +72,7 @@ when the hazard ratio does not change); with MaxCombo's tests (see
 \code{\link[=quarvel_design]{quarvel_design()}}'s \code{combo}) its own bounds: \code{Z_combo} (the largest
 expected Z), \code{combo_bound}, \code{combo_nominal_p} (per test) and
 \code{combo_cumulative_power};
-\item \code{design}, a list: \code{spending}, \code{sided}, \code{futility}, \code{binding},
+\item \code{design}, a list: \code{spending}, \code{spending_time}, \code{sided}, \code{futility}, \code{binding},
 \code{margin}, the design's \code{power} beside the \code{fixed_power} of one
 analysis at the end, the \code{expected_length} (days) and
 \code{expected_deaths} under the effect and without it

@@ -232,6 +232,7 @@ Rcpp::List SequentialSummary(const tSequentialDesign &design)
         Rcpp::Named("expected_deaths_null") = design.expectedDeathsNull,
         Rcpp::Named("futility_stop_null") = design.futilityStopNull,
         Rcpp::Named("size_at_margin") = NumberOrNA(design.sizeAtMargin));
+    summary["spending_time"] = test.spendOnDeaths ? "deaths" : "information";
     // Bounds chosen per analysis, when chosen.
     if (!test.futilityZ.empty())
         summary["futility_z"] = test.futilityZ;

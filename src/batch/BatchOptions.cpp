@@ -27,6 +27,7 @@ constexpr tOptionInfo kOptions[] = {
     {"--alpha", true, true},       {"--power", true, true},       {"--sided", true, true},
     {"--margin", true, true},      {"--fh", true, true},          {"--interim", true, true},
     {"--interim-information", true, true}, {"--events", true, true}, {"--spending", true, true},
+    {"--spending-time", true, true},
     {"--futility", true, true},    {"--binding", false, true},    {"--simulate", true, true},
     {"--seed", true, true},        {"--test-at", true, true},     {"--futility-z", true, true},
     {"--combo", true, true},       {"--second", true, true},      {"--alpha-split", true, true},
@@ -158,6 +159,11 @@ tBatchOptions ParseBatchArguments(const std::vector<std::string> &arguments)
                     break;
                 start = comma + 1;
             }
+        } else if (argument == "--spending-time") {
+            const std::string &text = valueOf(i);
+            if (text != "information" && text != "deaths")
+                throw tError("--spending-time is information or deaths, not " + text);
+            options.spendOnDeaths = text == "deaths";
         } else if (argument == "--spending") {
             std::string why;
             const auto spending = ParseSpending(valueOf(i), &why);
@@ -336,6 +342,8 @@ std::string BatchUsage()
         "                       reach its count; the final analysis's day is the trial's length; an\n"
         "                       interim count below 1 is a fraction of the final one (0.5,300: 150, 300)\n"
         "  --spending S         alpha spending: ldof (default), ldpocock, hsd:GAMMA or power:RHO\n"
+        "  --spending-time T    where the bounds read their spending: information (the default, the\n"
+        "                       fraction of the final information) or deaths (of the final deaths)\n"
         "  --best-interim       with one interim: the interim day of the shortest expected trial\n"
         "  --sided S            the test: 2 (the default) or 1, only in the new drug's favour; every power follows it\n"
         "  --futility F         one-sided, with interims: futility bounds spending 1 - target power by F\n"

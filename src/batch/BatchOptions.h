@@ -46,6 +46,8 @@ struct tBatchOptions {
     tInterimPlacement interims;
     std::string interimOption;
     std::optional<tSpending> spending;
+    // --spending-time: the bounds spend on deaths (true) or information.
+    std::optional<bool> spendOnDeaths;
     std::optional<tSpending> futility;
     bool binding = false;
     // --test-at: what each interim tests (0 both, 1 efficacy, 2 futility);

@@ -41,6 +41,8 @@ void ApplyDesignOptions(const tBatchOptions &options, tParameterValues &values)
         sequential = WithPlacement(sequential, options.interims);
     if (options.spending)
         sequential = WithSpending(sequential, *options.spending);
+    if (options.spendOnDeaths)
+        sequential.spendOnDeaths = *options.spendOnDeaths;
     if (options.futilityZ) {
         // Fixed bounds replace spending ones.
         sequential = WithFutility(sequential, std::nullopt, false);
@@ -82,6 +84,13 @@ void CheckDesignOptions(const tBatchOptions &options, const tParameterValues &va
     if ((options.solveKind == tSolveKind::Length || options.solveKind == tSolveKind::Recruitment) && placement.byEvents)
         throw tError("--solve length and --solve recruitment keep the trial's timing, not analyses at --events: "
                      "--solve events finds their deaths");
+    if (options.spendOnDeaths && !sequential.HasDesign())
+        throw tError("--spending-time says where the bounds of interim analyses spend: give them with --interim, "
+                     "--interim-information or --events");
+    if (sequential.spendOnDeaths && (!options.combo.empty() || !values.WeightSettings().combo.empty() ||
+                                     !values.SecondSettings().kind.empty()))
+        throw tError("--spending-time deaths is the log-rank design's: MaxCombo's and two hypotheses' bounds spend on "
+                     "information");
     if (options.futility && !sequential.HasDesign())
         throw tError("--futility bounds the interim analyses of --interim, --interim-information or --events");
     if (options.binding && !sequential.HasFutility() && !sequential.HasFixedFutility())

@@ -203,6 +203,8 @@ std::string SequentialJson(const tSequentialDesign &design)
                                          .Number("efficacy_stop_probability", a.efficacyStop)
                                          .Raw("futility_bound", NumberOrNull(a.futilityBound))
                                          .Raw("futility_stop_probability", NumberOrNull(a.futilityStop));
+        if (design.test.spendOnDeaths)
+            row.Number("deaths_fraction", a.spendingTime);
         // Only where the hazard ratio changes: proportional-hazards
         // designs' files stay as they were.
         if (!std::isnan(a.averageHazardRatio))
@@ -218,6 +220,7 @@ std::string SequentialJson(const tSequentialDesign &design)
     const tDesignTest &test = design.test;
     tJsonObject object;
     object.Raw("spending", JsonString(design.spending.Name()))
+        .Raw("spending_time", JsonString(test.spendOnDeaths ? "deaths" : "information"))
         .Integer("sided", test.sided)
         .Raw("futility", test.futility ? JsonString(test.futility->Name()) : "null")
         .Raw("binding", test.binding ? "true" : "false")

@@ -82,6 +82,7 @@ std::optional<tSequentialRequest> SequentialRequestOf(const tParameterValues &va
     for (const int32_t look : sequential.tests)
         request.test.looks.push_back(static_cast<tLook>(std::clamp(look, 0, 2)));
     request.test.binding = request.test.HasFutility() && sequential.binding;
+    request.test.spendOnDeaths = sequential.spendOnDeaths;
     return request;
 }
 

@@ -65,6 +65,7 @@ tDesignTest TestOf(const tSequentialSettings &settings, const tPowerSettings &po
     if (test.sided == 1 && power.margin > 1.0)
         test.margin = power.margin;
     test.beta = 1.0 - power.targetPower;
+    test.spendOnDeaths = settings.spendOnDeaths;
     return test;
 }
 

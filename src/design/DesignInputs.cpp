@@ -57,7 +57,8 @@ std::string TargetKey(const tParameterValues &values) { return "target:" + Real(
 std::string SpendingKey(const tParameterValues &values)
 {
     const tSequentialSettings sequential = values.SequentialSettings();
-    return "spending:" + std::to_string(sequential.spendingKind) + ";" + Real(sequential.spendingParameter);
+    return "spending:" + std::to_string(sequential.spendingKind) + ";" + Real(sequential.spendingParameter) +
+           (sequential.spendOnDeaths ? ";deaths" : "");
 }
 
 std::string InterimsKey(const tParameterValues &values)

@@ -169,9 +169,10 @@ std::string Sequential(const tSequentialDesign &design, const tSequentialSetting
 {
     const size_t K = design.analyses.size();
     const tDesignTest &test = design.test;
-    std::string text = StringFormat(" With %zu analyses, %s and the final one on %s, %s alpha spending", K,
+    std::string text = StringFormat(" With %zu analyses, %s and the final one on %s, %s alpha spending%s", K,
                                     Interims(design, settings, setup).c_str(),
-                                    OnDay(design.analyses.back().length, setup).c_str(), design.spending.Title().c_str());
+                                    OnDay(design.analyses.back().length, setup).c_str(), design.spending.Title().c_str(),
+                                    test.spendOnDeaths ? " on the fraction of the final deaths" : "");
     if (test.futility)
         text += " and " + std::string(test.binding ? "binding" : "non-binding") + " futility bounds by " +
                 test.futility->Title() + " beta spending";

@@ -94,7 +94,8 @@ std::vector<std::pair<std::string, std::string>> Options(const tDesignInputs &in
                                              StringFormat("%g deaths (the final analysis)", sequential.finalEvents)
                                        : at + (sequential.byInformation ? " of the final information" : " (days)");
         options.emplace_back(sequential.byEvents ? "analyses at deaths" : "interim analyses",
-                             placed + ", " + spending.Title() + " spending");
+                             placed + ", " + spending.Title() + " spending" +
+                                 (sequential.spendOnDeaths ? " on the fraction of deaths" : ""));
         if (sequential.HasFutility() || !power.DefaultTest())
             options.emplace_back("the sequential design's test",
                                  DesignTitle(spending, TestOf(sequential, power)));

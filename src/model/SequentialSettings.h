@@ -28,6 +28,8 @@ struct tSequentialSettings {
     // Stored only when set; one-sided designs only.
     static constexpr const char *kTestsName = "InterimTests";
     static constexpr const char *kFutilityZName = "FutilityZ";
+    // 1: the bounds spend on the fraction of deaths; stored only then.
+    static constexpr const char *kSpendOnDeathsName = "SpendingOnDeaths";
 
     bool byInformation = true;
     std::vector<double> interims;  // K - 1 positions, increasing
@@ -40,6 +42,7 @@ struct tSequentialSettings {
     double finalEvents = 0.0;
     std::vector<int32_t> tests{};    // per interim; empty: each tests both bounds it has
     std::vector<double> futilityZ{}; // per interim; empty: none fixed
+    bool spendOnDeaths = false;      // the bounds spend on deaths, not information
 
     bool HasFutility() const { return futilityKind >= 0; } // by beta spending
     bool HasFixedFutility() const { return !futilityZ.empty(); }

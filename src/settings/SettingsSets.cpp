@@ -142,6 +142,7 @@ tSequentialSettings StoredSequentialSettings(const tRegKey &key)
         return {};
     settings.spendingKind = std::clamp(OptionalWhole(key, tSequentialSettings::kSpendingName).value_or(0), 0, 3);
     settings.spendingParameter = OptionalReal(key, tSequentialSettings::kParameterName, 0.0);
+    settings.spendOnDeaths = OptionalWhole(key, tSequentialSettings::kSpendOnDeathsName).value_or(0) == 1;
     // Futility bounds belong to one-sided designs: absent, or a value no
     // window could have written, there are none.
     if (StoredPowerSettings(key).sided == 1) {
@@ -283,6 +284,8 @@ void StoreSettingsSet(tSettingsStore &store, const std::string &name, const tPar
             key->SetValue(EncodeReal(tSequentialSettings::kPositionName + std::to_string(i + 1), sequential.interims[i]));
         key->SetValue(EncodeWhole(tSequentialSettings::kSpendingName, sequential.spendingKind));
         key->SetValue(EncodeReal(tSequentialSettings::kParameterName, sequential.spendingParameter));
+        if (sequential.spendOnDeaths)
+            key->SetValue(EncodeWhole(tSequentialSettings::kSpendOnDeathsName, 1));
         if (sequential.HasFutility() && power.sided == 1) {
             key->SetValue(EncodeWhole(tSequentialSettings::kFutilityName, sequential.futilityKind));
             key->SetValue(EncodeReal(tSequentialSettings::kFutilityParameterName, sequential.futilityParameter));

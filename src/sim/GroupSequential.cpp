@@ -171,6 +171,19 @@ template <class F> double Root(F f, double low, double high, const std::string &
     return (from + to) / 2.0;
 }
 
+// Spending times, when given, one per analysis, growing, in (0, 1] and 1 at
+// the end.
+void CheckSpendingTimes(const std::vector<double> &times, size_t K)
+{
+    if (times.empty())
+        return;
+    if (times.size() != K)
+        throw std::invalid_argument("one spending time per analysis");
+    for (size_t k = 0; k < K; ++k)
+        if (!(times[k] > (k ? times[k - 1] : 0.0)) || !(times[k] <= 1.0))
+            throw std::invalid_argument("the spending times must grow from above 0 to 1");
+}
+
 } // namespace
 
 double tCrossing::Total() const
@@ -221,15 +234,17 @@ tCrossing CrossingProbabilities(const std::vector<double> &information, const st
     return crossing;
 }
 
-std::vector<double> SpendingBounds(const std::vector<double> &information, double alpha, const tSpending &spending)
+std::vector<double> SpendingBounds(const std::vector<double> &information, double alpha, const tSpending &spending,
+                                   const std::vector<double> &spendingTimes)
 {
     CheckGrowing(information);
     const size_t K = information.size();
+    CheckSpendingTimes(spendingTimes, K);
     std::vector<double> bounds(K);
     tStage stages[2];
     double spentBefore = 0.0;
     for (size_t k = 0; k < K; ++k) {
-        const double t = information[k] / information.back();
+        const double t = spendingTimes.empty() ? information[k] / information.back() : spendingTimes[k];
         const double spent = k + 1 == K ? alpha : spending.Spent(t, alpha);
         const double target = std::max(0.0, spent - spentBefore);
         spentBefore = std::max(spentBefore, spent);
@@ -329,7 +344,8 @@ bool TestsFutility(const std::vector<tLook> &looks, size_t k, size_t K)
 
 tBoundsAtDrift BoundsAtDrift(const std::vector<double> &t, const std::vector<double> &nullMeans, double alpha,
                              const tSpending &efficacy, const tSpending &futility, double beta, bool binding,
-                             const std::vector<double> &fixedEfficacy, double drift, const std::vector<tLook> &looks)
+                             const std::vector<double> &fixedEfficacy, double drift, const std::vector<tLook> &looks,
+                             const std::vector<double> &times)
 {
     const size_t K = t.size();
     std::vector<double> driftMeans(K);
@@ -343,7 +359,7 @@ tBoundsAtDrift BoundsAtDrift(const std::vector<double> &t, const std::vector<dou
         const std::string analysis = " of analysis " + std::to_string(k + 1);
         double b = kNoBound;
         if (binding && TestsEfficacy(looks, k, K)) {
-            const double spent = last ? alpha : efficacy.OneSided(t[k], alpha);
+            const double spent = last ? alpha : efficacy.OneSided(times[k], alpha);
             b = BoundSpending(nullChain, k, std::max(0.0, spent - alphaBefore), true, -kNoBound, kNoBound,
                               "the efficacy bound" + analysis);
             alphaBefore = std::max(alphaBefore, spent);
@@ -354,7 +370,7 @@ tBoundsAtDrift BoundsAtDrift(const std::vector<double> &t, const std::vector<dou
         driftChain.Crossing(k, b, b, upper, lower);
         double a = last ? b : -kNoBound;
         if (TestsFutility(looks, k, K)) {
-            const double spent = futility.OneSided(t[k], beta);
+            const double spent = futility.OneSided(times[k], beta);
             a = BoundSpending(driftChain, k, std::max(0.0, spent - betaBefore), false, -kNoBound, b,
                               "the futility bound" + analysis);
             betaBefore = std::max(betaBefore, spent);
@@ -391,10 +407,13 @@ const char *LookName(tLook look)
 
 tOneSidedBounds OneSidedBounds(const std::vector<double> &fractions, double alpha, const tSpending &efficacy,
                                const std::optional<tSpending> &futility, double beta, bool binding,
-                               const std::vector<tLook> &looks, const std::vector<double> &futilityZ)
+                               const std::vector<tLook> &looks, const std::vector<double> &futilityZ,
+                               const std::vector<double> &spendingTimes)
 {
     CheckGrowing(fractions);
     const size_t K = fractions.size();
+    CheckSpendingTimes(spendingTimes, K);
+    const std::vector<double> &times = spendingTimes.empty() ? fractions : spendingTimes;
     const std::vector<double> nullMeans(K, 0.0);
     tOneSidedBounds result;
     result.futility.assign(K, -kNoBound);
@@ -414,7 +433,7 @@ tOneSidedBounds OneSidedBounds(const std::vector<double> &fractions, double alph
         for (size_t k = 0; k < K; ++k) {
             double b = kNoBound;
             if (TestsEfficacy(looks, k, K)) {
-                const double spent = k + 1 == K ? alpha : efficacy.OneSided(fractions[k], alpha);
+                const double spent = k + 1 == K ? alpha : efficacy.OneSided(times[k], alpha);
                 const double below = fixedFutility && binding ? result.futility[k] : -kNoBound;
                 b = BoundSpending(chain, k, std::max(0.0, spent - before), true, below, kNoBound,
                                   "the efficacy bound of analysis " + std::to_string(k + 1));
@@ -440,7 +459,7 @@ tOneSidedBounds OneSidedBounds(const std::vector<double> &fractions, double alph
     // meet the efficacy bound at the end: the type II error falls with it.
     const auto excess = [&](double drift) {
         return BoundsAtDrift(fractions, nullMeans, alpha, efficacy, *futility, beta, binding, result.efficacy, drift,
-                             looks)
+                             looks, times)
                    .typeTwo -
                beta;
     };
@@ -449,7 +468,7 @@ tOneSidedBounds OneSidedBounds(const std::vector<double> &fractions, double alph
         high *= 2.0;
     const double drift = Root(excess, 0.0, high, "the drift at which the bounds meet");
     const tBoundsAtDrift bounds = BoundsAtDrift(fractions, nullMeans, alpha, efficacy, *futility, beta, binding,
-                                                result.efficacy, drift, looks);
+                                                result.efficacy, drift, looks, times);
     result.efficacy = bounds.efficacy;
     result.futility = bounds.futility;
     result.drift = drift;

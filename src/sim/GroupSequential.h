@@ -67,12 +67,16 @@ struct tOneSidedBounds {
 // scale for the interims instead of beta spending (drift stays 0); binding
 // ones count for the efficacy bounds. Fails (std::invalid_argument) when a
 // fixed futility bound is not below its analysis's efficacy bound.
+// `spendingTimes` are where the spending functions are read (the fractions
+// of the final deaths, say); empty: the information fractions themselves.
 tOneSidedBounds OneSidedBounds(const std::vector<double> &fractions, double alpha, const tSpending &efficacy,
                                const std::optional<tSpending> &futility = std::nullopt, double beta = 0.2,
                                bool binding = false, const std::vector<tLook> &looks = {},
-                               const std::vector<double> &futilityZ = {});
+                               const std::vector<double> &futilityZ = {},
+                               const std::vector<double> &spendingTimes = {});
 
 // Two-sided symmetric boundaries for analyses at these informations, spending
 // alpha(t_k) - alpha(t_{k-1}) of the two-sided level at analysis k under the
 // null hypothesis, t_k = I_k / I_K.
-std::vector<double> SpendingBounds(const std::vector<double> &information, double alpha, const tSpending &spending);
+std::vector<double> SpendingBounds(const std::vector<double> &information, double alpha, const tSpending &spending,
+                                   const std::vector<double> &spendingTimes = {});

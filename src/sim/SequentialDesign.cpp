@@ -228,7 +228,7 @@ tCrossing TwoSidedCrossing(const tLogRankPath &path, const std::vector<int32_t> 
 tSequentialDesign OneSidedDesign(const tLogRankPath &path, const std::vector<int32_t> &days, double alpha,
                                  const tSpending &spending, const tLogRankPath *nullPath, const tDesignTest &test,
                                  const std::vector<double> &information, const std::vector<double> &nullInformation,
-                                 const tLogRankPath *marginPath)
+                                 const tLogRankPath *marginPath, const std::vector<double> &times)
 {
     const size_t K = days.size();
     std::vector<double> fractions, means;
@@ -261,7 +261,7 @@ tSequentialDesign OneSidedDesign(const tLogRankPath &path, const std::vector<int
     std::optional<tCrossing> atMargin;
     try {
         bounds = OneSidedBounds(fractions, alpha, spending, test.futility, test.beta, test.binding, test.looks,
-                                test.futilityZ);
+                                test.futilityZ, times);
         design = CrossingProbabilities(information, means, VariancesAt(path, days, bounds.efficacy, 1.0),
                                        bounds.futility, bounds.efficacy);
         if (withNull)
@@ -297,7 +297,10 @@ tSequentialDesign OneSidedDesign(const tLogRankPath &path, const std::vector<int
         const bool efficacy = bounds.efficacy[k] < kNoBound;
         analysis.bound = efficacy ? bounds.efficacy[k] : std::nan("");
         analysis.nominalP = efficacy ? 0.5 * std::erfc(bounds.efficacy[k] / std::sqrt(2.0)) : std::nan("");
-        analysis.alphaSpent = last ? alpha : efficacy ? spending.OneSided(fractions[k], alpha) : spentBefore;
+        analysis.alphaSpent = last        ? alpha
+                              : efficacy ? spending.OneSided(times.empty() ? fractions[k] : times[k], alpha)
+                                         : spentBefore;
+        analysis.spendingTime = times.empty() ? fractions[k] : times[k];
         spentBefore = analysis.alphaSpent;
         analysis.efficacyStop = design.upper[k];
         cumulative += design.upper[k];
@@ -368,12 +371,21 @@ tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> 
             nullOwn = true;
         }
     }
+    // Spending on deaths: each analysis's fraction of the final deaths.
+    std::vector<double> times;
+    if (test.spendOnDeaths) {
+        const double final = At(path, days.back()).deaths;
+        for (const int32_t day : days)
+            times.push_back(final > 0.0 ? At(path, day).deaths / final : 0.0);
+        times.back() = 1.0;
+    }
     if (!test.IsDefault())
-        return OneSidedDesign(path, days, alpha, spending, nullPath, test, information, nullInformation, marginPath);
+        return OneSidedDesign(path, days, alpha, spending, nullPath, test, information, nullInformation, marginPath,
+                              times);
     std::vector<double> bounds;
     tCrossing design, null;
     try {
-        bounds = SpendingBounds(information, alpha, spending);
+        bounds = SpendingBounds(information, alpha, spending, times);
         design = TwoSidedCrossing(path, days, information, means, bounds);
         null = nullOwn ? TwoSidedCrossing(*nullPath, days, nullInformation, none, bounds)
                        : CrossingProbabilities(nullInformation, none, bounds);
@@ -382,6 +394,7 @@ tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> 
     }
     tSequentialDesign result;
     result.spending = spending;
+    result.test = test;
     const double finalInformation = information.back();
     double reached = 1.0, reachedNull = 1.0, cumulative = 0.0;
     for (size_t k = 0; k < days.size(); ++k) {
@@ -393,7 +406,8 @@ tSequentialDesign DesignAt(const tLogRankPath &path, const std::vector<int32_t> 
         analysis.Z = means[k] / std::sqrt(information[k]);
         analysis.bound = bounds[k];
         analysis.nominalP = std::erfc(bounds[k] / std::sqrt(2.0));
-        analysis.alphaSpent = k + 1 == days.size() ? alpha : spending.Spent(analysis.informationFraction, alpha);
+        analysis.spendingTime = times.empty() ? analysis.informationFraction : times[k];
+        analysis.alphaSpent = k + 1 == days.size() ? alpha : spending.Spent(analysis.spendingTime, alpha);
         cumulative += design.At(k);
         analysis.cumulativePower = cumulative;
         // The trial stops at the final analysis whatever it shows.
@@ -610,6 +624,8 @@ namespace {
 std::string NameOfDesign(const tSpending &spending, const tDesignTest &test, bool words)
 {
     std::string name = (words ? spending.Title() : spending.Name()) + " spending";
+    if (test.spendOnDeaths)
+        name += words ? " on the fraction of deaths" : " on deaths";
     if (test.IsDefault())
         return name;
     name += test.sided == 1 ? ", one-sided" : ", two-sided";
@@ -646,6 +662,16 @@ std::string DesignTitle(const tSpending &spending, const tDesignTest &test)
     return NameOfDesign(spending, test, true);
 }
 
+namespace {
+
+// ", deaths fraction 0.504" where the bounds spend on deaths.
+std::string DeathsFraction(const tDesignTest &test, const tAnalysis &analysis)
+{
+    return test.spendOnDeaths ? StringFormat(", deaths fraction %.3f", analysis.spendingTime) : std::string();
+}
+
+} // namespace
+
 std::vector<std::string> SequentialLogLines(const tSequentialDesign &design)
 {
     std::vector<std::string> lines;
@@ -658,9 +684,10 @@ std::vector<std::string> SequentialLogLines(const tSequentialDesign &design)
                 std::isnan(a.bound) ? std::string("no efficacy bound")
                                     : StringFormat("efficacy bound %.3f (nominal p %.5f)", a.bound, a.nominalP);
             lines.push_back(StringFormat(
-                "%s analysis %zu of %zu: day %d, information fraction %.3f, %.0f deaths, Z %.3f, %s%s, alpha spent "
+                "%s analysis %zu of %zu: day %d, information fraction %.3f%s, %.0f deaths, Z %.3f, %s%s, alpha spent "
                 "%.5f, reached %.4f, stops for efficacy %.4f%s, cumulative power %.4f",
-                k + 1 == K ? "final" : "interim", k + 1, K, a.length, a.informationFraction, a.deaths, a.Z,
+                k + 1 == K ? "final" : "interim", k + 1, K, a.length, a.informationFraction,
+                DeathsFraction(design.test, a).c_str(), a.deaths, a.Z,
                 efficacy.c_str(), futility ? StringFormat(", futility bound %.3f", a.futilityBound).c_str() : "",
                 a.alphaSpent, a.reach, a.efficacyStop,
                 futility ? StringFormat(", stops for futility %.4f", a.futilityStop).c_str() : "", a.cumulativePower));
@@ -684,16 +711,16 @@ std::vector<std::string> SequentialLogLines(const tSequentialDesign &design)
     }
     for (size_t k = 0; k < K; ++k) {
         const tAnalysis &a = design.analyses[k];
-        lines.push_back(StringFormat("%s analysis %zu of %zu: day %d, information fraction %.3f, %.0f deaths, Z %.3f, "
-                                     "bound %.3f (nominal p %.5f), alpha spent %.5f, reached %.4f, stops for efficacy "
-                                     "%.4f, cumulative power %.4f",
+        lines.push_back(StringFormat("%s analysis %zu of %zu: day %d, information fraction %.3f%s, %.0f deaths, Z "
+                                     "%.3f, bound %.3f (nominal p %.5f), alpha spent %.5f, reached %.4f, stops for "
+                                     "efficacy %.4f, cumulative power %.4f",
                                      k + 1 == K ? "final" : "interim", k + 1, K, a.length, a.informationFraction,
-                                     a.deaths, a.Z, a.bound, a.nominalP, a.alphaSpent, a.reach, a.efficacyStop,
+                                     DeathsFraction(design.test, a).c_str(), a.deaths, a.Z, a.bound, a.nominalP, a.alphaSpent, a.reach, a.efficacyStop,
                                      a.cumulativePower));
     }
-    lines.push_back(StringFormat("group-sequential log-rank design (%s spending): power %.4f (fixed design %.4f); "
+    lines.push_back(StringFormat("group-sequential log-rank design (%s): power %.4f (fixed design %.4f); "
                                  "expected length %.1f days and %.1f deaths, without an effect %.1f days and %.1f deaths",
-                                 design.spending.Name().c_str(), design.power, design.fixedPower, design.expectedLength,
+                                 DesignName(design.spending, design.test).c_str(), design.power, design.fixedPower, design.expectedLength,
                                  design.expectedDeaths, design.expectedLengthNull, design.expectedDeathsNull));
     return lines;
 }

@@ -85,6 +85,10 @@ struct tDesignTest {
     // beta spending (empty: none). One-sided designs only.
     std::vector<tLook> looks;
     std::vector<double> futilityZ;
+    // The bounds spend on the fraction of the final deaths, as a monitoring
+    // committee counts them, rather than of the final information (the
+    // default). The analyses' correlations are the information's either way.
+    bool spendOnDeaths = false;
     bool HasFutility() const { return futility.has_value() || !futilityZ.empty(); }
     bool IsDefault() const { return sided == 2 && !HasFutility() && margin == 1.0 && looks.empty(); }
     bool operator==(const tDesignTest &) const = default;
@@ -94,6 +98,7 @@ struct tAnalysis {
     int32_t length = 0;
     double information = 0.0;
     double informationFraction = 0.0;
+    double spendingTime = 0.0; // where the bounds read their spending: the information or deaths fraction
     double deaths = 0.0;
     double Z = 0.0;
     double bound = 0.0;

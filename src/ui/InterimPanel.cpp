@@ -61,6 +61,14 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
     caption(QStringLiteral("alpha spending"), cbSpending_);
     spinParameter_ = MakePanelInput(inputs, "spinSpendingParameter", false, kMinGamma, kMaxGamma, 0.5, -4);
     caption(QStringLiteral("spending parameter"), spinParameter_);
+    // Information is the statistic's own clock; a monitoring committee
+    // counts deaths.
+    cbSpendingTime_ = new QComboBox(inputs);
+    cbSpendingTime_->setObjectName(QStringLiteral("cbSpendingTime"));
+    cbSpendingTime_->addItems({QStringLiteral("fraction of the final information"),
+                               QStringLiteral("fraction of the final deaths")});
+    cbSpendingTime_->setToolTip(QStringLiteral("where the bounds read the spending function at each analysis"));
+    caption(QStringLiteral("spend on the"), cbSpendingTime_);
     testInputs_ = new tDesignTestInputs(inputs);
     grid->addWidget(testInputs_, row++, 0, 1, 2);
     btnDesign_ = new QPushButton(QStringLiteral("design"), inputs);
@@ -159,6 +167,7 @@ tInterimPanel::tInterimPanel(QWidget *parent) : QWidget(parent)
         }
         inputsChanged();
     });
+    connect(cbSpendingTime_, &QComboBox::currentIndexChanged, this, &tInterimPanel::inputsChanged);
     connect(btnDesign_, &QPushButton::clicked, this, &tInterimPanel::designClicked);
     connect(btnBestInterim_, &QPushButton::clicked, this, &tInterimPanel::bestInterimClicked);
     connect(btnStop_, &QPushButton::clicked, this, &tInterimPanel::stopClicked);
@@ -248,6 +257,7 @@ tSequentialSettings tInterimPanel::Settings() const
     testInputs_->WriteTo(settings);
     settings.byEvents = placement.byEvents;
     settings.finalEvents = placement.byEvents ? spinFinalDeaths_->FloatValue() : 0.0;
+    settings.spendOnDeaths = cbSpendingTime_->currentIndex() == 1;
     return settings;
 }
 
@@ -289,6 +299,7 @@ void tInterimPanel::SetSettings(const tSequentialSettings &settings)
     spinParameter_->setMinFloatValue(settings.spendingKind == 3 ? kMinRho : kMinGamma);
     spinParameter_->setMaxFloatValue(settings.spendingKind == 3 ? kMaxRho : kMaxGamma);
     spinParameter_->setFloatValue(settings.spendingParameter);
+    cbSpendingTime_->setCurrentIndex(settings.spendOnDeaths ? 1 : 0);
     spinAnalyses_->setValue(static_cast<int32_t>(settings.interims.size()) + 1);
     for (size_t i = 0; i < settings.interims.size() && i < spinPositions_.size(); ++i)
         spinPositions_[i]->setFloatValue(settings.interims[i]);
@@ -402,6 +413,8 @@ void tInterimPanel::showDesign(const tSequentialDesign &design)
             table_->setItem(static_cast<int>(k), c, new QTableWidgetItem(cells[c]));
     }
     QString test = QString::fromStdString(design.spending.Title()) + QStringLiteral(" spending");
+    if (design.test.spendOnDeaths)
+        test += QStringLiteral(" on the fraction of deaths");
     if (!design.test.IsDefault()) {
         test += design.test.sided == 1 ? QStringLiteral(", one-sided") : QStringLiteral(", two-sided");
         if (design.test.HasFutility())

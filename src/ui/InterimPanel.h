@@ -94,6 +94,7 @@ private:
     tNumericSpinEdit *spinFinalDeaths_ = nullptr;
     QLabel *lbFinalDeaths_ = nullptr;
     QComboBox *cbSpending_ = nullptr;
+    QComboBox *cbSpendingTime_ = nullptr;
     tNumericSpinEdit *spinParameter_ = nullptr;
     QPushButton *btnDesign_ = nullptr;
     QPushButton *btnBestInterim_ = nullptr;

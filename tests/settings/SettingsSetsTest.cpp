@@ -177,6 +177,14 @@ TEST_F(SettingsSetsTest, InterimAnalysesTravelWithASetWhenThereAreAny)
     tParameterValues restored;
     settings::RestoreSettingsSet(*store, "looks", restored);
     EXPECT_EQ(restored.SequentialSettings(), sequential);
+    // Spending on deaths is one more value, only when chosen.
+    const size_t plain = store->Read().Find(std::string(settings::kBaseKey) + "\\looks")->values().size();
+    sequential.spendOnDeaths = true;
+    values.WriteSequentialSettings(sequential);
+    settings::StoreSettingsSet(*store, "looks", values);
+    EXPECT_EQ(store->Read().Find(std::string(settings::kBaseKey) + "\\looks")->values().size(), plain + 1);
+    settings::RestoreSettingsSet(*store, "looks", restored);
+    EXPECT_EQ(restored.SequentialSettings(), sequential);
     settings::RestoreSettingsSet(*store, "fixed", restored);
     EXPECT_TRUE(restored.SequentialSettings().interims.empty());
 }

@@ -113,6 +113,35 @@ TEST(OneSidedBoundsTest, OneAnalysisIsTheFixedTest)
 // the power by hand from the trial's own score test at the margin, its U and
 // V and their spread, Phi((U / sqrt(V) - c) / s), s^2 = (varU - c covUV /
 // sqrt(V) + c^2 varV / (4 V)) / V.
+// Spending on deaths: the first bound spends O'Brien-Fleming's one-sided
+// alpha at the interim's fraction of the final deaths, 2 - 2 Phi(z_0.9875 /
+// sqrt(t)) at 0.025, so that b_1 = Phi^-1(1 - that), worked out here; spending on
+// information reads the same function at the information fraction. Two-
+// and one-sided designs alike, and the final analysis spends the rest.
+TEST(OneSidedDesign, BoundsSpendOnTheFractionOfDeathsWhenAsked)
+{
+    const tLogRankPath path = PathOf(TrialOf());
+    const double z = 2.241402727604947; // z_0.9875
+    for (const int sided : {1, 2}) {
+        tDesignTest test;
+        test.sided = sided;
+        const double alpha = sided == 1 ? 0.025 : 0.05;
+        const tSequentialDesign byInformation = Design(path, {false, {0.5, 240}, true}, alpha, tSpending{}, nullptr, test);
+        test.spendOnDeaths = true;
+        const tSequentialDesign byDeaths = Design(path, {false, {0.5, 240}, true}, alpha, tSpending{}, nullptr, test);
+        const tAnalysis &interim = byDeaths.analyses.front();
+        const double t = interim.deaths / byDeaths.analyses.back().deaths;
+        EXPECT_NEAR(interim.spendingTime, t, 1e-12);
+        const double spent = 2.0 - 2.0 * Phi(z / std::sqrt(t)); // one-sided, at 0.025
+        EXPECT_NEAR(interim.bound, ZQuantile(1.0 - spent), 1e-5) << sided;
+        const double fraction = byInformation.analyses.front().informationFraction;
+        EXPECT_NEAR(byInformation.analyses.front().bound, ZQuantile(1.0 - (2.0 - 2.0 * Phi(z / std::sqrt(fraction)))),
+                    1e-5) << sided;
+        EXPECT_NE(interim.bound, byInformation.analyses.front().bound);
+        EXPECT_NEAR(byDeaths.analyses.back().alphaSpent, alpha, 1e-15);
+    }
+}
+
 TEST(OneSidedDesign, FixedPowerFromUAndV)
 {
     const double c = ZQuantile(0.975);
