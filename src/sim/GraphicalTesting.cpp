@@ -239,6 +239,15 @@ tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
     if (correlation.size() != n)
         throw std::invalid_argument("the correlation must cover both hypotheses at every analysis");
     const auto L = Cholesky(correlation);
+    // Each Z's standard deviation under the design's hazards, at the bound
+    // it meets first; the correlations stay the information's.
+    std::vector<double> sd(n, 1.0);
+    for (size_t h = 0; h < 2; ++h) {
+        const std::vector<tSpread> &spreads = plans[h].spreads;
+        const std::vector<double> &bounds = procedure.Levels()[h].boundsBefore;
+        for (size_t k = 0; k < spreads.size() && k < bounds.size(); ++k)
+            sd[(h == 0 ? 0 : K1) + k] = spreads[k].Sd(bounds[k]);
+    }
 
     tGraphicalResult result;
     result.hypotheses = procedure.Levels();
@@ -254,7 +263,7 @@ tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
             double s = 0.0;
             for (size_t m = 0; m <= i; ++m)
                 s += L[i][m] * e[m];
-            z[i] = s + (i < K1 ? plans[0].means[i] : plans[1].means[i - K1]);
+            z[i] = sd[i] * s + (i < K1 ? plans[0].means[i] : plans[1].means[i - K1]);
         }
         const std::array<bool, 2> done = procedure.Rejects(z);
         rejected[0] += done[0];

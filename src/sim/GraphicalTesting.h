@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Power.h"
 #include "Spending.h"
 
 #include <array>
@@ -29,6 +30,10 @@ struct tHypothesisPlan {
     // The calendar day of each analysis, increasing; empty: analysis k on
     // the calendar's k-th day, as the other's k-th.
     std::vector<int32_t> days{};
+    // How the score varies under the design's own hazards at each analysis
+    // (empty: as without an effect): Z's spread where it meets the bound at
+    // the hypothesis's initial level, as a single design reads its power.
+    std::vector<tSpread> spreads{};
 };
 
 struct tGraph {

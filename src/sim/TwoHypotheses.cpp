@@ -42,6 +42,28 @@ tLogRankPath PathOfTrials(const tTrialSetup &one, const tTrialSetup *other, cons
     return path;
 }
 
+// The score's spread under the design's hazards at each of the days, from
+// trials run to them afresh: the path leaves it out, for speed.
+std::vector<tSpread> SpreadsAt(const tTrialSetup &one, const tTrialSetup *other, const std::vector<int32_t> &days)
+{
+    const int32_t T = one.MaximumTrialLength;
+    tTrialSweep first(one, T);
+    std::optional<tTrialSweep> second;
+    if (other)
+        second.emplace(*other, T);
+    std::vector<tSpread> spreads;
+    for (const int32_t day : days) {
+        first.SimulateTo(day);
+        tLedger ledger = first.Ledger();
+        if (second) {
+            second->SimulateTo(day);
+            ledger = PooledLedger(ledger, second->Ledger());
+        }
+        spreads.push_back(ComputeLogRank(ledger, day, 1.0, true).spread);
+    }
+    return spreads;
+}
+
 tHypothesisAnalyses AnalysesAt(const tLogRankPath &path, const std::vector<int32_t> &days)
 {
     tHypothesisAnalyses a;
@@ -71,7 +93,7 @@ std::array<tHypothesisPlan, 2> PlansOf(const tTwoHypothesesRequest &request, con
     std::array<tHypothesisPlan, 2> plans;
     for (size_t h = 0; h < 2; ++h) {
         const tHypothesisAnalyses &a = result.analyses[h];
-        plans[h] = {a.fractions, a.Z, HypothesisSpending(request, h), a.days};
+        plans[h] = {a.fractions, a.Z, HypothesisSpending(request, h), a.days, a.spreads};
     }
     return plans;
 }
@@ -116,6 +138,14 @@ std::optional<tTwoHypotheses> TwoHypothesesOf(const tTwoHypothesesRequest &reque
     }
     tTwoHypotheses result;
     result.analyses = {AnalysesAt(firstPath, days1), AnalysesAt(secondPath, days2)};
+    if (subgroup) {
+        const auto [rest, part] = SubgroupParts(request);
+        result.analyses[0].spreads = SpreadsAt(rest, &part, days1);
+        result.analyses[1].spreads = SpreadsAt(part, nullptr, days2);
+    } else {
+        result.analyses[0].spreads = SpreadsAt(request.first, nullptr, days1);
+        result.analyses[1].spreads = SpreadsAt(request.second, nullptr, days2);
+    }
     // Both hypotheses' information on the calendar of every analysis day.
     const std::vector<int32_t> calendar = CalendarOf(days1, days2);
     std::array<std::vector<double>, 2> information;

@@ -49,6 +49,7 @@ struct tTwoHypothesesRequest {
 struct tHypothesisAnalyses {
     std::vector<int32_t> days;
     std::vector<double> deaths, information, fractions, Z;
+    std::vector<tSpread> spreads; // the score's under the design's hazards
 };
 
 struct tTwoHypotheses {
