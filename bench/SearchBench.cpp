@@ -23,9 +23,15 @@ tScenario Scenario(char which)
 {
     using P = tParam;
     const bool large = which == 'c';
-    // (a) a flat primary hazard alone; (b) and (c) all four hazards non-zero.
+    // (a) a flat primary hazard alone; (b) and (c) all four hazards non-zero;
+    // (d) (c)'s trial with its primary hazard alone.
     const tParameterValues values =
-        which == 'a'
+        which == 'd'
+            ? MakeValues({{P::RandomizedOD, 15000}, {P::RandomizedND, 15000}, {P::RecruitmentPeriod, 1000},
+                          {P::MaximumTrialLength, 10000}, {P::CensorAfter, 100000}, {P::RelativeRisk, 0.7},
+                          {P::HazardInitialMagnitude, 0.1}, {P::HazardInitialSteepness, 0.01},
+                          {P::HazardInitialLead, 0}, {P::HazardFinalMagnitude, 0.3}, {P::HazardFinalSteepness, 0.001}})
+        : which == 'a'
             ? MakeValues({{P::RandomizedOD, 100}, {P::RandomizedND, 100}, {P::RecruitmentPeriod, 1},
                           {P::MaximumTrialLength, 3650}, {P::CensorAfter, 100000}, {P::RelativeRisk, 0.7},
                           {P::HazardFinalMagnitude, 0.5}})
@@ -74,5 +80,6 @@ BENCHMARK_CAPTURE(Straightforward, a_100_per_arm_R1_T3650, 'a')->Unit(benchmark:
 BENCHMARK_CAPTURE(Sweep, b_1000_per_arm_R365_T3650, 'b')->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Straightforward, b_1000_per_arm_R365_T3650, 'b')->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Sweep, c_15000_per_arm_R1000_T10000, 'c')->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Sweep, d_15000_per_arm_R1000_T10000_one_hazard, 'd')->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

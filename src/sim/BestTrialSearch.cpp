@@ -57,7 +57,10 @@ void tTrialRunner::SimulateTrial(tTrialSweep &sweep, int32_t n)
 
 void tTrialRunner::BeginSweep()
 {
-    sums_.emplace(tGrowingSums{tGrowingLogRank(), tGrowingLogRank(margin_),
+    // The spread serves the rows' powers only: a search without a row
+    // observer reads Z alone and skips it.
+    const bool rows = static_cast<bool>(observer_);
+    sums_.emplace(tGrowingSums{tGrowingLogRank(1.0, std::nullopt, rows), tGrowingLogRank(margin_),
                                tGrowingLogRank(1.0, weighted_.value_or(tWeightedTest{}))});
 }
 

@@ -214,8 +214,8 @@ tLogRankResult ComputeFlemingHarrington(const tLedger &ledger, int32_t T, const 
     return SumsOver(ledger, T, tLogRankSums(1.0, test, spread));
 }
 
-tGrowingLogRank::tGrowingLogRank(double hazardRatio, std::optional<tWeightedTest> weights)
-    : settled_(hazardRatio, weights)
+tGrowingLogRank::tGrowingLogRank(double hazardRatio, std::optional<tWeightedTest> weights, bool spread)
+    : settled_(hazardRatio, weights, spread)
 {
 }
 

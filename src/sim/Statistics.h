@@ -111,7 +111,10 @@ private:
 // summing every day afresh.
 class tGrowingLogRank {
 public:
-    explicit tGrowingLogRank(double hazardRatio = 1.0, std::optional<tWeightedTest> weights = std::nullopt);
+    // `spread`: whether the results carry how the sums vary, which costs
+    // more than the sums themselves.
+    explicit tGrowingLogRank(double hazardRatio = 1.0, std::optional<tWeightedTest> weights = std::nullopt,
+                             bool spread = true);
     // The sums of the trial of n days whose ledger this is, its first
     // `settled` days of participation the same in every longer trial (n and
     // settled never below the last call's).
