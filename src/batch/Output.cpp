@@ -132,14 +132,47 @@ tJsonObject &AddDesign(tJsonObject &object, const tDesignPoint &point)
         .Number("deaths", point.deaths);
 }
 
+// Whether a label is a number as JSON writes one: -?(0|[1-9]d*)(.d+)?([eE][+-]?d+)?.
+bool IsJsonNumber(const std::string &text)
+{
+    size_t i = 0;
+    const auto digits = [&] {
+        const size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    if (i < text.size() && text[i] == '0')
+        ++i;
+    else if (digits() == 0)
+        return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (digits() == 0)
+            return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
 void AddPlace(tJsonObject &object, const tGridPlace *place)
 {
     if (!place)
         return;
     object.Integer("index", static_cast<int64_t>(place->index));
     tJsonObject varied;
+    // The label: the shortest text of the value used; a number as a number,
+    // any other (a share "0.3@730.5", a median list) as a string.
     for (const auto &[name, value] : place->varied)
-        varied.Raw(name, value); // the label: the shortest text of the value used
+        varied.Raw(name, IsJsonNumber(value) ? value : JsonString(value));
     object.Raw("varied", varied.Close());
 }
 

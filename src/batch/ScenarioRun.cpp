@@ -217,6 +217,10 @@ tScenarioOutcome RunScenario(const tParameterValues &values, tRunMode mode, bool
                 log.AddToLog(ComboLine(*outcome.combo, alpha, rule.sided));
             }
             outcome.comboRows = ComboRows(comboStatistics, alpha, rule.sided, stop);
+            // A stop while the rows' MaxCombo was tested is a stopped run,
+            // not a search without it.
+            if (stop())
+                throw tInterrupted{};
             if (mode == tRunMode::Search && !sequential) {
                 const tTrialSetup setup = tTrialSetup::From(scenario);
                 if (HazardRatioChanges(setup)) {

@@ -43,7 +43,17 @@ public:
         const tTrialSetup setup = WithArmsFor(setup_, m);
         const int32_t T = setup.MaximumTrialLength;
         tTrialSweep sweep(setup, T);
-        sweep.SimulateTo(T);
+        // One large trial takes long enough that a stop is asked within it.
+        struct tHalted {};
+        sweep.SetYield([this] {
+            if (!keepGoing_())
+                throw tHalted{};
+        });
+        try {
+            sweep.SimulateTo(T);
+        } catch (const tHalted &) {
+            return std::nullopt;
+        }
         const auto point = [&](tTest test) {
             const tTestReading reading = ReadTest(sweep.Ledger(), T, test, weighted_, reader_);
             return tDesignPoint{setup.RandomizedOD, setup.RandomizedND, T,       reading.z,

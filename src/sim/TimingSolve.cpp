@@ -50,6 +50,11 @@ tTimingPoint PointOf(const tTrialSetup &setup, const tTimingDesign &design, cons
     const int32_t T = setup.MaximumTrialLength;
     if (design.placement.empty()) {
         tTrialSweep sweep(setup, T);
+        // One long trial takes long enough that a stop is asked within it.
+        sweep.SetYield([&] {
+            if (keepGoing && !keepGoing())
+                throw tStopped{};
+        });
         sweep.SimulateTo(T);
         const tPowerReader reader(design.rule);
         const tTestReading reading = ReadTest(sweep.Ledger(), T, tTest::LogRank, std::nullopt, reader);

@@ -755,4 +755,31 @@ TEST_F(DesignStateWindowTest, ARefusedHazardIsMarkedOnItsInput)
     EXPECT_NE(final->toolTip(), QString()) << "its own tooltip is back";
 }
 
+// With risks in plain terms a per-subject limit under a tenth of the trial
+// only cuts follow-up: its input says so; a limit of the trial's length, or
+// the curves instead of plain terms, leave it unmarked.
+TEST_F(DesignStateWindowTest, AShortFollowUpLimitIsMarkedWhenRisksAreInPlainTerms)
+{
+    EnterDesign({{tParam::MaximumTrialLength, "365"}, {tParam::CensorAfter, "1"}});
+    tNumericSpinEdit *limit = window->input(tParam::CensorAfter);
+    EXPECT_TRUE(limit->problem().isEmpty()) << "a magnitude needs its span";
+    window->tabs()->setCurrentIndex(1);
+    QLineEdit *median = nullptr;
+    for (auto *line : window->findChildren<QLineEdit *>())
+        if (line->accessibleName() == QLatin1String("event median"))
+            median = line;
+    ASSERT_TRUE(median);
+    TypeText(median, QStringLiteral("14m"));
+    EXPECT_TRUE(limit->problem().contains(QStringLiteral("CensorAfter censors every subject after 1 day")))
+        << limit->problem().toStdString();
+    EXPECT_EQ(limit->toolTip(), limit->problem());
+    Enter(tParam::CensorAfter, QStringLiteral("36"));
+    EXPECT_FALSE(limit->problem().isEmpty());
+    Enter(tParam::CensorAfter, QStringLiteral("37"));
+    EXPECT_TRUE(limit->problem().isEmpty());
+    Enter(tParam::CensorAfter, QStringLiteral("1"));
+    TypeText(median, QString());
+    EXPECT_TRUE(limit->problem().isEmpty());
+}
+
 } // namespace

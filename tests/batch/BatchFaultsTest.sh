@@ -94,6 +94,49 @@ for _ in $(seq 100); do [ "$(wc -c <"$work/killed.json")" -gt 1000 ] && break; s
 kill -TERM "$pid"; wait "$pid"
 python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/killed.json" || fail "stopped json does not parse"
 
+# A stop in the middle of a solve or of MaxCombo's rows ends the run with
+# 128 + the signal, never with the answer as if nothing was asked. Each run
+# takes seconds here; the signal goes at a fraction of one.
+solves=(
+  "--solve length RandomizedOD=15000 RandomizedND=15000 RecruitmentPeriod=1000 Maximum,TrialLength=1100
+   RelativeRisk=0.965 EventMedian=100m"
+  "--solve recruitment RandomizedOD=1500 RandomizedND=1500 RecruitmentPeriod=100 Maximum,TrialLength=400
+   RelativeRisk=0.97 EventMedian=60m"
+  "--combo 0,0/0,1/1,0/1,1 RandomizedOD=300 RandomizedND=300 RecruitmentPeriod=365 RelativeRisk=0.7
+   Maximum,TrialLength=1460 CensorAfter=100000 HazardFinalMagnitude=0.73"
+)
+for run in "${solves[@]}"; do
+  for format in json csv log; do
+    # The log tests no row's MaxCombo: it is done before a signal.
+    [[ $run == *--combo* && $format == log ]] && continue
+    for signal in TERM HUP; do
+      # shellcheck disable=SC2086
+      "$BATCH" $run --format "$format" >"$work/stopped.out" 2>/dev/null &
+      pid=$!
+      sleep 0.3
+      kill -s "$signal" "$pid"; wait "$pid"; code=$?
+      expected=$((128 + $(kill -l "$signal")))
+      [ "$code" = "$expected" ] || fail "SIG$signal to '$run' ($format): exit $code, expected $expected"
+      if [ "$format" = json ] && [ -s "$work/stopped.out" ]; then
+        python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/stopped.out" ||
+          fail "SIG$signal to '$run': json that does not parse"
+      fi
+    done
+  done
+done
+
+# A grid over inputs whose values are no numbers (shares, median lists, a
+# pace) labels them as JSON strings, in every row, whole or stopped.
+"$BATCH" --format json --rows Maximum,TrialLength=40 EventShare=0.3@2y,0.4@2y LossShare=0.05@1y,0.1@1y \
+  EventMedian=10m:6m,14m RecruitmentRates=1:10,2 RelativeRisk=0.6,0.7 >"$work/shares.json" 2>"$work/err" ||
+  fail "grid over shares: $(head -3 "$work/err")"
+python3 - "$work/shares.json" <<'PY' || fail "grid over shares: json that does not parse"
+import json, sys
+rows = json.load(open(sys.argv[1]))
+assert len(rows) == 8, len(rows)
+assert rows[0]["varied"] == {"EventShare": "0.3@730.5", "LossShare": "0.05@365.25", "RelativeRisk": 0.6}, rows[0]["varied"]
+PY
+
 # Ranges with exponents run the values they are labelled with.
 "$BATCH" --format csv --quiet HazardFinalMagnitude=1e-3:5e-3:1e-3 Maximum,TrialLength=2 >"$work/e.csv"
 [ "$(cut -d, -f2 "$work/e.csv" | tail -n +2 | tr '\n' ' ')" = "0.001 0.002 0.003 0.004 0.005 " ] ||
