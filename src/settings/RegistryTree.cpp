@@ -42,6 +42,23 @@ bool RegNamesEqual(std::string_view a, std::string_view b)
            });
 }
 
+tRegKey::tRegKey(const tRegKey &other)
+    : name_(other.name_), values_(other.values_), deleted_(other.deleted_), deletedCount_(other.deletedCount_),
+      valueIndex_(other.valueIndex_)
+{
+    for (const auto &[name, child] : other.children_)
+        children_.emplace(name, std::make_unique<tRegKey>(*child));
+}
+
+tRegKey &tRegKey::operator=(const tRegKey &other)
+{
+    if (this != &other) {
+        tRegKey copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
 tRegKey *tRegKey::Child(std::string_view name) const
 {
     const auto it = children_.find(std::string(name));

@@ -36,6 +36,11 @@ bool RegNamesEqual(std::string_view a, std::string_view b);
 class tRegKey {
 public:
     explicit tRegKey(std::string name = {}) : name_(std::move(name)) {}
+    // A copy holds copies of every key below.
+    tRegKey(const tRegKey &other);
+    tRegKey &operator=(const tRegKey &other);
+    tRegKey(tRegKey &&) = default;
+    tRegKey &operator=(tRegKey &&) = default;
 
     const std::string &name() const { return name_; }
     const std::vector<tRegValue> &values() const

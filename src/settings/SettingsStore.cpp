@@ -360,10 +360,40 @@ std::string tSettingsStore::Resolved() const
     return resolved;
 }
 
+bool tSettingsStore::tFileIdentity::operator==(const tFileIdentity &other) const
+{
+    return file == other.file && device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+}
+
+std::optional<tSettingsStore::tFileIdentity> tSettingsStore::IdentityOf(const std::string &file, int folderFd,
+                                                                       const std::string &name)
+{
+    struct stat status {};
+    const int result = folderFd >= 0 ? ::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW)
+                                     : ::stat(file.c_str(), &status);
+    if (result != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return tFileIdentity{file, status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+void tSettingsStore::Remember(const std::optional<tFileIdentity> &identity, const tRegistryTree &tree)
+{
+    known_ = identity;
+    if (known_)
+        knownTree_ = tree;
+    else
+        knownTree_ = {};
+}
+
 tRegistryTree tSettingsStore::Read()
 {
     const std::string file = Resolved();
     Step("read");
+    const std::optional<tFileIdentity> before = IdentityOf(file);
+    if (before && known_ && *before == *known_)
+        return knownTree_;
     std::string bytes;
     if (ReadRegularFile(file, bytes) == tReadResult::Missing)
         return readOnly_ ? ReadBackupOnly(file) : Recover(file, {});
@@ -379,6 +409,10 @@ tRegistryTree tSettingsStore::Read()
     unmovable_.clear();
     if (!skipped.empty())
         KeepCopyForSkippedKeys(file, skipped);
+    // Remembered only when the file read is the one stat saw before and
+    // after, and nothing in it was passed over.
+    const std::optional<tFileIdentity> after = IdentityOf(file);
+    Remember(skipped.empty() && before && after && *before == *after ? after : std::nullopt, tree);
     return tree;
 }
 
@@ -558,9 +592,12 @@ void tSettingsStore::WriteTo(const std::string &file, const tRegistryTree &tree,
             Fail("cannot write " + Quoted(shownTemporary));
         Step("temporary-synced");
 
-        // Only a file that reads back as a store becomes the backup.
+        // Only a file that reads back as a store becomes the backup: the
+        // one this store last read or wrote whole does.
         std::string readBack;
-        if (exists && keepPrevious && ReadsAsStore(folderFd.get(), name, &readBack)) {
+        const std::optional<tFileIdentity> previousIdentity = IdentityOf(file, folderFd.get(), name);
+        const bool known = previousIdentity && known_ && *previousIdentity == *known_;
+        if (exists && keepPrevious && (known || ReadsAsStore(folderFd.get(), name, &readBack))) {
             const std::string backupTemporary = name + ".bak.tmp-" + std::to_string(::getpid());
             ::unlinkat(folderFd.get(), backupTemporary.c_str(), 0);
             if (::linkat(folderFd.get(), name.c_str(), folderFd.get(), backupTemporary.c_str(), 0) == 0) {
@@ -583,6 +620,7 @@ void tSettingsStore::WriteTo(const std::string &file, const tRegistryTree &tree,
         throw;
     }
     Step("renamed");
+    Remember(IdentityOf(file, folderFd.get(), name), tree);
     if (::fsync(folderFd.get()) != 0)
         problems.push_back("the folder could not be flushed, so the write may not be on disk yet (" +
                            std::string(std::strerror(errno)) + ")");

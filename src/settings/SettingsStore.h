@@ -5,9 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <ctime>
 
 // The per-user store: one registry export file, re-read by every operation and
 // replaced atomically by every write, so that a crash, a kill or a full disk
@@ -79,4 +84,23 @@ private:
     std::set<std::string> noticed_;
     // Why the store may not be written over just now, or empty.
     std::string unmovable_;
+
+    // The file as this store last read or wrote it whole: while the file on
+    // disk is still that one (the same inode, size and times), a read gives
+    // the tree it held without parsing it again, and a write knows it reads
+    // as a store. A large store is then read once a session, not at every
+    // set stored; a file changed by other means is read afresh.
+    struct tFileIdentity {
+        std::string file;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        struct timespec modified {}, changed {};
+        bool operator==(const tFileIdentity &other) const;
+    };
+    static std::optional<tFileIdentity> IdentityOf(const std::string &file, int folderFd = -1,
+                                                   const std::string &name = {});
+    void Remember(const std::optional<tFileIdentity> &identity, const tRegistryTree &tree);
+    std::optional<tFileIdentity> known_;
+    tRegistryTree knownTree_;
 };

@@ -162,6 +162,35 @@ TEST_F(StoreFaultTest, OnlyAReadableStoreBecomesTheBackup)
     EXPECT_EQ(ReadAll(path + ".bak"), backup);
 }
 
+// A store reads its file once while nothing else changes it, but what others
+// write, replaced or edited in place to the same size, shows at its next read,
+// and a file cut by something else never becomes its backup.
+TEST_F(StoreFaultTest, OneStoreSeesWhatOthersWrote)
+{
+    tSettingsStore mine(path);
+    settings::StoreSettingsSet(mine, "first", tParameterValues());
+    EXPECT_EQ(settings::ListSettingsSets(mine), (std::vector<std::string>{"first"}));
+    tSettingsStore other(path);
+    settings::StoreSettingsSet(other, "second", tParameterValues());
+    EXPECT_EQ(settings::ListSettingsSets(mine), (std::vector<std::string>{"first", "second"}));
+    std::string text = ReadAll(path);
+    const std::u16string name = u"second";
+    const std::string bytes(reinterpret_cast<const char *>(name.data()), name.size() * 2);
+    const size_t at = text.find(bytes);
+    ASSERT_NE(at, std::string::npos);
+    text[at] = 'z'; // "zecond", in place, the same size
+    WriteText(path, text);
+    EXPECT_EQ(settings::ListSettingsSets(mine), (std::vector<std::string>{"first", "zecond"}));
+
+    settings::StoreSettingsSet(mine, "third", tParameterValues());
+    const std::string backup = ReadAll(path + ".bak");
+    WriteText(path, "written by something else, cut short");
+    tRegistryTree tree;
+    tree.Create("HKEY_CURRENT_USER\\Software\\Orwen\\Tavelin\\new");
+    mine.Write(tree);
+    EXPECT_EQ(ReadAll(path + ".bak"), backup);
+}
+
 TEST_F(StoreFaultTest, KilledWritersLeaveNoTemporaryFilesBehind)
 {
     StoreTwoSets();
