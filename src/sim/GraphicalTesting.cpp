@@ -229,7 +229,8 @@ std::optional<double> SharpenedInflation(const std::array<tHypothesisPlan, 2> &p
 
 tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
                                 const std::vector<std::vector<double>> &correlation, const tGraph &graph,
-                                double alpha, int64_t draws, uint64_t seed, double inflation)
+                                double alpha, int64_t draws, uint64_t seed, double inflation,
+                                const std::function<bool()> &keepGoing)
 {
     const tGraphicalProcedure procedure(plans, graph, alpha, inflation);
     for (const tHypothesisPlan &plan : plans)
@@ -257,6 +258,10 @@ tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
     std::vector<double> e(n), z(n);
     int64_t rejected[2] = {0, 0}, both = 0, any = 0;
     for (int64_t draw = 0; draw < draws; ++draw) {
+        if (keepGoing && draw % 8192 == 0 && draw > 0 && !keepGoing()) {
+            draws = draw;
+            break;
+        }
         for (double &x : e)
             x = normal(rng);
         for (size_t i = 0; i < n; ++i) {

@@ -120,7 +120,9 @@ std::optional<double> SharpenedInflation(const std::array<tHypothesisPlan, 2> &p
 // or a correlation that is not one.
 // `inflation`: the procedure's (SharpenedInflation's when the correlation
 // is known).
+// `keepGoing`, asked every few thousand draws, ends the draws early when it
+// says stop: the result is then the caller's to drop.
 tGraphicalResult GraphicalPower(const std::array<tHypothesisPlan, 2> &plans,
                                 const std::vector<std::vector<double>> &correlation, const tGraph &graph,
                                 double alpha, int64_t draws = 400000, uint64_t seed = 20261214,
-                                double inflation = 1.0);
+                                double inflation = 1.0, const std::function<bool()> &keepGoing = {});

@@ -44,13 +44,24 @@ tLogRankPath PathOfTrials(const tTrialSetup &one, const tTrialSetup *other, cons
 
 // The score's spread under the design's hazards at each of the days, from
 // trials run to them afresh: the path leaves it out, for speed.
-std::vector<tSpread> SpreadsAt(const tTrialSetup &one, const tTrialSetup *other, const std::vector<int32_t> &days)
+struct tHalted {};
+
+std::vector<tSpread> SpreadsAt(const tTrialSetup &one, const tTrialSetup *other, const std::vector<int32_t> &days,
+                               const std::function<bool()> &keepGoing)
 {
     const int32_t T = one.MaximumTrialLength;
+    // A long trial asks for a stop within itself.
+    const auto asked = [&] {
+        if (keepGoing && !keepGoing())
+            throw tHalted{};
+    };
     tTrialSweep first(one, T);
+    first.SetYield(asked);
     std::optional<tTrialSweep> second;
-    if (other)
+    if (other) {
         second.emplace(*other, T);
+        second->SetYield(asked);
+    }
     std::vector<tSpread> spreads;
     for (const int32_t day : days) {
         first.SimulateTo(day);
@@ -138,13 +149,17 @@ std::optional<tTwoHypotheses> TwoHypothesesOf(const tTwoHypothesesRequest &reque
     }
     tTwoHypotheses result;
     result.analyses = {AnalysesAt(firstPath, days1), AnalysesAt(secondPath, days2)};
-    if (subgroup) {
-        const auto [rest, part] = SubgroupParts(request);
-        result.analyses[0].spreads = SpreadsAt(rest, &part, days1);
-        result.analyses[1].spreads = SpreadsAt(part, nullptr, days2);
-    } else {
-        result.analyses[0].spreads = SpreadsAt(request.first, nullptr, days1);
-        result.analyses[1].spreads = SpreadsAt(request.second, nullptr, days2);
+    try {
+        if (subgroup) {
+            const auto [rest, part] = SubgroupParts(request);
+            result.analyses[0].spreads = SpreadsAt(rest, &part, days1, keepGoing);
+            result.analyses[1].spreads = SpreadsAt(part, nullptr, days2, keepGoing);
+        } else {
+            result.analyses[0].spreads = SpreadsAt(request.first, nullptr, days1, keepGoing);
+            result.analyses[1].spreads = SpreadsAt(request.second, nullptr, days2, keepGoing);
+        }
+    } catch (const tHalted &) {
+        return std::nullopt;
     }
     // Both hypotheses' information on the calendar of every analysis day.
     const std::vector<int32_t> calendar = CalendarOf(days1, days2);
@@ -180,7 +195,10 @@ std::optional<tTwoHypotheses> TwoHypothesesOf(const tTwoHypothesesRequest &reque
         }
         if (keepGoing && !keepGoing())
             return std::nullopt;
-        result.graphical = GraphicalPower(plans, R, request.graph, request.alpha, request.draws, 20261214, inflation);
+        result.graphical =
+            GraphicalPower(plans, R, request.graph, request.alpha, request.draws, 20261214, inflation, keepGoing);
+        if (keepGoing && !keepGoing())
+            return std::nullopt;
     } catch (const std::invalid_argument &error) {
         throw tError(error.what());
     }
