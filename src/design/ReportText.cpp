@@ -87,7 +87,11 @@ std::vector<std::pair<std::string, std::string>> Options(const tDesignInputs &in
     if (sequential.HasDesign()) {
         std::string at;
         for (const double value : sequential.interims)
-            at += (at.empty() ? "" : ", ") + StringFormat("%g", value);
+            at += (at.empty() ? "" : ", ") +
+                  // A count below 1 is a fraction of the final count.
+                  (sequential.byEvents && value < 1.0
+                       ? StringFormat("%g (%g of the final count)", value * sequential.finalEvents, value)
+                       : StringFormat("%g", value));
         const tSpending spending = SpendingOf(sequential);
         const std::string placed = sequential.byEvents
                                        ? (at.empty() ? std::string() : at + " and ") +
