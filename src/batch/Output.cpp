@@ -252,9 +252,12 @@ std::string SequentialJson(const tSequentialDesign &design)
     }
     const tDesignTest &test = design.test;
     tJsonObject object;
-    object.Raw("spending", JsonString(design.spending.Name()))
-        .Raw("spending_time", JsonString(test.spendOnDeaths ? "deaths" : "information"))
-        .Integer("sided", test.sided)
+    object.Raw("spending", JsonString(design.spending.Name()));
+    // Only where the bounds spend on deaths: other designs' files read as
+    // they always did, and say information by saying nothing.
+    if (test.spendOnDeaths)
+        object.Raw("spending_time", JsonString("deaths"));
+    object.Integer("sided", test.sided)
         .Raw("futility", test.futility ? JsonString(test.futility->Name()) : "null")
         .Raw("binding", test.binding ? "true" : "false")
         .Number("margin", test.margin)

@@ -462,11 +462,12 @@ string(JSON d2 GET "${out}" sequential analyses 1 deaths)
 if(d1 LESS 100 OR d1 GREATER 101 OR d2 LESS 200 OR d2 GREATER 201)
   message(FATAL_ERROR "analyses at events: ${out}")
 endif()
-# Where the bounds spend: information unless deaths are asked for, said in
-# the JSON and the log; refused without interims or with another value.
-string(JSON spendingTime GET "${out}" sequential spending_time)
-if(NOT spendingTime MATCHES "^information$")
-  message(FATAL_ERROR "spending time by default: ${spendingTime}")
+# Where the bounds spend: information unless deaths are asked for, which the
+# JSON and the log then say (a default design's files read as before);
+# refused without interims or with another value.
+string(JSON spendingTime ERROR_VARIABLE absent GET "${out}" sequential spending_time)
+if(NOT absent)
+  message(FATAL_ERROR "a default design names its spending time: ${spendingTime}")
 endif()
 run(0 ${design} --events 0.5,200 --spending-time deaths --format json)
 string(JSON spendingTime GET "${out}" sequential spending_time)
